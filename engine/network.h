@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bw {
+
+class Random;
+
+// One logistic neuron. Every value is single precision; arithmetic on them is done in double.
+struct Neuron {
+  float Bias = 0;              // weight of the constant input 1
+  std::vector<float> Weights;  // one per neuron of the layer below; Weights[j] is the spec's index j + 1
+  float Output = 0;            // activation of the last forward pass
+  float Delta = 0;             // error term of the last back-propagation (and clipping)
+};
+
+// 1 / (1 + exp(-x)) in double precision. Always in [0, 1]: a very negative x gives 0, never NaN
+// (NaN in gives NaN out).
+[[nodiscard]] double Sigmoid(double x);
+
+// The engine: one three-layer network (inputs, one hidden layer, outputs) with its current input and
+// target vectors and its learning rate. The program makes exactly one; tests make their own.
+//
+// Storage is zero-based: index i of a vector here is index i + 1 of the interface, which counts
+// from 1 (SetInput(1, v) writes Inputs[0]). An empty layer is an unallocated one.
+//
+// Misuse is refused and ignored, never undefined: an index outside its vector does nothing, and a
+// training routine whose layers do not have the shape that DimensionNet makes (including unallocated
+// layers) returns without touching anything. Debug builds assert on both.
+class Network {
+ public:
+  explicit Network(Random& random);
+
+  std::vector<Neuron> HiddenLayer;  // H hidden neurons, each with I weights
+  std::vector<Neuron> OutputLayer;  // K output neurons, each with H weights
+  std::vector<std::int32_t> Inputs;  // I whole-number inputs
+  std::vector<float> Targets;        // K desired outputs
+  double LearnRate = 0;              // step size of the weight update; set only by the windows
+
+  // Re-creates all four vectors in these sizes (each at least 1), every value 0; LearnRate stays.
+  void DimensionNet(std::int32_t inputs, std::int32_t hidden, std::int32_t outputs);
+
+  // Random biases and weights for the current shape, drawn in index order: each hidden neuron's bias
+  // then its weights in [-0.5, 0.5); then each output neuron's bias in [-0.5, 0.5) then its weights
+  // in [-0.8, 0.8). Outputs, deltas, vectors and LearnRate are untouched.
+  void RandomizeNet();
+
+  // scale × u for the generator's next u in [0, 1), formed from the two single-precision values.
+  [[nodiscard]] double RandomScaled(float scale);
+
+  // Inputs(index) = value and Targets(index) = value, for 1-based indices within the vectors.
+  void SetInput(std::int32_t index, std::int32_t value);
+  void SetTarget(std::int32_t index, float value);
+
+  // Frees both layers; Inputs, Targets and LearnRate keep their sizes and values.
+  void EraseNet();
+
+  // Adds noise u × amount − amount × 0.5 (a fresh u per input, held in single precision) to every
+  // input and rounds the result half to even, saturating at the 32-bit range.
+  void JitterInputs(float amount);
+
+  // One training step's pieces, in the order TrainStep runs them (ClipDeltas only on request).
+  void ForwardPass();
+  void BackPropagate();
+  void ClipDeltas();
+  void UpdateWeights();
+
+  // ForwardPass, BackPropagate, UpdateWeights.
+  void TrainStep();
+
+ private:
+  Random& random_;  // the program's generator, used by RandomScaled and JitterInputs
+};
+
+}  // namespace bw

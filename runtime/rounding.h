@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace bw {
+
+// Rounds to the nearest whole number, halves to even (0.5 -> 0, 1.5 -> 2, -2.5 -> -2), and converts
+// to Int. Values beyond Int's range saturate to its limits and NaN gives 0, so no input whatever is
+// undefined behaviour.
+template <class Int>
+[[nodiscard]] Int RoundTo(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(v);  // the default rounding mode rounds halves to even
+  if (r <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+  if (r >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(r);
+}
+
+[[nodiscard]] inline std::int32_t RoundToInt32(double v) { return RoundTo<std::int32_t>(v); }
+[[nodiscard]] inline std::int16_t RoundToInt16(double v) { return RoundTo<std::int16_t>(v); }
+
+}  // namespace bw

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+
+#include "ui/color.h"
+#include "ui/gdi.h"
+
+namespace bw {
+
+// A picture box: a raster canvas inside the classic sunken 3-D border, 2 pixels on each side, so the
+// inner drawing area (ScaleWidth × ScaleHeight) is 4 pixels smaller than the control each way.
+// Coordinates are inner pixels, x rightwards and y downwards from 0, single precision, rounded half
+// to even to whole pixels.
+//
+// Drawing goes into a QImage with a non-antialiased QPainter; the widget only shows that image, so
+// every canvas keeps its drawing when it is covered and uncovered (persistent or not). When the
+// control is resized the image keeps its top-left part and the rest takes the background colour.
+class Canvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  Canvas(QWidget* parent, const QRect& place);
+
+  // State of the pen, the text and the background.
+  Color BackColor() const { return back_color_; }
+  void SetBackColor(Color color);  // also clears, as the classic toolkit does
+  Color ForeColor() const { return fore_color_; }
+  void SetForeColor(Color color) { fore_color_ = color; }
+  std::int16_t DrawWidth() const { return draw_width_; }
+  void SetDrawWidth(std::int16_t width);  // below 1 counts as 1
+  double FontSize() const { return font_size_; }
+  void SetFontSize(double points);
+  void SetFont(const QString& family, double points, bool bold = false);
+  float CurrentX = 0;  // where Print draws next, inner pixels
+  float CurrentY = 0;
+
+  // Inner size in pixels.
+  [[nodiscard]] float ScaleWidth() const;
+  [[nodiscard]] float ScaleHeight() const;
+
+  // Persistent drawing flag of the form definitions; both kinds keep their drawing here.
+  bool AutoRedraw = false;
+
+  // Fills the canvas with the background colour; the text position returns to (0, 0).
+  void Cls();
+  // A line at the pen width, in the given colour or else the pen colour, clipped to the canvas.
+  void Line(float x1, float y1, float x2, float y2);
+  void Line(float x1, float y1, float x2, float y2, Color color);
+  // A circle outline with the pen centred on its path: pixels whose distance d from the centre lies
+  // within radius ± DrawWidth / 2 (d ≥ 0), so radius r at width 2r covers the whole disc of radius 2r.
+  void Circle(float x, float y, float radius);
+  void Circle(float x, float y, float radius, Color color);
+  void PSet(float x, float y, Color color);
+  // Draws the text at (CurrentX, CurrentY), its top-left corner there, in the pen colour and the
+  // canvas font, on a transparent background; CurrentY then moves to the next line.
+  void Print(const QString& text);
+
+  // The device context of the image: the current font selected, the pen colour as text colour.
+  [[nodiscard]] HDC hDC();
+
+  // Shows the image on the screen at once.
+  void Refresh();
+
+  // Writes the image as a Windows bitmap file at exactly this path; false when that fails.
+  [[nodiscard]] bool SavePicture(const QString& path) const;
+
+  // The inner image, for tests and for the screenshots.
+  [[nodiscard]] const QImage& Image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QImage image_;                              // the inner drawing area
+  DeviceContext dc_;                          // handed out by hDC
+  Color back_color_ = SysColor::ButtonFace;   // Cls fills with it
+  Color fore_color_ = SysColor::ButtonText;   // pen and text colour
+  std::int16_t draw_width_ = 1;               // pen width in pixels, at least 1
+  double font_size_ = 8.25;                   // points
+  QFont font_;                                // family, size and weight of Print and hDC
+};
+
+}  // namespace bw

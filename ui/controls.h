@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRect>
+#include <QTimer>
+
+namespace bw {
+
+// Controls are made with their place in pixels of the parent's client area (left, top, width,
+// height). Handlers are connected with the Qt signals: QPushButton::clicked, QTimer::timeout.
+
+class CommandButton : public QPushButton {
+  Q_OBJECT
+ public:
+  CommandButton(QWidget* parent, const QString& caption, const QRect& place);
+  [[nodiscard]] QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
+  // Sets the pressed state: the click handler runs at once, also for a hidden button, and returns
+  // before the caller goes on.
+  void Press();
+};
+
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  Label(QWidget* parent, const QString& caption, const QRect& place,
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+  [[nodiscard]] QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
+};
+
+class TextBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  TextBox(QWidget* parent, const QRect& place);
+  [[nodiscard]] QString Text() const { return text(); }
+  void SetText(const QString& value) { setText(value); }
+};
+
+// A list box; a sorted one keeps its entries in ascending text order by character code (space, then
+// point, then digits). Reading an entry gives back exactly the text added.
+class ListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  ListBox(QWidget* parent, const QRect& place, bool sorted);
+  void Clear() { clear(); }
+  void AddItem(const QString& entry) { addItem(entry); }
+  [[nodiscard]] int ListCount() const { return count(); }
+  [[nodiscard]] QString List(int index) const;  // "" outside 0..ListCount() − 1
+};
+
+// A timer whose Timer event is QTimer::timeout; 1 ms really means about 1 ms (precise timer type).
+class Timer : public QTimer {
+  Q_OBJECT
+ public:
+  Timer(QObject* parent, int intervalMs, bool enabled);
+  [[nodiscard]] bool Enabled() const { return isActive(); }
+  void SetEnabled(bool enabled);
+  [[nodiscard]] int Interval() const { return interval(); }
+  void SetInterval(int ms) { setInterval(ms); }
+};
+
+// Left, top, width and height of a control in twips (15 per pixel), read and set.
+[[nodiscard]] int LeftTwips(const QWidget& control);
+[[nodiscard]] int TopTwips(const QWidget& control);
+[[nodiscard]] int WidthTwips(const QWidget& control);
+[[nodiscard]] int HeightTwips(const QWidget& control);
+void SetWidthTwips(QWidget& control, double twips);
+void SetHeightTwips(QWidget& control, double twips);
+
+}  // namespace bw

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+namespace bw {
+
+// A top-level window. Controls are placed absolutely, in pixels of the client area. The outer size
+// is the client size plus the frame: 8 pixels wide and 28 tall (title bar and borders).
+//
+// Events: Load runs once, before the form is first shown; Resize at the first showing and after
+// every change of size; Unload when the form closes.
+class Form : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Border { Fixed, Sizable };
+
+  explicit Form(Border border);
+
+  // Loads the form if it was not loaded yet, then shows it.
+  void Show();
+  [[nodiscard]] bool Loaded() const { return loaded_; }
+
+  // Outer size and place in twips (the frame included).
+  [[nodiscard]] int OuterWidthTwips() const;
+  [[nodiscard]] int OuterHeightTwips() const;
+  void SetOuterWidthTwips(double twips);
+  void SetOuterHeightTwips(double twips);
+
+  // Docked controls span their whole edge; the first docked takes its edge first, so a control
+  // docked to the bottom before one docked to the right spans the full width, and the right one the
+  // height above it. The other dimension is the control's own and can still be set; call
+  // ApplyDocking after setting it.
+  enum class Dock { Bottom, Right };
+  void DockControl(QWidget* control, Dock edge);
+  void ApplyDocking();
+
+ protected:
+  virtual void Load() {}
+  virtual void Unload() {}
+  virtual void Resize() {}
+
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Docked {
+    QWidget* control;
+    Dock edge;
+  };
+
+  Border border_;                // fixed forms cannot be resized by the user
+  bool loaded_ = false;          // Load has run
+  bool shown_ = false;           // the first Resize has run
+  std::vector<Docked> docked_;   // in docking order
+};
+
+}  // namespace bw

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include <QFont>
+#include <QImage>
+
+#include "ui/color.h"
+
+namespace bw {
+
+class Canvas;
+
+// Our own small set of the classic Windows drawing functions, with their argument orders, working on
+// the images of our canvases. Results follow the classic conventions (non-zero for success).
+
+struct RECT {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+};
+
+struct POINT {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// A device context: an image to draw on, the font selected into it and its text colour.
+struct DeviceContext {
+  QImage* image = nullptr;   // what the functions draw on
+  QFont font;                // used by DrawTextA
+  Color textColor = 0;       // used by DrawTextA
+  Canvas* owner = nullptr;   // the canvas to repaint after drawing, if any
+};
+using HDC = DeviceContext*;
+
+// Brushes, bitmaps and regions are handles into one table that counts the live objects, so a test
+// can check that a routine freed everything it made. 0 is no object.
+using HGDIOBJ = std::uint32_t;
+using HBRUSH = HGDIOBJ;
+using HBITMAP = HGDIOBJ;
+using HRGN = HGDIOBJ;
+[[nodiscard]] int LiveGdiObjects();
+
+inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+
+// DrawTextA format flags.
+inline constexpr std::uint32_t DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2,
+                               DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_SINGLELINE = 0x20;
+
+// DrawEdge edge kinds and border flags.
+inline constexpr std::uint32_t BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4,
+                               BDR_SUNKENINNER = 0x8;
+inline constexpr std::uint32_t EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;  // 5
+inline constexpr std::uint32_t EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;  // 10
+inline constexpr std::uint32_t EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;  // 6
+inline constexpr std::uint32_t EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;    // 9
+inline constexpr std::uint32_t BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8,
+                               BF_RECT = 0xF;
+
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int WINDING = 2;
+
+// Copies a w × h block from src at (sx, sy) to dest at (x, y); src may be dest (overlap is handled).
+int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop);
+
+// Draws count characters of text (all of it when count is −1) in the DC's font and text colour on a
+// transparent background, placed in the rectangle by the format flags above.
+int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_t format);
+
+int SetRect(RECT* rect, int left, int top, int right, int bottom);
+int CopyRect(RECT* dest, const RECT* src);
+int InflateRect(RECT* rect, int dx, int dy);
+// The rectangle's right and bottom edges are exclusive, as in the classic functions.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+int InvertRect(HDC dc, const RECT* rect);
+// Edges in the button-face scheme: light and highlight on the top-left, shadow and dark shadow on
+// the bottom-right for raised edges, the other way round for sunken ones.
+int DrawEdge(HDC dc, RECT* rect, std::uint32_t edge, std::uint32_t flags);
+int DrawFocusRect(HDC dc, const RECT* rect);
+
+// The whole screen's device context (window 0), a snapshot taken now; release it when done.
+[[nodiscard]] HDC GetWindowDC(int window);
+int ReleaseDC(int window, HDC dc);
+// Tests replace the screen with an image of their own; an empty function restores the real screen.
+void SetScreenSource(std::function<QImage()> source);
+
+[[nodiscard]] HBRUSH CreateSolidBrush(Color color);
+[[nodiscard]] HBRUSH CreateHatchBrush(int style, Color color);
+// A one-bit bitmap: each row takes whole 16-bit words (two bytes for up to 16 pixels), highest bit
+// first. Used as a pattern brush, a set bit paints white and a clear bit black.
+[[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
+                                   const void* bits);
+[[nodiscard]] HBRUSH CreatePatternBrush(HBITMAP bitmap);
+[[nodiscard]] HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+[[nodiscard]] HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+int FillRgn(HDC dc, HRGN region, HBRUSH brush);
+int DeleteObject(HGDIOBJ object);
+
+}  // namespace bw
