@@ -1,1 +1,48 @@
-// Placeholder until this file is written.
+#include "runtime/random.h"
+
+#include <chrono>
+#include <utility>
+
+namespace bw {
+namespace {
+
+// splitmix64's finaliser: a bijection of 64-bit values that spreads every input bit over the output.
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t kGoldenGamma = 0x9e3779b97f4a7c15ULL;
+
+std::uint64_t SteadyNanoseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+}  // namespace
+
+Random::Random(std::uint64_t seed) : state_(seed), clock_(SteadyNanoseconds) {}
+
+float Random::Next() {
+  state_ += kGoldenGamma;
+  // The top 24 bits, scaled by 2^-24, are exact in single precision and stay below 1.
+  return static_cast<float>(Mix(state_) >> 40) * 0x1p-24f;
+}
+
+void Random::Seed(std::uint64_t seed) {
+  state_ = seed;
+}
+
+void Random::Reseed() {
+  // Mixing the clock into the state, not replacing the state by it, keeps two reseeds at the same
+  // clock reading apart.
+  state_ = Mix(state_ ^ Mix(clock_ ? clock_() : 0));
+}
+
+void Random::SetClock(Clock clock) {
+  clock_ = std::move(clock);
+}
+
+}  // namespace bw

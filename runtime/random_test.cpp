@@ -1,0 +1,95 @@
+#include "runtime/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace bw {
+namespace {
+
+std::vector<float> Draw(Random& random, int count) {
+  std::vector<float> values;
+  for (int i = 0; i < count; ++i)
+    values.push_back(random.Next());
+  return values;
+}
+
+TEST(RandomTest, ValuesAreExactMultiplesOfTwoToTheMinus24InUnitInterval) {
+  Random random(42);
+  double sum = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const float u = random.Next();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LT(u, 1.0f);
+    const double scaled = static_cast<double>(u) * 16777216.0;
+    ASSERT_EQ(scaled, std::floor(scaled));
+    sum += u;
+  }
+  EXPECT_NEAR(sum / 100000, 0.5, 0.01);
+}
+
+TEST(RandomTest, SameSeedReplaysTheSequence) {
+  Random a(7);
+  Random b(7);
+  EXPECT_EQ(Draw(a, 50), Draw(b, 50));
+  Random c(8);
+  Random d(7);
+  EXPECT_NE(Draw(c, 50), Draw(d, 50));
+
+  Random e(1);
+  const std::vector<float> first = Draw(e, 20);
+  Draw(e, 5);
+  e.Seed(1);
+  EXPECT_EQ(Draw(e, 20), first);
+}
+
+TEST(RandomTest, ReseedsWithAFrozenClockStillDiffer) {
+  Random random(3);
+  random.SetClock([] { return std::uint64_t{123456789}; });
+  random.Reseed();
+  const std::vector<float> first = Draw(random, 10);
+  random.Reseed();
+  const std::vector<float> second = Draw(random, 10);
+  EXPECT_NE(first, second);
+
+  // Reseed, draw, reseed, draw, as a loop of random moves does: the draws keep moving.
+  std::vector<float> singles;
+  for (int i = 0; i < 20; ++i) {
+    random.Reseed();
+    singles.push_back(random.Next());
+  }
+  for (std::size_t i = 1; i < singles.size(); ++i)
+    EXPECT_NE(singles[i], singles[i - 1]);
+}
+
+TEST(RandomTest, ReseedMixesTheClockIntoTheState) {
+  std::uint64_t now = 1000;
+  Random a(5);
+  Random b(5);
+  a.SetClock([&now] { return now; });
+  b.SetClock([&now] { return now; });
+  a.Reseed();
+  b.Reseed();
+  EXPECT_EQ(Draw(a, 10), Draw(b, 10));  // the same state and clock replay exactly
+
+  Random c(5);
+  Random d(5);
+  c.SetClock([] { return std::uint64_t{1000}; });
+  d.SetClock([] { return std::uint64_t{1001}; });
+  c.Reseed();
+  d.Reseed();
+  EXPECT_NE(Draw(c, 10), Draw(d, 10));  // a different clock reading gives another sequence
+
+  Random e(5);
+  Random f(6);
+  e.SetClock([] { return std::uint64_t{1000}; });
+  f.SetClock([] { return std::uint64_t{1000}; });
+  e.Reseed();
+  f.Reseed();
+  EXPECT_NE(Draw(e, 10), Draw(f, 10));  // and so does another state at the same reading
+}
+
+}  // namespace
+}  // namespace bw
