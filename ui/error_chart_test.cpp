@@ -1,0 +1,104 @@
+#include "ui/error_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "ui/canvas.h"
+#include "ui/color.h"
+
+namespace bw {
+namespace {
+
+constexpr Color kBack = Rgb(192, 192, 192);
+constexpr Color kPen = Rgb(64, 64, 64);
+
+// The XOR window's chart: 292 × 61 outside, 288 × 57 inside.
+class ErrorChartTest : public ::testing::Test {
+ protected:
+  ErrorChartTest() : canvas_(std::make_unique<Canvas>(nullptr, QRect(0, 0, 292, 61))) {
+    canvas_->SetBackColor(kBack);
+    canvas_->SetForeColor(kPen);
+    canvas_->Cls();
+  }
+
+  Color PixelAt(int x, int y) const { return FromQColor(canvas_->Image().pixelColor(x, y)); }
+
+  // The column's colours from the top row down.
+  std::vector<Color> Column(int x) const {
+    std::vector<Color> column;
+    for (int y = 0; y < 57; ++y)
+      column.push_back(PixelAt(x, y));
+    return column;
+  }
+
+  // A column with the error colour in rows 0..lastColoured and the pen colour below.
+  static std::vector<Color> Expected(int lastColoured, Color color) {
+    std::vector<Color> column;
+    for (int y = 0; y < 57; ++y)
+      column.push_back(y <= lastColoured ? color : kPen);
+    return column;
+  }
+
+  std::unique_ptr<Canvas> canvas_;
+};
+
+TEST_F(ErrorChartTest, NewestColumnSplitsAtErrorHeight) {
+  struct Case {
+    float error;
+    int lastColoured;  // y = round(57 - (5 × error + 0.01) × 34)
+    Color color;
+  };
+  const Case cases[] = {
+      {0.0f, 56, Rgb(0, 255, 60)},    // y = 57: the whole column in the error colour
+      {0.1f, 40, Rgb(116, 139, 60)},  // y = round(39.66) = 40
+      {0.2f, 23, Rgb(232, 23, 60)},   // y = 57 - 34
+      {0.3f, 6, Rgb(255, 0, 60)},     // e = 1.5 is coloured as 1.099
+      {1.0f, -1, Rgb(255, 0, 60)},    // a bar taller than the canvas: all pen colour
+      {std::numeric_limits<float>::infinity(), -1, Rgb(255, 0, 60)},
+  };
+  for (const Case& c : cases) {
+    canvas_->Cls();
+    PlotError(*canvas_, c.error);
+    EXPECT_EQ(Column(287), Expected(c.lastColoured, c.color)) << c.error;
+    EXPECT_EQ(Column(286), Expected(-1, kBack)) << c.error;
+    EXPECT_EQ(canvas_->ForeColor(), kPen);
+  }
+}
+
+TEST_F(ErrorChartTest, ColumnsScrollLeftOnePixelPerCall) {
+  const float errors[] = {0.0f, 0.1f, 0.2f, 0.3f};
+  for (float e : errors)
+    PlotError(*canvas_, e);
+  EXPECT_EQ(Column(287), Expected(6, Rgb(255, 0, 60)));
+  EXPECT_EQ(Column(286), Expected(23, Rgb(232, 23, 60)));
+  EXPECT_EQ(Column(285), Expected(40, Rgb(116, 139, 60)));
+  EXPECT_EQ(Column(284), Expected(56, Rgb(0, 255, 60)));
+  EXPECT_EQ(Column(283), Expected(-1, kBack));
+  for (int i = 0; i < 284; ++i)
+    PlotError(*canvas_, 0.1f);
+  EXPECT_EQ(Column(0), Expected(56, Rgb(0, 255, 60)));  // the first column reaches the left edge
+  PlotError(*canvas_, 0.1f);
+  EXPECT_EQ(Column(0), Expected(40, Rgb(116, 139, 60)));  // and then scrolls out
+}
+
+TEST_F(ErrorChartTest, ScrollMovesEveryPixelLeft) {
+  canvas_->PSet(10, 5, Rgb(255, 0, 0));
+  canvas_->PSet(0, 7, Rgb(0, 0, 255));
+  ScrollChartLeft(*canvas_);
+  EXPECT_EQ(PixelAt(9, 5), Rgb(255, 0, 0));
+  EXPECT_EQ(PixelAt(10, 5), kBack);
+  EXPECT_EQ(PixelAt(0, 7), kBack);  // the leftmost column is gone
+}
+
+TEST_F(ErrorChartTest, NaNErrorDrawsAndStaysDefined) {
+  PlotError(*canvas_, std::numeric_limits<float>::quiet_NaN());  // y counts as 0
+  PlotError(*canvas_, std::numeric_limits<float>::max());
+  EXPECT_EQ(Column(287), Expected(-1, kPen));
+  EXPECT_EQ(PixelAt(286, 30), kPen);
+}
+
+}  // namespace
+}  // namespace bw

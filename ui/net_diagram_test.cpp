@@ -1,0 +1,302 @@
+#include "ui/net_diagram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "runtime/rounding.h"
+#include "ui/canvas.h"
+#include "ui/color.h"
+
+namespace bw {
+namespace {
+
+constexpr Color kWhite = Rgb(255, 255, 255);
+constexpr Color kGreen = Rgb(0, 255, 0);
+constexpr Color kRed = Rgb(255, 0, 0);
+constexpr Color kBlue = Rgb(0, 0, 255);
+constexpr Color kBlack = Rgb(0, 0, 0);
+constexpr Color kGrey = Rgb(176, 176, 176);
+
+// A canvas whose inner area is width × height, cleared to white.
+std::unique_ptr<Canvas> MakeCanvas(int width, int height) {
+  auto canvas = std::make_unique<Canvas>(nullptr, QRect(0, 0, width + 4, height + 4));
+  canvas->SetBackColor(kWhite);
+  canvas->Cls();
+  return canvas;
+}
+
+Color PixelAt(const Canvas& canvas, int x, int y) {
+  return FromQColor(canvas.Image().pixelColor(x, y));
+}
+
+// How many pixels of column x have the colour.
+int CountInColumn(const Canvas& canvas, int x, Color color) {
+  int count = 0;
+  for (int y = 0; y < canvas.Image().height(); ++y)
+    count += PixelAt(canvas, x, y) == color ? 1 : 0;
+  return count;
+}
+
+class NetDiagramTest : public ::testing::Test {
+ protected:
+  Random random_{12345};
+  Network net_{random_};
+};
+
+TEST_F(NetDiagramTest, LayerXPutsColumnsAtSixths) {
+  EXPECT_EQ(LayerX(0, 0, 600), 100);
+  EXPECT_EQ(LayerX(1, 0, 600), 300);
+  EXPECT_EQ(LayerX(2, 0, 600), 500);
+  // s = 145 (435 / 3), first = round(72.5) = 72: halves go to even.
+  EXPECT_EQ(LayerX(0, 0, 435), 72);
+  EXPECT_EQ(LayerX(2, 0, 435), 362);
+  EXPECT_EQ(LayerX(1, 10, 600), 310);
+}
+
+TEST_F(NetDiagramTest, NeuronYCentresNeuronsInEqualBands) {
+  net_.DimensionNet(32, 10, 5);
+  const int inputs[] = {6, 18, 31, 44, 56, 68, 81, 94};  // s = 12.5, halves to even
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(NeuronY(net_, 0, i, 0, 400), inputs[i]) << "input " << i;
+  EXPECT_EQ(NeuronY(net_, 0, 31, 0, 400), 394);
+  for (int j = 0; j < 10; ++j)
+    EXPECT_EQ(NeuronY(net_, 1, j, 0, 400), 20 + 40 * j) << "hidden " << j;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(NeuronY(net_, 2, k, 0, 400), 40 + 80 * k) << "output " << k;
+  EXPECT_EQ(NeuronY(net_, 2, 1, 7, 400), 127);
+}
+
+TEST_F(NetDiagramTest, SetWeightPenFollowsSignOfScaledWeight) {
+  auto canvas = MakeCanvas(50, 50);
+  struct Case {
+    std::int32_t value;
+    Color color;
+    std::int16_t width;
+  };
+  const Case cases[] = {
+      {RoundToInt32(0.25 * -2), kBlue, 1},     // round(-0.5) = 0
+      {RoundToInt32(0.3f * -2.0), kGreen, 1},  // round(-0.6) = -1
+      {RoundToInt32(-0.75 * -2), kRed, 2},     // round(1.5) = 2
+      {RoundToInt32(0.5 * -1), kBlue, 1},      // an output weight of 0.5
+      {-7, kGreen, 7},
+      {40000, kRed, 32767},
+      {std::numeric_limits<std::int32_t>::min(), kGreen, 32767},
+      {std::numeric_limits<std::int32_t>::max(), kRed, 32767},
+  };
+  for (const Case& c : cases) {
+    SetWeightPen(*canvas, c.value);
+    EXPECT_EQ(canvas->ForeColor(), c.color) << c.value;
+    EXPECT_EQ(canvas->DrawWidth(), c.width) << c.value;
+  }
+}
+
+TEST_F(NetDiagramTest, DeltaCircleIsGreyDiscWithBlackRimAndKeepsPen) {
+  auto canvas = MakeCanvas(60, 60);
+  canvas->SetForeColor(kRed);
+  DrawDeltaCircle(*canvas, 0, 15, 15);   // r = 1: disc of radius 2, rim out to 3
+  DrawDeltaCircle(*canvas, -3, 40, 40);  // r = 3: disc of radius 6, rim out to 7
+  EXPECT_EQ(canvas->ForeColor(), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 15, 15), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 17, 15), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 15, 13), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 18, 15), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 12, 15), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 15, 19), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 40, 40), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 46, 40), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 40, 34), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 47, 40), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 40, 33), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 48, 40), kWhite);
+}
+
+TEST_F(NetDiagramTest, BiasCircleTakesColourOfSign) {
+  auto canvas = MakeCanvas(100, 40);
+  DrawBiasCircle(*canvas, 0, 15, 20);
+  EXPECT_EQ(canvas->ForeColor(), kBlue);
+  DrawBiasCircle(*canvas, -2, 50, 20);
+  EXPECT_EQ(canvas->ForeColor(), kGreen);
+  DrawBiasCircle(*canvas, 3, 80, 20);
+  EXPECT_EQ(canvas->ForeColor(), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 15, 20), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 17, 20), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 18, 20), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 19, 20), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 50, 24), kGreen);
+  EXPECT_EQ(PixelAt(*canvas, 50, 25), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 80, 20), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 74, 20), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 73, 20), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 72, 20), kWhite);
+}
+
+// 2-2-1 on 300 × 200: columns at 50, 150, 250; inputs and hidden at y 50 and 150; the output at 100.
+TEST_F(NetDiagramTest, ZeroNetworkDrawsBlueHairlinesAndSmallBlueDiscs) {
+  net_.DimensionNet(2, 2, 1);
+  auto canvas = MakeCanvas(300, 200);
+  DrawNet(*canvas, net_, 0, 300, 0, 200);
+  // Lines: hidden 1 to input 1 (horizontal), hidden 1 to input 2, hidden 2 to the output.
+  EXPECT_EQ(PixelAt(*canvas, 100, 50), kBlue);
+  EXPECT_EQ(CountInColumn(*canvas, 100, kBlue), 3);  // four input lines; the diagonals cross at y 100
+  EXPECT_EQ(PixelAt(*canvas, 100, 49), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 100, 51), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 100, 100), kBlue);  // where the two crossing input lines meet
+  EXPECT_EQ(PixelAt(*canvas, 200, 75), kBlue);
+  EXPECT_EQ(CountInColumn(*canvas, 200, kBlue), 2);
+  // Bias discs of radius 2 with a black rim over the grey error-term discs of the same size.
+  for (const auto& [x, y] : {std::pair{150, 50}, std::pair{150, 150}, std::pair{250, 100}}) {
+    EXPECT_EQ(PixelAt(*canvas, x, y), kBlue) << x << "," << y;
+    EXPECT_EQ(PixelAt(*canvas, x, y - 2), kBlue) << x << "," << y;
+    EXPECT_EQ(PixelAt(*canvas, x, y - 3), kBlack) << x << "," << y;
+    EXPECT_EQ(PixelAt(*canvas, x + 3, y), kBlack) << x << "," << y;
+    EXPECT_EQ(PixelAt(*canvas, x, y - 4), kWhite) << x << "," << y;
+  }
+  // Inputs get no disc: the horizontal line simply ends there.
+  EXPECT_EQ(PixelAt(*canvas, 50, 50), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 50, 47), kWhite);
+  EXPECT_EQ(CountInColumn(*canvas, 150, kGrey), 0);
+}
+
+// 3-1-1 on 600 × 300: inputs at (100, 50), (100, 150), (100, 250); hidden (300, 150); output (500, 150).
+TEST_F(NetDiagramTest, LinesTakeColourAndWidthFromWeights) {
+  net_.DimensionNet(3, 1, 1);
+  net_.HiddenLayer[0].Weights = {0.25f, 0.3f, -0.75f};
+  net_.OutputLayer[0].Weights = {0.5f};
+  auto canvas = MakeCanvas(600, 300);
+  DrawNet(*canvas, net_, 0, 600, 0, 300);
+  EXPECT_EQ(PixelAt(*canvas, 200, 100), kBlue);   // 0.25: round(-0.5) = 0
+  EXPECT_EQ(PixelAt(*canvas, 200, 150), kGreen);  // 0.3: round(-0.6) = -1
+  EXPECT_EQ(PixelAt(*canvas, 200, 200), kRed);    // -0.75: round(1.5) = 2
+  EXPECT_EQ(CountInColumn(*canvas, 200, kBlue), 1);
+  EXPECT_EQ(CountInColumn(*canvas, 200, kGreen), 1);
+  EXPECT_GE(CountInColumn(*canvas, 200, kRed), 2);
+  EXPECT_LE(CountInColumn(*canvas, 200, kRed), 3);
+  EXPECT_EQ(PixelAt(*canvas, 400, 150), kBlue);  // output weight 0.5: round(-0.5) = 0
+  EXPECT_EQ(CountInColumn(*canvas, 400, kBlue), 1);
+}
+
+// Error terms go under the lines, a hidden bias disc over its own lines, output biases over all.
+TEST_F(NetDiagramTest, DrawingOrderLayersDiscsAndLines) {
+  net_.DimensionNet(1, 1, 1);            // on 300 × 100: input (50, 50), hidden (150, 50), output (250, 50)
+  net_.HiddenLayer[0].Delta = 0.001f;    // round(-3): grey disc of radius 6
+  net_.OutputLayer[0].Delta = -0.01f;    // round(4.5) = 4: radius 8
+  net_.HiddenLayer[0].Weights = {1.0f};  // round(-2): green, width 2
+  net_.OutputLayer[0].Weights = {1.0f};  // round(-1): green, width 1
+  net_.HiddenLayer[0].Bias = 0.5f;       // round(-2): green disc of radius 4
+  net_.OutputLayer[0].Bias = -1.0f;      // round(2): red disc of radius 4
+  auto canvas = MakeCanvas(300, 100);
+  DrawNet(*canvas, net_, 0, 300, 0, 100);
+  EXPECT_EQ(PixelAt(*canvas, 150, 56), kGrey);   // hidden error term, outside bias disc and lines
+  EXPECT_EQ(PixelAt(*canvas, 150, 57), kBlack);  // its rim
+  EXPECT_EQ(PixelAt(*canvas, 144, 50), kGreen);  // the input line over the error-term disc
+  EXPECT_EQ(PixelAt(*canvas, 150, 53), kGreen);  // the bias disc, radius 4, over the lines
+  EXPECT_EQ(PixelAt(*canvas, 150, 55), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 150, 50), kGreen);
+  EXPECT_EQ(PixelAt(*canvas, 250, 57), kGrey);  // output error term, radius 8
+  EXPECT_EQ(PixelAt(*canvas, 250, 59), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 246, 50), kRed);  // output bias over the incoming line
+  EXPECT_EQ(PixelAt(*canvas, 250, 50), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 241, 50), kGreen);  // the line over the output's error term
+}
+
+TEST_F(NetDiagramTest, XorDiagramSitsAtFixedFractions) {
+  auto canvas = MakeCanvas(400, 200);
+  Neuron h1, h2, out;
+  h1.Weights = h2.Weights = out.Weights = {0.0f, 0.0f};
+  canvas->PSet(5, 5, kRed);
+  canvas->PSet(395, 195, kRed);
+  DrawXorNet(*canvas, h1, h2, out);
+  EXPECT_EQ(PixelAt(*canvas, 5, 5), kWhite);  // cleared first
+  EXPECT_EQ(PixelAt(*canvas, 395, 195), kWhite);
+  for (const auto& [x, y] : {std::pair{220, 30}, std::pair{220, 170}, std::pair{340, 100}}) {
+    EXPECT_EQ(PixelAt(*canvas, x, y), kBlue) << x << "," << y;
+    for (const auto& [dx, dy] : {std::pair{3, 0}, std::pair{-3, 0}, std::pair{0, 3}, std::pair{0, -3}}) {
+      EXPECT_EQ(PixelAt(*canvas, x + dx, y + dy), kBlack) << x + dx << "," << y + dy;
+    }
+  }
+  // The inputs are where the horizontal lines start.
+  EXPECT_EQ(PixelAt(*canvas, 40, 30), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 39, 30), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 40, 170), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 39, 170), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 40, 29), kWhite);
+}
+
+TEST_F(NetDiagramTest, XorDiagramColoursEachLineByItsOwnWeight) {
+  auto canvas = MakeCanvas(400, 200);
+  Neuron h1, h2, out;
+  h1.Weights = {0.25f, 0.3f};  // input 1 -> hidden 1 blue, input 2 -> hidden 1 green
+  h2.Weights = {-1.2f, 0.0f};  // input 1 -> hidden 2 red at width 2, input 2 -> hidden 2 blue
+  out.Weights = {-1.0f, 1.0f};
+  h1.Delta = 0.002f;  // round(-4): grey disc of radius 8 under the lines
+  out.Bias = 1.0f;    // round(-2): green disc of radius 4
+  DrawXorNet(*canvas, h1, h2, out);
+  EXPECT_EQ(PixelAt(*canvas, 130, 30), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 130, 170), kBlue);
+  EXPECT_EQ(CountInColumn(*canvas, 70, kGreen), 1);  // input 2 -> hidden 1, near y 147
+  EXPECT_GE(CountInColumn(*canvas, 70, kRed), 2);    // input 1 -> hidden 2, near y 53
+  EXPECT_EQ(PixelAt(*canvas, 70, 53), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 70, 147), kGreen);
+  EXPECT_GE(CountInColumn(*canvas, 280, kRed), 2);    // hidden 1 -> output: round(2), width 2
+  EXPECT_GE(CountInColumn(*canvas, 280, kGreen), 2);  // hidden 2 -> output: round(-2), width 2
+  EXPECT_EQ(PixelAt(*canvas, 220, 35), kGrey);
+  EXPECT_EQ(PixelAt(*canvas, 220, 39), kBlack);
+  EXPECT_EQ(PixelAt(*canvas, 215, 30), kBlue);  // the line lies over the error-term disc
+  EXPECT_EQ(PixelAt(*canvas, 340, 100), kGreen);
+  EXPECT_EQ(PixelAt(*canvas, 340, 104), kGreen);
+  EXPECT_EQ(PixelAt(*canvas, 340, 105), kBlack);
+}
+
+// Huge, infinite and NaN values saturate (NaN counts as 0): the drawing finishes and stays defined.
+TEST_F(NetDiagramTest, HostileValuesStillDraw) {
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           1e30f,
+                           -1e30f,
+                           3e38f};
+  net_.DimensionNet(32, 10, 5);
+  int i = 0;
+  const auto next = [&] { return hostile[i++ % 6]; };
+  for (Neuron& h : net_.HiddenLayer) {
+    h.Bias = next();
+    h.Delta = next();
+    for (float& w : h.Weights)
+      w = next();
+  }
+  for (Neuron& o : net_.OutputLayer) {
+    o.Bias = next();
+    o.Delta = next();
+    for (float& w : o.Weights)
+      w = next();
+  }
+  auto canvas = MakeCanvas(435, 291);
+  DrawNet(*canvas, net_, 0, 435, 0, 291);
+  EXPECT_GE(canvas->DrawWidth(), 1);
+
+  Neuron h1, h2, out;
+  h1.Weights = {hostile[0], hostile[1]};
+  h2.Weights = {hostile[2], hostile[3]};
+  out.Weights = {hostile[4], hostile[5]};
+  h1.Delta = h1.Bias = hostile[1];
+  h2.Delta = h2.Bias = hostile[2];
+  out.Delta = out.Bias = hostile[0];  // NaN counts as 0: a blue bias disc of radius 2
+  DrawXorNet(*canvas, h1, h2, out);
+  const int x = RoundToInt32(canvas->ScaleWidth() * 0.85);
+  const int y = RoundToInt32(canvas->ScaleHeight() * 0.5);
+  EXPECT_EQ(PixelAt(*canvas, x, y), kBlue);
+}
+
+TEST_F(NetDiagramTest, UnsizedNetworkDrawsNothing) {
+  auto canvas = MakeCanvas(100, 100);
+  DrawNet(*canvas, net_, 0, 100, 0, 100);
+  EXPECT_EQ(PixelAt(*canvas, 50, 50), kWhite);
+}
+
+}  // namespace
+}  // namespace bw
