@@ -46,6 +46,9 @@ class Canvas : public QWidget {
   // Fills the canvas with the background colour; the text position returns to (0, 0).
   void Cls();
   // A line at the pen width, in the given colour or else the pen colour, clipped to the canvas.
+  // Width 1 takes one pixel per step along the longer axis, both end points included; a wider pen
+  // covers every pixel within DrawWidth / 2 of the segment (round caps; an even width thus covers
+  // DrawWidth + 1 rows of a level line).
   void Line(float x1, float y1, float x2, float y2);
   void Line(float x1, float y1, float x2, float y2, Color color);
   // A circle outline with the pen centred on its path: pixels whose distance d from the centre lies
@@ -74,13 +77,15 @@ class Canvas : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QImage image_;                              // the inner drawing area
-  DeviceContext dc_;                          // handed out by hDC
-  Color back_color_ = SysColor::ButtonFace;   // Cls fills with it
-  Color fore_color_ = SysColor::ButtonText;   // pen and text colour
-  std::int16_t draw_width_ = 1;               // pen width in pixels, at least 1
-  double font_size_ = 8.25;                   // points
-  QFont font_;                                // family, size and weight of Print and hDC
+  void FitImage();  // brings the image to the inner size of the widget
+
+  QImage image_;                             // the inner drawing area
+  DeviceContext dc_;                         // handed out by hDC
+  Color back_color_ = SysColor::ButtonFace;  // Cls fills with it
+  Color fore_color_ = SysColor::ButtonText;  // pen and text colour
+  std::int16_t draw_width_ = 1;              // pen width in pixels, at least 1
+  double font_size_ = 8.25;                  // points
+  QFont font_;                               // family, size and weight of Print and hDC
 };
 
 }  // namespace bw

@@ -1,0 +1,292 @@
+#include "ui/canvas.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ui/program.h"
+
+namespace bw {
+namespace {
+
+constexpr Color kWhite = Rgb(255, 255, 255);
+constexpr Color kRed = Rgb(255, 0, 0);
+constexpr Color kBlue = Rgb(0, 0, 255);
+constexpr Color kBlack = Rgb(0, 0, 0);
+constexpr Color kGrey = Rgb(176, 176, 176);
+
+Color At(const Canvas& canvas, int x, int y) {
+  return FromQColor(QColor(canvas.Image().pixel(x, y)));
+}
+
+int CountOf(const Canvas& canvas, Color color) {
+  int n = 0;
+  for (int y = 0; y < canvas.Image().height(); ++y) {
+    for (int x = 0; x < canvas.Image().width(); ++x)
+      n += At(canvas, x, y) == color;
+  }
+  return n;
+}
+
+// A 60 × 40 inner canvas on white.
+class CanvasTest : public ::testing::Test {
+ protected:
+  CanvasTest() : canvas(nullptr, QRect(0, 0, 64, 44)) { canvas.SetBackColor(kWhite); }
+  Canvas canvas;
+};
+
+TEST_F(CanvasTest, InnerAreaIsFourPixelsSmallerAndStartsWhite) {
+  EXPECT_EQ(canvas.ScaleWidth(), 60);
+  EXPECT_EQ(canvas.ScaleHeight(), 40);
+  EXPECT_EQ(canvas.Image().size(), QSize(60, 40));
+  EXPECT_EQ(CountOf(canvas, kWhite), 60 * 40);
+  Canvas chart(nullptr, QRect(6, 211, 292, 61));
+  EXPECT_EQ(chart.ScaleWidth(), 288);
+  EXPECT_EQ(chart.ScaleHeight(), 57);
+}
+
+TEST_F(CanvasTest, ThinLineIncludesBothEndPointsAndNothingBeyond) {
+  canvas.Line(2, 5, 10, 5, kRed);
+  for (int x = 2; x <= 10; ++x)
+    EXPECT_EQ(At(canvas, x, 5), kRed) << x;
+  EXPECT_EQ(At(canvas, 1, 5), kWhite);
+  EXPECT_EQ(At(canvas, 11, 5), kWhite);
+  EXPECT_EQ(CountOf(canvas, kRed), 9);
+
+  // Diagonal and steep lines: one pixel per step of the longer axis, both ends included.
+  canvas.Cls();
+  canvas.Line(3, 30, 9, 24, kRed);
+  for (int i = 0; i <= 6; ++i)
+    EXPECT_EQ(At(canvas, 3 + i, 30 - i), kRed) << i;
+  EXPECT_EQ(CountOf(canvas, kRed), 7);
+  canvas.Cls();
+  canvas.Line(20, 2, 22, 12, kBlue);
+  EXPECT_EQ(At(canvas, 20, 2), kBlue);
+  EXPECT_EQ(At(canvas, 22, 12), kBlue);
+  EXPECT_EQ(CountOf(canvas, kBlue), 11);
+}
+
+TEST_F(CanvasTest, LineUsesPenColourUnlessGivenAndFractionsRoundHalfToEven) {
+  canvas.SetForeColor(kBlue);
+  canvas.Line(0.5f, 2.5f, 2.5f, 2.5f);  // x 0..2 on row 2
+  EXPECT_EQ(At(canvas, 0, 2), kBlue);
+  EXPECT_EQ(At(canvas, 2, 2), kBlue);
+  EXPECT_EQ(At(canvas, 3, 2), kWhite);
+  EXPECT_EQ(At(canvas, 0, 3), kWhite);
+}
+
+TEST_F(CanvasTest, LinesAreClippedEvenFromFarAway) {
+  // The chart's column: from row H (just below) to row -1 (just above) fills the whole column.
+  canvas.Line(59, 40, 59, -1, kRed);
+  for (int y = 0; y < 40; ++y)
+    EXPECT_EQ(At(canvas, 59, y), kRed) << y;
+  canvas.Cls();
+  canvas.Line(-1e30f, 7, 1e30f, 7, kBlue);
+  for (int x = 0; x < 60; ++x)
+    EXPECT_EQ(At(canvas, x, 7), kBlue) << x;
+  EXPECT_EQ(CountOf(canvas, kBlue), 60);
+  canvas.Cls();
+  canvas.SetDrawWidth(32767);
+  canvas.Line(NAN, 1e9f, -1e9f, 5, kRed);  // NaN counts as 0; bounded work whatever the numbers
+  canvas.SetDrawWidth(1);
+  canvas.Line(-100, -100, -5, -5, kRed);  // wholly outside
+  canvas.Line(1000, 0, 1000, 39, kRed);
+  SUCCEED();
+}
+
+TEST_F(CanvasTest, WideLineCoversPixelsWithinHalfTheWidthWithRoundCaps) {
+  canvas.SetDrawWidth(3);
+  canvas.Line(10, 20, 30, 20, kRed);
+  for (int y = 19; y <= 21; ++y) {
+    EXPECT_EQ(At(canvas, 10, y), kRed) << y;
+    EXPECT_EQ(At(canvas, 30, y), kRed) << y;
+  }
+  EXPECT_EQ(At(canvas, 20, 18), kWhite);
+  EXPECT_EQ(At(canvas, 20, 22), kWhite);
+  // Round caps reach 1.5 pixels beyond the end points along the axis, not into the corners.
+  EXPECT_EQ(At(canvas, 9, 20), kRed);
+  EXPECT_EQ(At(canvas, 31, 20), kRed);
+  EXPECT_EQ(At(canvas, 8, 20), kWhite);
+  EXPECT_EQ(At(canvas, 9, 19), kRed);  // distance √2 ≤ 1.5
+  EXPECT_EQ(At(canvas, 31, 21), kRed);
+  EXPECT_EQ(CountOf(canvas, kRed), 3 * 21 + 2 * 3);
+
+  // Width 2: the pixels exactly one pixel away count, so the line is 3 rows thick.
+  canvas.Cls();
+  canvas.SetDrawWidth(2);
+  canvas.Line(10, 20, 30, 20, kBlue);
+  EXPECT_EQ(At(canvas, 20, 19), kBlue);
+  EXPECT_EQ(At(canvas, 20, 21), kBlue);
+  EXPECT_EQ(At(canvas, 20, 22), kWhite);
+  EXPECT_EQ(At(canvas, 9, 19), kWhite);  // distance √2 > 1
+
+  // A sloped wide line: its middle pixel and one within reach across it, nothing far off.
+  canvas.Cls();
+  canvas.SetDrawWidth(5);
+  canvas.Line(5, 5, 45, 35, kRed);
+  EXPECT_EQ(At(canvas, 25, 20), kRed);
+  EXPECT_EQ(At(canvas, 26, 18), kRed);    // distance 2.2
+  EXPECT_EQ(At(canvas, 27, 16), kWhite);  // distance 3.2
+  EXPECT_EQ(At(canvas, 3, 5), kRed);      // the cap at (5, 5), distance 2
+  EXPECT_EQ(At(canvas, 2, 5), kWhite);
+}
+
+// Rounded distance of (x, y) from (cx, cy).
+int Distance(int x, int y, int cx, int cy) {
+  return static_cast<int>(std::nearbyint(std::hypot(x - cx, y - cy)));
+}
+
+TEST_F(CanvasTest, CirclePenIsCentredOnThePath) {
+  // Radius r at width 2r covers the disc of radius 2r; radius r + 1 under it leaves a one-pixel rim.
+  for (int r : {1, 2, 3, 5}) {
+    SCOPED_TRACE(r);
+    canvas.Cls();
+    canvas.SetDrawWidth(static_cast<std::int16_t>(2 * r));
+    canvas.Circle(30, 20, static_cast<float>(r + 1), kBlack);
+    canvas.Circle(30, 20, static_cast<float>(r), kGrey);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const int d = Distance(x, y, 30, 20);
+        const Color expected = d <= 2 * r ? kGrey : d == 2 * r + 1 ? kBlack : kWhite;
+        ASSERT_EQ(At(canvas, x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(CanvasTest, ThinAndOddWidthCircles) {
+  canvas.Circle(30, 20, 10, kRed);  // width 1: the pixels at rounded distance exactly 10
+  canvas.SetDrawWidth(3);
+  canvas.Circle(10, 10, 5, kBlue);  // width 3: rounded distances 4 to 6
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const Color c = At(canvas, x, y);
+      if (Distance(x, y, 10, 10) >= 4 && Distance(x, y, 10, 10) <= 6) {
+        ASSERT_EQ(c, kBlue) << x << "," << y;
+      } else if (Distance(x, y, 30, 20) == 10) {
+        ASSERT_EQ(c, kRed) << x << "," << y;
+      } else {
+        ASSERT_EQ(c, kWhite) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(At(canvas, 40, 20), kRed);
+  EXPECT_EQ(At(canvas, 30, 10), kRed);
+}
+
+TEST_F(CanvasTest, HugeCirclesCostOnlyTheCanvas) {
+  canvas.SetDrawWidth(32767);
+  canvas.Circle(30, 20, 1e30f, kRed);  // ring far outside: radius minus half the width still > 1e8
+  EXPECT_EQ(CountOf(canvas, kRed), 0);
+  canvas.Circle(30, 20, 16000, kBlue);  // radius 16000 at width 32767 covers everything
+  EXPECT_EQ(CountOf(canvas, kBlue), 60 * 40);
+  canvas.Circle(NAN, -1e30f, NAN, kRed);
+  SUCCEED();
+}
+
+TEST_F(CanvasTest, PSetClsAndBackColor) {
+  canvas.PSet(3, 4, kRed);
+  canvas.PSet(-1, 4, kRed);
+  canvas.PSet(60, 4, kRed);
+  EXPECT_EQ(At(canvas, 3, 4), kRed);
+  EXPECT_EQ(CountOf(canvas, kRed), 1);
+  canvas.CurrentX = 12;
+  canvas.CurrentY = 7;
+  canvas.Cls();
+  EXPECT_EQ(CountOf(canvas, kWhite), 60 * 40);
+  EXPECT_EQ(canvas.CurrentX, 0);
+  EXPECT_EQ(canvas.CurrentY, 0);
+  canvas.SetBackColor(kGrey);
+  EXPECT_EQ(CountOf(canvas, kGrey), 60 * 40);
+  canvas.SetDrawWidth(0);
+  EXPECT_EQ(canvas.DrawWidth(), 1);
+}
+
+TEST_F(CanvasTest, PrintDrawsInThePenColourAndMovesToTheNextLine) {
+  canvas.SetForeColor(kRed);
+  canvas.SetFont("Arial", 14, true);
+  canvas.CurrentX = 10;
+  canvas.CurrentY = 5;
+  canvas.Print("1won");
+  const int lineHeight = QFontMetrics(canvas.hDC()->font).height();
+  EXPECT_EQ(canvas.CurrentX, 0);
+  EXPECT_EQ(canvas.CurrentY, 5 + lineHeight);
+  // Pixels only in the pen colour (no smoothing) and only right of and below the text position.
+  int red = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const Color c = At(canvas, x, y);
+      ASSERT_TRUE(c == kRed || c == kWhite) << x << "," << y;
+      if (c == kRed) {
+        ++red;
+        EXPECT_GE(x, 10);
+        EXPECT_GE(y, 5);
+        EXPECT_LT(y, 5 + lineHeight);
+      }
+    }
+  }
+  EXPECT_GT(red, 20);
+}
+
+TEST_F(CanvasTest, FontSizeIsPointsAtNinetySixDotsPerInch) {
+  canvas.SetFontSize(30);
+  EXPECT_EQ(canvas.FontSize(), 30);
+  EXPECT_EQ(canvas.hDC()->font.pixelSize(), 40);
+  EXPECT_EQ(MakeFont("Tahoma", 8.25).pixelSize(), 11);
+  EXPECT_TRUE(MakeFont("Arial", 9.75, true).bold());
+  EXPECT_EQ(MakeFont("Arial", NAN).pixelSize(), 1);
+}
+
+TEST_F(CanvasTest, DeviceContextCarriesImageFontAndPenColour) {
+  canvas.SetForeColor(kBlue);
+  canvas.SetFont("Arial", 9, true);
+  const HDC dc = canvas.hDC();
+  EXPECT_EQ(dc->image, &canvas.Image());
+  EXPECT_EQ(dc->textColor, kBlue);
+  EXPECT_EQ(dc->owner, &canvas);
+  EXPECT_TRUE(dc->font.bold());
+  EXPECT_EQ(dc->font.pixelSize(), 12);
+}
+
+TEST_F(CanvasTest, ResizeKeepsTheTopLeftAndFillsTheRestWithTheBackground) {
+  canvas.Line(0, 0, 59, 39, kRed);
+  canvas.resize(40, 64);  // hidden: the image follows at the next operation
+  EXPECT_EQ(canvas.ScaleWidth(), 36);
+  EXPECT_EQ(canvas.ScaleHeight(), 60);
+  canvas.PSet(35, 59, kBlue);
+  EXPECT_EQ(canvas.Image().size(), QSize(36, 60));
+  EXPECT_EQ(At(canvas, 0, 0), kRed);
+  EXPECT_EQ(At(canvas, 30, 20), kRed);
+  EXPECT_EQ(At(canvas, 20, 50), kWhite);
+  EXPECT_EQ(At(canvas, 35, 59), kBlue);
+}
+
+TEST_F(CanvasTest, SavePictureWritesABitmapAtThePath) {
+  canvas.PSet(1, 2, kRed);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("chart.bmp");
+  ASSERT_TRUE(canvas.SavePicture(path));
+  const QImage saved(path, "BMP");
+  ASSERT_EQ(saved.size(), QSize(60, 40));
+  EXPECT_EQ(FromQColor(QColor(saved.pixel(1, 2))), kRed);
+  EXPECT_EQ(FromQColor(QColor(saved.pixel(0, 0))), kWhite);
+  EXPECT_FALSE(canvas.SavePicture(dir.filePath("missing/chart.bmp")));
+}
+
+TEST_F(CanvasTest, WidgetShowsTheImageInsideASunkenBorder) {
+  canvas.PSet(0, 0, kRed);
+  const QImage shown = canvas.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(64, 44));
+  const auto px = [&](int x, int y) { return FromQColor(QColor(shown.pixel(x, y))); };
+  EXPECT_EQ(px(0, 0), SysColor::ButtonShadow);
+  EXPECT_EQ(px(1, 1), SysColor::DarkShadow);
+  EXPECT_EQ(px(63, 43), SysColor::ButtonHighlight);
+  EXPECT_EQ(px(62, 42), SysColor::ButtonLight);
+  EXPECT_EQ(px(2, 2), kRed);
+  EXPECT_EQ(px(3, 2), kWhite);
+}
+
+}  // namespace
+}  // namespace bw
