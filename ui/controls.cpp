@@ -1,1 +1,77 @@
-// Placeholder until this file is written.
+#include "ui/controls.h"
+
+#include <algorithm>
+
+#include "ui/program.h"
+
+namespace bw {
+
+CommandButton::CommandButton(QWidget* parent, const QString& caption, const QRect& place)
+    : QPushButton(caption, parent) {
+  setGeometry(place);
+}
+
+// QAbstractButton::click() ignores hidden and disabled buttons, but a press from code must run the
+// handler whatever the button looks like, so the signal is emitted directly.
+void CommandButton::Press() {
+  emit clicked(false);
+}
+
+Label::Label(QWidget* parent, const QString& caption, const QRect& place, Qt::Alignment alignment)
+    : QLabel(caption, parent) {
+  setGeometry(place);
+  setAlignment(alignment);
+  setWordWrap(true);  // a classic label wraps its caption inside its own width
+}
+
+TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {
+  setGeometry(place);
+}
+
+// With sorting on, Qt inserts each new item at its place by plain character-code comparison.
+ListBox::ListBox(QWidget* parent, const QRect& place, bool sorted) : QListWidget(parent) {
+  setGeometry(place);
+  setSortingEnabled(sorted);
+}
+
+QString ListBox::List(int index) const {
+  const QListWidgetItem* entry = item(index);
+  return entry ? entry->text() : QString();
+}
+
+Timer::Timer(QObject* parent, int intervalMs, bool enabled) : QTimer(parent) {
+  setTimerType(Qt::PreciseTimer);
+  setInterval(intervalMs);
+  if (enabled) start();
+}
+
+void Timer::SetEnabled(bool enabled) {
+  if (enabled) {
+    start();  // starting again restarts the interval, as re-enabling a classic timer does
+  } else {
+    stop();
+  }
+}
+
+int LeftTwips(const QWidget& control) {
+  return control.x() * TwipsPerPixelX;
+}
+int TopTwips(const QWidget& control) {
+  return control.y() * TwipsPerPixelY;
+}
+int WidthTwips(const QWidget& control) {
+  return control.width() * TwipsPerPixelX;
+}
+int HeightTwips(const QWidget& control) {
+  return control.height() * TwipsPerPixelY;
+}
+
+void SetWidthTwips(QWidget& control, double twips) {
+  control.resize(std::max(PixelsFromTwips(twips), 0), control.height());
+}
+
+void SetHeightTwips(QWidget& control, double twips) {
+  control.resize(control.width(), std::max(PixelsFromTwips(twips), 0));
+}
+
+}  // namespace bw

@@ -1,1 +1,107 @@
-// Placeholder until this file is written.
+#include "ui/form.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include "ui/program.h"
+
+namespace bw {
+
+namespace {
+
+constexpr int kFrameWidth = 8;    // left and right borders
+constexpr int kFrameHeight = 28;  // title bar and top and bottom borders
+
+}  // namespace
+
+Form::Form(Border border) : QWidget(nullptr), border_(border) {
+  if (border_ == Border::Fixed) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+  }
+}
+
+void Form::Show() {
+  if (!loaded_) {
+    loaded_ = true;
+    Load();
+    if (Ended()) return;  // Load ended the program: nothing is shown
+  }
+  show();
+}
+
+int Form::OuterWidthTwips() const {
+  return (width() + kFrameWidth) * TwipsPerPixelX;
+}
+int Form::OuterHeightTwips() const {
+  return (height() + kFrameHeight) * TwipsPerPixelY;
+}
+
+void Form::SetOuterWidthTwips(double twips) {
+  const int client = std::max(PixelsFromTwips(twips) - kFrameWidth, 0);
+  if (border_ == Border::Fixed) {
+    setFixedWidth(client);
+  } else {
+    resize(client, height());
+  }
+}
+
+void Form::SetOuterHeightTwips(double twips) {
+  const int client = std::max(PixelsFromTwips(twips) - kFrameHeight, 0);
+  if (border_ == Border::Fixed) {
+    setFixedHeight(client);
+  } else {
+    resize(width(), client);
+  }
+}
+
+void Form::DockControl(QWidget* control, Dock edge) {
+  docked_.push_back({control, edge});
+  ApplyDocking();
+}
+
+void Form::ApplyDocking() {
+  QRect free = rect();  // what the controls docked so far leave
+  for (const Docked& d : docked_) {
+    if (d.edge == Dock::Bottom) {
+      const int h = std::clamp(d.control->height(), 0, std::max(free.height(), 0));
+      d.control->setGeometry(free.left(), free.top() + free.height() - h, free.width(), h);
+      free.setHeight(free.height() - h);
+    } else {
+      const int w = std::clamp(d.control->width(), 0, std::max(free.width(), 0));
+      d.control->setGeometry(free.left() + free.width() - w, free.top(), w, free.height());
+      free.setWidth(free.width() - w);
+    }
+  }
+}
+
+// Resize runs once when the form is first shown and then on every change of size. The size events
+// that Qt delivers before that first showing are not counted, so Resize never runs twice for it.
+void Form::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  if (border_ == Border::Fixed) setFixedSize(size());  // the user cannot resize it
+  ApplyDocking();
+  Resize();
+}
+
+void Form::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyDocking();
+  if (shown_) Resize();
+}
+
+// Unload runs once per load; a form shown again afterwards loads again, like a classic form.
+void Form::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (!loaded_) return;
+  loaded_ = false;
+  shown_ = false;
+  Unload();
+}
+
+}  // namespace bw

@@ -1,0 +1,297 @@
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "ui/canvas.h"
+#include "ui/controls.h"
+#include "ui/form.h"
+#include "ui/program.h"
+
+namespace bw {
+namespace {
+
+// Runs pending events until done() or two seconds have passed.
+template <class Done>
+bool WaitFor(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// Ends and message boxes are recorded instead of carried out.
+class ToolkitTest : public ::testing::Test {
+ protected:
+  ToolkitTest() {
+    SetEndHandler([this] { ++ends; });
+    SetMessageBoxHandler([this](const QString& text, const QString& title) {
+      boxes.push_back({text, title});
+    });
+    ResetEnded();
+  }
+  ~ToolkitTest() override {
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    ResetEnded();
+  }
+  int ends = 0;
+  std::vector<std::pair<QString, QString>> boxes;
+};
+
+TEST(TwipsTest, PixelsFromTwipsRoundsHalfToEvenAndSaturates) {
+  EXPECT_EQ(PixelsFromTwips(10530), 702);
+  EXPECT_EQ(PixelsFromTwips(7.5), 0);   // 0.5 -> 0
+  EXPECT_EQ(PixelsFromTwips(22.5), 2);  // 1.5 -> 2
+  EXPECT_EQ(PixelsFromTwips(37.5), 2);  // 2.5 -> 2
+  EXPECT_EQ(PixelsFromTwips(-37.5), -2);
+  EXPECT_EQ(PixelsFromTwips(1e300), 2147483647);
+  EXPECT_EQ(PixelsFromTwips(NAN), 0);
+}
+
+TEST(ListBoxTest, SortedListKeepsAscendingCharacterOrder) {
+  ListBox list(nullptr, QRect(575, 94, 86, 82), true);
+  for (const char* entry : {".8000 3", "1.2000 0", ".0500 1"})
+    list.AddItem(entry);
+  ASSERT_EQ(list.ListCount(), 3);
+  EXPECT_EQ(list.List(0), ".0500 1");
+  EXPECT_EQ(list.List(1), ".8000 3");
+  EXPECT_EQ(list.List(2), "1.2000 0");
+  EXPECT_EQ(list.List(3), "");
+  EXPECT_EQ(list.List(-1), "");
+
+  // Character order, not number order; a space comes before a point and a point before digits.
+  list.Clear();
+  for (const char* entry : {"9.0000 2", "12.0000 1", " 5", ".5"})
+    list.AddItem(entry);
+  EXPECT_EQ(list.List(0), " 5");
+  EXPECT_EQ(list.List(1), ".5");
+  EXPECT_EQ(list.List(2), "12.0000 1");
+  EXPECT_EQ(list.List(3), "9.0000 2");
+
+  ListBox plain(nullptr, QRect(0, 0, 50, 50), false);
+  for (const char* entry : {" 0.5", " 0.1", " 0.3"})
+    plain.AddItem(entry);
+  EXPECT_EQ(plain.List(0), " 0.5");
+  EXPECT_EQ(plain.List(2), " 0.3");
+}
+
+TEST(ControlsTest, CaptionsTextsAndTwips) {
+  QWidget parent;
+  CommandButton button(&parent, "Train", QRect(175, 274, 67, 31));
+  Label label(&parent, "lblTotError", QRect(483, 190, 93, 16), Qt::AlignCenter);
+  TextBox box(&parent, QRect(95, 368, 25, 22));
+  button.SetCaption("Stop");
+  label.SetCaption(" 0.00123");
+  box.SetText("0.1");
+  EXPECT_EQ(button.Caption(), "Stop");
+  EXPECT_EQ(label.Caption(), " 0.00123");
+  EXPECT_EQ(label.alignment(), Qt::AlignCenter);
+  EXPECT_EQ(box.Text(), "0.1");
+  EXPECT_EQ(LeftTwips(button), 175 * 15);
+  EXPECT_EQ(TopTwips(button), 274 * 15);
+  EXPECT_EQ(WidthTwips(button), 67 * 15);
+  EXPECT_EQ(HeightTwips(button), 31 * 15);
+  SetWidthTwips(button, 6300);
+  SetHeightTwips(button, 2527.5);  // 168.5 pixels -> 168
+  EXPECT_EQ(button.width(), 420);
+  EXPECT_EQ(button.height(), 168);
+}
+
+TEST(ControlsTest, PressRunsTheHandlerAtOnceEvenWhenHiddenOrDisabled) {
+  QWidget parent;
+  CommandButton button(&parent, "Test", QRect(569, 58, 76, 35));
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+  button.hide();
+  button.Press();
+  EXPECT_EQ(clicks, 1);
+  button.show();
+  button.setEnabled(false);
+  button.Press();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ToolkitTest, PressInsideATimerTickRunsTheWholeHandler) {
+  QWidget form;
+  CommandButton batch(&form, "Command7", QRect(82, 167, 81, 33));
+  batch.hide();
+  Timer tick(&form, 1, true);
+  std::vector<int> order;
+  QObject::connect(&batch, &QPushButton::clicked, [&] {
+    order.push_back(1);
+    QCoreApplication::processEvents();  // even a yield inside the press stays inside the tick
+    order.push_back(2);
+  });
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    tick.SetEnabled(false);
+    order.push_back(0);
+    batch.Press();
+    order.push_back(3);  // the press has returned only after the whole handler ran
+  });
+  ASSERT_TRUE(WaitFor([&] { return order.size() == 4; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(TimerTest, EnabledIntervalAndPrecision) {
+  Timer idle(nullptr, 30000, false);
+  EXPECT_FALSE(idle.Enabled());
+  EXPECT_EQ(idle.Interval(), 30000);
+  EXPECT_EQ(idle.timerType(), Qt::PreciseTimer);
+
+  Timer fast(nullptr, 1, true);
+  EXPECT_TRUE(fast.Enabled());
+  int ticks = 0;
+  QObject::connect(&fast, &QTimer::timeout, [&] { ++ticks; });
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 5; }));
+  fast.SetEnabled(false);
+  EXPECT_FALSE(fast.Enabled());
+  const int stopped = ticks;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(ticks, stopped);
+  fast.SetInterval(40);
+  fast.SetEnabled(true);
+  EXPECT_TRUE(fast.Enabled());
+  EXPECT_EQ(fast.Interval(), 40);
+}
+
+// A form that records its events.
+class RecordingForm : public Form {
+ public:
+  explicit RecordingForm(Border border) : Form(border) { setGeometry(83, 120, 607, 392); }
+  std::vector<QString> events;
+  int resizeWidth = 0;
+  bool endOnUnload = false;
+  double loadOuterWidthTwips = 0;
+
+ protected:
+  void Load() override {
+    events.push_back(QString("Load visible=%1").arg(isVisible()));
+    if (loadOuterWidthTwips > 0) {
+      SetOuterWidthTwips(loadOuterWidthTwips);
+      SetOuterHeightTwips(520 * 15);
+    }
+  }
+  void Resize() override {
+    events.push_back("Resize");
+    resizeWidth = width();
+  }
+  void Unload() override {
+    events.push_back("Unload");
+    if (endOnUnload) End();
+  }
+};
+
+TEST_F(ToolkitTest, FormLoadsBeforeShowingAndResizesOnShowAndOnEveryChange) {
+  RecordingForm form(Form::Border::Sizable);
+  EXPECT_FALSE(form.Loaded());
+  form.Show();
+  EXPECT_TRUE(form.Loaded());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.events, (std::vector<QString>{"Load visible=0", "Resize"}));
+  form.SetOuterWidthTwips(9000);
+  EXPECT_EQ(form.width(), 592);
+  EXPECT_EQ(form.OuterWidthTwips(), 9000);
+  EXPECT_EQ(form.resizeWidth, 592);
+  EXPECT_EQ(form.events.size(), 3u);
+  form.Show();  // already loaded: no second Load
+  EXPECT_EQ(form.events.size(), 3u);
+  form.close();
+  EXPECT_EQ(form.events.back(), "Unload");
+  EXPECT_EQ(form.events.size(), 4u);
+}
+
+TEST_F(ToolkitTest, FixedFormTakesItsSizeFromLoadAndCannotBeResized) {
+  RecordingForm form(Form::Border::Fixed);
+  form.loadOuterWidthTwips = 702 * 15;
+  form.Show();
+  EXPECT_EQ(form.size(), QSize(694, 492));
+  EXPECT_EQ(form.OuterWidthTwips(), 702 * 15);
+  EXPECT_EQ(form.OuterHeightTwips(), 520 * 15);
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(form.events, (std::vector<QString>{"Load visible=0", "Resize"}));
+  EXPECT_EQ(form.resizeWidth, 694);
+  form.resize(800, 600);
+  EXPECT_EQ(form.size(), QSize(694, 492));
+}
+
+TEST_F(ToolkitTest, DockedControlsSpanTheirEdges) {
+  RecordingForm form(Form::Border::Sizable);
+  Canvas picNet(&form, QRect(168, 0, 439, 295));
+  Canvas picError(&form, QRect(0, 295, 607, 97));
+  form.DockControl(&picError, Form::Dock::Bottom);
+  form.DockControl(&picNet, Form::Dock::Right);
+  form.Show();
+  EXPECT_EQ(picError.geometry(), QRect(0, 295, 607, 97));
+  EXPECT_EQ(picNet.geometry(), QRect(168, 0, 439, 295));
+  form.resize(700, 500);
+  EXPECT_EQ(picError.geometry(), QRect(0, 403, 700, 97));
+  EXPECT_EQ(picNet.geometry(), QRect(261, 0, 439, 403));
+  picNet.resize(300, picNet.height());
+  form.ApplyDocking();
+  EXPECT_EQ(picNet.geometry(), QRect(400, 0, 300, 403));
+  EXPECT_EQ(picNet.ScaleHeight(), 399);
+}
+
+TEST_F(ToolkitTest, EndClosesEveryFormOnceAndDoEventsReportsIt) {
+  auto first = new RecordingForm(Form::Border::Fixed);
+  auto second = new RecordingForm(Form::Border::Sizable);
+  first->endOnUnload = true;  // like the XOR window: unloading ends the program
+  first->Show();
+  second->Show();
+  auto tick = new Timer(second, 1, true);  // owned by the form
+  EXPECT_TRUE(DoEvents());
+
+  first->close();  // the user closes the window: Unload ends the program
+  EXPECT_TRUE(Ended());
+  EXPECT_FALSE(DoEvents());
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(tick->Enabled());
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_FALSE(second->isVisible());
+  EXPECT_EQ(std::count(first->events.begin(), first->events.end(), "Unload"), 1);
+  EXPECT_EQ(std::count(second->events.begin(), second->events.end(), "Unload"), 1);
+  End();  // a second end changes nothing
+  EXPECT_EQ(ends, 1);
+  delete first;
+  delete second;
+}
+
+TEST_F(ToolkitTest, EndInsideAYieldStopsTheInterruptedHandler) {
+  CommandButton closer(nullptr, "close", QRect(0, 0, 10, 10));
+  QObject::connect(&closer, &QPushButton::clicked, [] { End(); });
+  int steps = 0;
+  Timer round(nullptr, 1, true);
+  QObject::connect(&round, &QTimer::timeout, [&] {
+    ++steps;
+    QMetaObject::invokeMethod(
+        &closer, [&] { closer.Press(); }, Qt::QueuedConnection);
+    if (!DoEvents()) return;  // the queued press ends the program while we yield
+    ++steps;
+  });
+  ASSERT_TRUE(WaitFor([&] { return Ended(); }));
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ToolkitTest, MessageBoxRecorderGetsTextAndTitle) {
+  MsgBox("error");
+  MsgBox("Left=0 Top=0 Right=0 Bottom=0", "The Rectangle specs are");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].first, "error");
+  EXPECT_EQ(boxes[0].second, "");
+  EXPECT_EQ(boxes[1].second, "The Rectangle specs are");
+}
+
+}  // namespace
+}  // namespace bw
