@@ -1,1 +1,248 @@
-// Placeholder until this file is written.
+#include "engine/network.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#include "runtime/random.h"
+#include "runtime/rounding.h"
+
+namespace bw {
+namespace {
+
+// True when the layers have the shape DimensionNet makes, so that every loop of the step stays
+// inside its vectors.
+bool HasShape(const Network& net) {
+  if (net.Inputs.empty() || net.HiddenLayer.empty() || net.OutputLayer.empty()) return false;
+  if (net.Targets.size() != net.OutputLayer.size()) return false;
+  for (const Neuron& hidden : net.HiddenLayer) {
+    if (hidden.Weights.size() != net.Inputs.size()) return false;
+  }
+  for (const Neuron& out : net.OutputLayer) {
+    if (out.Weights.size() != net.HiddenLayer.size()) return false;
+  }
+  return true;
+}
+
+// Positions of the inputs that are not 0.
+std::vector<std::size_t> NonzeroInputs(const std::vector<std::int32_t>& in) {
+  std::vector<std::size_t> positions;
+  positions.reserve(in.size());
+  for (std::size_t j = 0; j < in.size(); ++j) {
+    if (in[j] != 0) positions.push_back(j);
+  }
+  return positions;
+}
+
+bool AllFinite(const std::vector<float>& values) {
+  bool finite = true;
+  for (float v : values)
+    finite &= std::isfinite(v);
+  return finite;
+}
+
+// The step's pieces on a network already known to have its shape.
+
+void Forward(Network& net) {
+  const std::vector<std::int32_t>& in = net.Inputs;
+  const std::vector<std::size_t> nonzero = NonzeroInputs(in);
+  // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j).
+  for (Neuron& hidden : net.HiddenLayer) {
+    const std::vector<float>& w = hidden.Weights;
+    double s = hidden.Bias;
+    if (AllFinite(w)) {
+      // A zero input adds w * 0 = ±0, which changes nothing while w is finite: only the others count.
+      for (std::size_t j : nonzero)
+        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+    } else {
+      for (std::size_t j = 0; j < w.size(); ++j)
+        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+    }
+    hidden.Output = static_cast<float>(Sigmoid(s));
+  }
+  // Then the outputs: o_m = Sigmoid(Bias_m + sum_k w_mk * h_k), k over the hidden layer.
+  const std::size_t hidden_count = net.HiddenLayer.size();
+  for (Neuron& out : net.OutputLayer) {
+    const std::vector<float>& w = out.Weights;
+    double s = out.Bias;
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      s = s + static_cast<double>(w[k]) * static_cast<double>(net.HiddenLayer[k].Output);
+    }
+    out.Output = static_cast<float>(Sigmoid(s));
+  }
+}
+
+void Backward(Network& net) {
+  // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid.
+  for (std::size_t m = 0; m < net.OutputLayer.size(); ++m) {
+    Neuron& out = net.OutputLayer[m];
+    const double o = out.Output;
+    const double t = net.Targets[m];
+    out.Delta = static_cast<float>(o * (1 - o) * (t - o));
+  }
+  // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward.
+  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
+    double sum = 0;
+    int n = 0;
+    for (const Neuron& out : net.OutputLayer) {
+      n = n + 1;
+      sum = sum + static_cast<double>(out.Weights[k]) * static_cast<double>(out.Delta);
+    }
+    const double h = net.HiddenLayer[k].Output;
+    const float slope = static_cast<float>(h * (1 - h));  // held in single precision before use
+    net.HiddenLayer[k].Delta = static_cast<float>(static_cast<double>(slope) * (sum / n));
+  }
+}
+
+void Clip(Network& net) {
+  constexpr float kBound = 0.15f;
+  // Output deltas are bounded above only.
+  for (Neuron& out : net.OutputLayer) {
+    if (out.Delta > kBound) out.Delta = kBound;
+  }
+  for (Neuron& hidden : net.HiddenLayer) {
+    if (hidden.Delta > kBound) {
+      hidden.Delta = kBound;
+    } else if (hidden.Delta < -kBound) {
+      hidden.Delta = -kBound;
+    }
+  }
+}
+
+void Update(Network& net) {
+  const double r = net.LearnRate;
+  const std::vector<std::int32_t>& in = net.Inputs;
+  const std::vector<std::size_t> nonzero = NonzeroInputs(in);
+  // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
+  for (Neuron& hidden : net.HiddenLayer) {
+    std::vector<float>& w = hidden.Weights;
+    const double d = hidden.Delta;
+    if (std::isfinite(r) && std::isfinite(d)) {
+      // With r and d finite a zero input adds (r * 0) * d = ±0, which leaves w as it is: skip it.
+      for (std::size_t j : nonzero) {
+        w[j] = static_cast<float>(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+      }
+    } else {
+      for (std::size_t j = 0; j < w.size(); ++j) {
+        w[j] = static_cast<float>(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+      }
+    }
+    hidden.Bias = static_cast<float>(static_cast<double>(hidden.Bias) + (r * 1) * d);
+  }
+  // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
+  const std::size_t hidden_count = net.HiddenLayer.size();
+  for (Neuron& out : net.OutputLayer) {
+    std::vector<float>& w = out.Weights;
+    const double d = out.Delta;
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      const double h = net.HiddenLayer[k].Output;
+      w[k] = static_cast<float>(static_cast<double>(w[k]) + (r * h) * d);
+    }
+    out.Bias = static_cast<float>(static_cast<double>(out.Bias) + (r * 1) * d);
+  }
+}
+
+// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
+bool CheckShape(const Network& net) {
+  const bool ok = HasShape(net);
+  assert(ok && "network layers do not have the shape DimensionNet makes");
+  return ok;
+}
+
+// Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
+bool CheckIndex(std::int32_t index, std::size_t size) {
+  const bool ok = index >= 1 && static_cast<std::size_t>(index) <= size;
+  assert(ok && "index outside its vector");
+  return ok;
+}
+
+}  // namespace
+
+double Sigmoid(double x) {
+  // Below about -709.78 exp overflows to infinity and the quotient is 0, the function's limit.
+  return 1 / (1 + std::exp(x * -1));
+}
+
+Network::Network(Random& random) : random_(random) {}
+
+void Network::DimensionNet(std::int32_t inputs, std::int32_t hidden, std::int32_t outputs) {
+  const bool ok = inputs >= 1 && hidden >= 1 && outputs >= 1;
+  assert(ok && "every layer needs at least one neuron");
+  if (!ok) return;
+  // Re-created, not resized: every value is 0 again, also when the sizes stay.
+  HiddenLayer.assign(static_cast<std::size_t>(hidden), Neuron{});
+  Inputs.assign(static_cast<std::size_t>(inputs), 0);
+  Targets.assign(static_cast<std::size_t>(outputs), 0.0f);
+  for (Neuron& neuron : HiddenLayer)
+    neuron.Weights.assign(static_cast<std::size_t>(inputs), 0.0f);
+  OutputLayer.assign(static_cast<std::size_t>(outputs), Neuron{});
+  for (Neuron& neuron : OutputLayer)
+    neuron.Weights.assign(static_cast<std::size_t>(hidden), 0.0f);
+}
+
+void Network::RandomizeNet() {
+  // The draw order is part of the behaviour: a seeded generator must give the same network.
+  for (Neuron& neuron : HiddenLayer) {
+    neuron.Bias = static_cast<float>(RandomScaled(1) - 0.5);
+    for (float& w : neuron.Weights)
+      w = static_cast<float>(RandomScaled(1) - 0.5);
+  }
+  for (Neuron& neuron : OutputLayer) {
+    neuron.Bias = static_cast<float>(RandomScaled(1) - 0.5);
+    for (float& w : neuron.Weights)
+      w = static_cast<float>(RandomScaled(1.6f) - 0.8);
+  }
+}
+
+double Network::RandomScaled(float scale) {
+  // The product of two single-precision values is exact in double precision.
+  return static_cast<double>(scale) * static_cast<double>(random_.Next());
+}
+
+void Network::SetInput(std::int32_t index, std::int32_t value) {
+  if (!CheckIndex(index, Inputs.size())) return;
+  Inputs[static_cast<std::size_t>(index) - 1] = value;
+}
+
+void Network::SetTarget(std::int32_t index, float value) {
+  if (!CheckIndex(index, Targets.size())) return;
+  Targets[static_cast<std::size_t>(index) - 1] = value;
+}
+
+void Network::EraseNet() {
+  HiddenLayer = std::vector<Neuron>();
+  OutputLayer = std::vector<Neuron>();
+}
+
+void Network::JitterInputs(float amount) {
+  for (std::int32_t& in : Inputs) {
+    const double u = random_.Next();
+    const float noise = static_cast<float>(u * amount - amount * 0.5);
+    in = RoundToInt32(static_cast<double>(in) + noise);
+  }
+}
+
+void Network::ForwardPass() {
+  if (CheckShape(*this)) Forward(*this);
+}
+
+void Network::BackPropagate() {
+  if (CheckShape(*this)) Backward(*this);
+}
+
+void Network::ClipDeltas() {
+  if (CheckShape(*this)) Clip(*this);
+}
+
+void Network::UpdateWeights() {
+  if (CheckShape(*this)) Update(*this);
+}
+
+void Network::TrainStep() {
+  if (!CheckShape(*this)) return;
+  Forward(*this);
+  Backward(*this);
+  Update(*this);
+}
+
+}  // namespace bw

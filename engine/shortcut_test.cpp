@@ -1,0 +1,208 @@
+// The engine skips terms whose input is 0 where that is exact. These tests run a plain step, every
+// term included, beside it and compare every stored value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/network.h"
+#include "runtime/random.h"
+
+namespace bw {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The step as the algorithm reads, on the network's own storage.
+void PlainTrainStep(Network& net) {
+  for (Neuron& hidden : net.HiddenLayer) {
+    double s = hidden.Bias;
+    for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
+      s = s + static_cast<double>(hidden.Weights[j]) * static_cast<double>(net.Inputs[j]);
+    }
+    hidden.Output = static_cast<float>(1 / (1 + std::exp(s * -1)));
+  }
+  for (Neuron& out : net.OutputLayer) {
+    double s = out.Bias;
+    for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
+      s = s + static_cast<double>(out.Weights[k]) * static_cast<double>(net.HiddenLayer[k].Output);
+    }
+    out.Output = static_cast<float>(1 / (1 + std::exp(s * -1)));
+  }
+
+  for (std::size_t m = 0; m < net.OutputLayer.size(); ++m) {
+    const double o = net.OutputLayer[m].Output;
+    net.OutputLayer[m].Delta = static_cast<float>(o * (1 - o) * (net.Targets[m] - o));
+  }
+  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
+    double sum = 0;
+    int n = 0;
+    for (const Neuron& out : net.OutputLayer) {
+      n = n + 1;
+      sum = sum + static_cast<double>(out.Weights[k]) * static_cast<double>(out.Delta);
+    }
+    const double h = net.HiddenLayer[k].Output;
+    net.HiddenLayer[k].Delta = static_cast<float>(static_cast<float>(h * (1 - h)) * (sum / n));
+  }
+
+  const double r = net.LearnRate;
+  for (Neuron& hidden : net.HiddenLayer) {
+    for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
+      hidden.Weights[j] = static_cast<float>(hidden.Weights[j] + (r * net.Inputs[j]) * hidden.Delta);
+    }
+    hidden.Bias = static_cast<float>(hidden.Bias + (r * 1) * hidden.Delta);
+  }
+  for (Neuron& out : net.OutputLayer) {
+    for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
+      out.Weights[k] = static_cast<float>(out.Weights[k] + (r * net.HiddenLayer[k].Output) * out.Delta);
+    }
+    out.Bias = static_cast<float>(out.Bias + (r * 1) * out.Delta);
+  }
+}
+
+// Equal, or both NaN; a zero may differ in its sign only.
+::testing::AssertionResult Same(float engine, float plain) {
+  if (engine == plain || (std::isnan(engine) && std::isnan(plain))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "engine " << engine << ", plain " << plain;
+}
+
+::testing::AssertionResult SameNeurons(const std::vector<Neuron>& engine, const std::vector<Neuron>& plain) {
+  for (std::size_t k = 0; k < engine.size(); ++k) {
+    const Neuron& a = engine[k];
+    const Neuron& b = plain[k];
+    for (auto [x, y, name] : {std::tuple{a.Bias, b.Bias, "Bias"}, std::tuple{a.Output, b.Output, "Output"},
+                              std::tuple{a.Delta, b.Delta, "Delta"}}) {
+      if (auto same = Same(x, y); !same) return same << " in " << name << " of neuron " << k + 1;
+    }
+    for (std::size_t j = 0; j < a.Weights.size(); ++j) {
+      if (auto same = Same(a.Weights[j], b.Weights[j]); !same) {
+        return same << " in Weights(" << j + 1 << ") of neuron " << k + 1;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ShortcutTest : public ::testing::Test {
+ protected:
+  // Both networks take the same inputs and targets; the engine steps one, the plain step the other.
+  void Step() {
+    plain_.Inputs = engine_.Inputs;
+    plain_.Targets = engine_.Targets;
+    plain_.LearnRate = engine_.LearnRate;
+    engine_.TrainStep();
+    PlainTrainStep(plain_);
+  }
+
+  void ExpectSame(int step) {
+    ASSERT_TRUE(SameNeurons(engine_.HiddenLayer, plain_.HiddenLayer)) << "hidden layer, step " << step;
+    ASSERT_TRUE(SameNeurons(engine_.OutputLayer, plain_.OutputLayer)) << "output layer, step " << step;
+  }
+
+  void StartEncoder(std::uint64_t seed) {
+    Random setup(seed);
+    Network source(setup);
+    source.DimensionNet(32, 10, 5);
+    source.RandomizeNet();
+    source.LearnRate = 1;
+    engine_.DimensionNet(32, 10, 5);
+    engine_.HiddenLayer = source.HiddenLayer;
+    engine_.OutputLayer = source.OutputLayer;
+    engine_.LearnRate = 1;
+    plain_.DimensionNet(32, 10, 5);
+    plain_.HiddenLayer = source.HiddenLayer;
+    plain_.OutputLayer = source.OutputLayer;
+  }
+
+  void EncoderPattern(int p) {
+    for (std::int32_t j = 1; j <= 32; ++j)
+      engine_.SetInput(j, j == p + 1 ? 1 : 0);
+    for (std::int32_t b = 1; b <= 5; ++b)
+      engine_.SetTarget(b, static_cast<float>(((p + 1) >> (b - 1)) & 1));
+  }
+
+  Random random_{77};
+  Network engine_{random_};
+  Network plain_{random_};
+};
+
+TEST_F(ShortcutTest, EncoderTrainingMatchesThePlainStep) {
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    StartEncoder(seed);
+    Random positions(seed + 100);
+    for (int step = 0; step < 3000; ++step) {
+      EncoderPattern(static_cast<int>(positions.Next() * 31));
+      Step();
+      ExpectSame(step);
+    }
+  }
+}
+
+TEST_F(ShortcutTest, OtherInputsAndLearnRatesMatchThePlainStep) {
+  StartEncoder(4);
+  Random draws(5);
+  const std::int32_t values[] = {0, 0, 0, 0, 1, 2, -1, -3, 1000000};
+  for (int step = 0; step < 2000; ++step) {
+    for (std::int32_t& in : engine_.Inputs)
+      in = values[static_cast<int>(draws.Next() * 9)];
+    for (float& t : engine_.Targets)
+      t = draws.Next() * 1.2f - 0.1f;
+    engine_.LearnRate = draws.Next() * 4.0;
+    Step();
+    ExpectSame(step);
+  }
+}
+
+// Values that are not finite must spread as the plain arithmetic spreads them: w * 0 is NaN for an
+// infinite or NaN w, and (r * 0) * d is NaN when r or d is not finite.
+TEST_F(ShortcutTest, NonFiniteValuesSpreadAsInThePlainStep) {
+  const struct {
+    const char* name;
+    void (*poison)(Network&);
+  } cases[] = {
+      {"infinite weight on a zero input", [](Network& n) { n.HiddenLayer[2].Weights[20] = kInf; }},
+      {"NaN weight on a zero input", [](Network& n) { n.HiddenLayer[0].Weights[31] = kNaN; }},
+      {"negative infinite weight on the hot input", [](Network& n) { n.HiddenLayer[5].Weights[7] = -kInf; }},
+      {"infinite hidden bias", [](Network& n) { n.HiddenLayer[1].Bias = kInf; }},
+      {"NaN output weight", [](Network& n) { n.OutputLayer[3].Weights[4] = kNaN; }},
+      {"NaN target", [](Network& n) { n.Targets[2] = kNaN; }},
+      {"infinite target", [](Network& n) { n.Targets[0] = kInf; }},
+      {"infinite learning rate", [](Network& n) { n.LearnRate = std::numeric_limits<double>::infinity(); }},
+      {"NaN learning rate", [](Network& n) { n.LearnRate = std::nan(""); }},
+      {"overflowing learning rate", [](Network& n) { n.LearnRate = 1e300; }},
+      {"huge weights",
+       [](Network& n) {
+         for (Neuron& o : n.OutputLayer)
+           o.Weights.assign(o.Weights.size(), 3e38f);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartEncoder(9);
+    EncoderPattern(7);
+    c.poison(engine_);
+    c.poison(plain_);
+    for (int step = 0; step < 4; ++step) {
+      Step();
+      ExpectSame(step);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(ShortcutTest, InfiniteWeightOnAZeroInputMakesNaN) {
+  StartEncoder(11);
+  EncoderPattern(0);
+  engine_.HiddenLayer[3].Weights[10] = kInf;  // input 11 is 0
+  engine_.ForwardPass();
+  EXPECT_TRUE(std::isnan(engine_.HiddenLayer[3].Output));  // inf * 0 is NaN, as in the plain sum
+  EXPECT_FALSE(std::isnan(engine_.HiddenLayer[2].Output));
+  for (const Neuron& out : engine_.OutputLayer)
+    EXPECT_TRUE(std::isnan(out.Output));
+}
+
+}  // namespace
+}  // namespace bw
