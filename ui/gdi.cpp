@@ -1,1 +1,469 @@
-// Placeholder until this file is written.
+#include "ui/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygon>
+#include <QRegion>
+#include <QScreen>
+
+#include "ui/canvas.h"
+
+namespace bw {
+
+namespace {
+
+struct Brush {
+  enum class Kind { Solid, Hatch, Pattern } kind = Kind::Solid;
+  Color color = 0;  // solid colour, or the colour of the hatch lines
+  QImage pattern;   // pattern brushes: the tile, anchored at the image's origin
+};
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bits;  // rows of whole 16-bit words, highest bit first
+};
+
+struct Region {
+  QRegion area;
+};
+
+// A screen snapshot handed out by GetWindowDC; the DC points into the image beside it.
+struct ScreenDc {
+  QImage image;
+  DeviceContext dc;
+};
+
+// The live objects by handle; screen DCs count as live until released.
+struct ObjectTable {
+  HGDIOBJ next = 1;
+  std::map<HGDIOBJ, std::variant<Brush, Bitmap, Region>> objects;
+  std::vector<std::unique_ptr<ScreenDc>> screens;
+  std::function<QImage()> screenSource;
+};
+
+ObjectTable& Table() {
+  static ObjectTable table;
+  return table;
+}
+
+template <class T>
+HGDIOBJ Add(T object) {
+  ObjectTable& table = Table();
+  const HGDIOBJ handle = table.next++;
+  table.objects.emplace(handle, std::move(object));
+  return handle;
+}
+
+template <class T>
+const T* Find(HGDIOBJ handle) {
+  const auto& objects = Table().objects;
+  const auto it = objects.find(handle);
+  return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+bool Usable(HDC dc) {
+  return dc != nullptr && dc->image != nullptr && !dc->image->isNull();
+}
+
+void Drawn(HDC dc) {
+  if (dc->owner != nullptr) dc->owner->update();
+}
+
+std::int32_t Saturate(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+// The part of [left, right) × [top, bottom) on the image; empty when the rectangle is.
+QRect OnImage(const QImage& image, std::int64_t left, std::int64_t top, std::int64_t right,
+              std::int64_t bottom) {
+  left = std::max<std::int64_t>(left, 0);
+  top = std::max<std::int64_t>(top, 0);
+  right = std::min<std::int64_t>(right, image.width());
+  bottom = std::min<std::int64_t>(bottom, image.height());
+  if (left >= right || top >= bottom) return {};
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+
+QRect OnImage(const QImage& image, const RECT& r) {
+  return OnImage(image, r.left, r.top, r.right, r.bottom);
+}
+
+// Horizontal hatching: one line in the brush colour every 8 rows (rows 0, 8, 16, … of the image);
+// the rows between keep what they show, as on a canvas whose background mode is transparent.
+constexpr int kHatchSpacing = 8;
+
+void Paint(QImage& image, const QRect& area, const Brush& brush) {
+  if (area.isEmpty()) return;
+  const QRgb solid = ToQColor(brush.color).rgb();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    switch (brush.kind) {
+      case Brush::Kind::Solid:
+        std::fill(row + area.left(), row + area.right() + 1, solid);
+        break;
+      case Brush::Kind::Hatch:
+        if (y % kHatchSpacing == 0) std::fill(row + area.left(), row + area.right() + 1, solid);
+        break;
+      case Brush::Kind::Pattern: {
+        const int ph = brush.pattern.height();
+        const int pw = brush.pattern.width();
+        const auto* tile = reinterpret_cast<const QRgb*>(brush.pattern.constScanLine(y % ph));
+        for (int x = area.left(); x <= area.right(); ++x)
+          row[x] = tile[x % pw];
+        break;
+      }
+    }
+  }
+}
+
+void Invert(QImage& image, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x)
+      row[x] ^= 0x00FFFFFFu;
+  }
+}
+
+void HorizontalRun(QImage& image, std::int64_t y, std::int64_t x0, std::int64_t x1, Color color) {
+  Paint(image, OnImage(image, x0, y, x1 + 1, y + 1), Brush{Brush::Kind::Solid, color, {}});
+}
+
+void VerticalRun(QImage& image, std::int64_t x, std::int64_t y0, std::int64_t y1, Color color) {
+  Paint(image, OnImage(image, x, y0, x + 1, y1 + 1), Brush{Brush::Kind::Solid, color, {}});
+}
+
+QImage Rgb32(QImage image) {
+  return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+int LiveGdiObjects() {
+  const ObjectTable& table = Table();
+  return static_cast<int>(table.objects.size() + table.screens.size());
+}
+
+// The block is clipped against both images so that only pixels that exist on both sides move. On one
+// image the rows are moved in the order that never reads a row already overwritten, and memmove
+// handles the overlap within a row.
+int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop) {
+  if (rop != SRCCOPY || !Usable(dest) || !Usable(src) || w <= 0 || h <= 0) return 0;
+  QImage& to = *dest->image;
+  const QImage& from = *src->image;
+  // Clip in 64 bits: the source block shifted onto the destination, then both images.
+  std::int64_t left = x, top = y, right = std::int64_t{x} + w, bottom = std::int64_t{y} + h;
+  const std::int64_t shiftX = std::int64_t{sx} - x;
+  const std::int64_t shiftY = std::int64_t{sy} - y;
+  left = std::max(left, -shiftX);
+  top = std::max(top, -shiftY);
+  right = std::min<std::int64_t>(right, from.width() - shiftX);
+  bottom = std::min<std::int64_t>(bottom, from.height() - shiftY);
+  const QRect area = OnImage(to, left, top, right, bottom);
+  if (area.isEmpty()) return 1;
+
+  if (to.depth() != 32) return 0;
+  const QImage converted = from.format() == to.format() ? QImage() : from.convertToFormat(to.format());
+  const QImage& source = converted.isNull() ? from : converted;
+  const int bytes = area.width() * 4;
+  const auto copyRow = [&](int row) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row + shiftY)));
+    auto* out = reinterpret_cast<QRgb*>(to.scanLine(row));
+    std::memmove(out + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
+  };
+  if (&from == &to && shiftY < 0) {
+    for (int row = area.bottom(); row >= area.top(); --row)
+      copyRow(row);
+  } else {
+    for (int row = area.top(); row <= area.bottom(); ++row)
+      copyRow(row);
+  }
+  Drawn(dest);
+  return 1;
+}
+
+// Lines break only at line feeds. The block of lines is placed in the rectangle by the flags (the
+// vertical ones only with DT_SINGLELINE, as in the classic function), drawn clipped to the
+// rectangle, and its height is returned.
+int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_t format) {
+  if (!Usable(dc) || rect == nullptr) return 0;
+  if (count >= 0 && static_cast<std::size_t>(count) < text.size()) text = text.substr(0, count);
+  QString all = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  all.remove(QLatin1Char('\r'));
+  const bool single = (format & DT_SINGLELINE) != 0;
+  const QStringList lines =
+      single ? QStringList{all.replace(QLatin1Char('\n'), QLatin1Char(' '))} : all.split(QLatin1Char('\n'));
+
+  QFont font = dc->font;
+  font.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics metrics(font);
+  const int lineHeight = metrics.height();
+  const std::int64_t height = std::int64_t{lineHeight} * lines.size();
+
+  std::int64_t top = rect->top;
+  if (single && (format & DT_BOTTOM)) {
+    top = std::int64_t{rect->bottom} - height;
+  } else if (single && (format & DT_VCENTER)) {
+    top = (std::int64_t{rect->top} + rect->bottom - height) / 2;
+  }
+
+  const QRect clip = OnImage(*dc->image, *rect);
+  if (!clip.isEmpty()) {
+    QPainter painter(dc->image);
+    painter.setClipRect(clip);
+    painter.setFont(font);
+    painter.setPen(ToQColor(dc->textColor));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const std::int64_t width = metrics.horizontalAdvance(lines[i]);
+      std::int64_t left = rect->left;
+      if (format & DT_CENTER) {
+        left = (std::int64_t{rect->left} + rect->right - width) / 2;
+      } else if (format & DT_RIGHT) {
+        left = std::int64_t{rect->right} - width;
+      }
+      const std::int64_t baseline = top + std::int64_t{lineHeight} * i + metrics.ascent();
+      painter.drawText(QPointF(static_cast<double>(left), static_cast<double>(baseline)), lines[i]);
+    }
+  }
+  Drawn(dc);
+  return Saturate(height);
+}
+
+int SetRect(RECT* rect, int left, int top, int right, int bottom) {
+  if (rect == nullptr) return 0;
+  *rect = {left, top, right, bottom};
+  return 1;
+}
+
+int CopyRect(RECT* dest, const RECT* src) {
+  if (dest == nullptr || src == nullptr) return 0;
+  *dest = *src;
+  return 1;
+}
+
+// Sides that would pass the 32-bit range stop at its ends.
+int InflateRect(RECT* rect, int dx, int dy) {
+  if (rect == nullptr) return 0;
+  rect->left = Saturate(std::int64_t{rect->left} - dx);
+  rect->top = Saturate(std::int64_t{rect->top} - dy);
+  rect->right = Saturate(std::int64_t{rect->right} + dx);
+  rect->bottom = Saturate(std::int64_t{rect->bottom} + dy);
+  return 1;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  const Brush* b = Find<Brush>(brush);
+  if (!Usable(dc) || rect == nullptr || b == nullptr) return 0;
+  Paint(*dc->image, OnImage(*dc->image, *rect), *b);
+  Drawn(dc);
+  return 1;
+}
+
+// A one-pixel border just inside the rectangle.
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  const Brush* b = Find<Brush>(brush);
+  if (!Usable(dc) || rect == nullptr || b == nullptr) return 0;
+  const RECT& r = *rect;
+  if (r.left >= r.right || r.top >= r.bottom) return 1;
+  QImage& image = *dc->image;
+  Paint(image, OnImage(image, r.left, r.top, r.right, std::int64_t{r.top} + 1), *b);
+  Paint(image, OnImage(image, r.left, std::int64_t{r.bottom} - 1, r.right, r.bottom), *b);
+  Paint(image,
+        OnImage(image, r.left, std::int64_t{r.top} + 1, std::int64_t{r.left} + 1, std::int64_t{r.bottom} - 1),
+        *b);
+  Paint(
+      image,
+      OnImage(image, std::int64_t{r.right} - 1, std::int64_t{r.top} + 1, r.right, std::int64_t{r.bottom} - 1),
+      *b);
+  Drawn(dc);
+  return 1;
+}
+
+int InvertRect(HDC dc, const RECT* rect) {
+  if (!Usable(dc) || rect == nullptr) return 0;
+  const QRect area = OnImage(*dc->image, *rect);
+  if (!area.isEmpty()) Invert(*dc->image, area);
+  Drawn(dc);
+  return 1;
+}
+
+// Each ring that the edge names is drawn one pixel wide, the outer one on the rectangle's border and
+// the inner one just inside it (a lone inner ring takes the border). The top and left sides come
+// first and the bottom and right sides over them, so those own the top-right and bottom-left corners.
+// A ring named both raised and sunken is not drawn. The caller's rectangle is left as it was.
+int DrawEdge(HDC dc, RECT* rect, std::uint32_t edge, std::uint32_t flags) {
+  if (!Usable(dc) || rect == nullptr) return 0;
+  struct Ring {
+    Color topLeft;
+    Color bottomRight;
+  };
+  std::vector<Ring> rings;
+  const std::uint32_t outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
+  const std::uint32_t inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
+  if (outer == BDR_RAISEDOUTER) rings.push_back({SysColor::ButtonLight, SysColor::DarkShadow});
+  if (outer == BDR_SUNKENOUTER) rings.push_back({SysColor::ButtonShadow, SysColor::ButtonHighlight});
+  if (inner == BDR_RAISEDINNER) rings.push_back({SysColor::ButtonHighlight, SysColor::ButtonShadow});
+  if (inner == BDR_SUNKENINNER) rings.push_back({SysColor::DarkShadow, SysColor::ButtonLight});
+
+  QImage& image = *dc->image;
+  std::int64_t left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
+  for (const Ring& ring : rings) {
+    if (left >= right || top >= bottom) break;
+    if (flags & BF_TOP) HorizontalRun(image, top, left, right - 1, ring.topLeft);
+    if (flags & BF_LEFT) VerticalRun(image, left, top, bottom - 1, ring.topLeft);
+    if (flags & BF_BOTTOM) HorizontalRun(image, bottom - 1, left, right - 1, ring.bottomRight);
+    if (flags & BF_RIGHT) VerticalRun(image, right - 1, top, bottom - 1, ring.bottomRight);
+    if (flags & BF_LEFT) ++left;
+    if (flags & BF_TOP) ++top;
+    if (flags & BF_RIGHT) --right;
+    if (flags & BF_BOTTOM) --bottom;
+  }
+  Drawn(dc);
+  return 1;
+}
+
+// A dotted frame just inside the rectangle: every other pixel inverted (those where x + y is even),
+// so drawing it twice restores the picture.
+int DrawFocusRect(HDC dc, const RECT* rect) {
+  if (!Usable(dc) || rect == nullptr) return 0;
+  const RECT& r = *rect;
+  if (r.left >= r.right || r.top >= r.bottom) return 1;
+  QImage& image = *dc->image;
+  const QRect on = OnImage(image, r);
+  const auto flip = [&](std::int64_t px, std::int64_t py) {
+    if ((px + py) % 2 != 0 || !on.contains(static_cast<int>(px), static_cast<int>(py))) return;
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(py)));
+    row[px] ^= 0x00FFFFFFu;
+  };
+  const std::int64_t right = std::int64_t{r.right} - 1;
+  const std::int64_t bottom = std::int64_t{r.bottom} - 1;
+  if (!on.isEmpty()) {
+    for (std::int64_t px = on.left(); px <= on.right(); ++px) {
+      flip(px, r.top);
+      if (bottom != r.top) flip(px, bottom);
+    }
+    for (std::int64_t py = std::max<std::int64_t>(on.top(), std::int64_t{r.top} + 1);
+         py <= std::min<std::int64_t>(on.bottom(), bottom - 1); ++py) {
+      flip(r.left, py);
+      if (right != r.left) flip(right, py);
+    }
+  }
+  Drawn(dc);
+  return 1;
+}
+
+HDC GetWindowDC(int window) {
+  if (window != 0) return nullptr;
+  ObjectTable& table = Table();
+  auto screen = std::make_unique<ScreenDc>();
+  if (table.screenSource) {
+    screen->image = Rgb32(table.screenSource());
+  } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    screen->image = Rgb32(primary->grabWindow(0).toImage());
+  }
+  screen->dc.image = &screen->image;
+  table.screens.push_back(std::move(screen));
+  return &table.screens.back()->dc;
+}
+
+int ReleaseDC(int window, HDC dc) {
+  auto& screens = Table().screens;
+  const auto it = std::find_if(screens.begin(), screens.end(), [&](const auto& s) { return &s->dc == dc; });
+  if (it == screens.end()) return 0;
+  screens.erase(it);
+  return 1;
+}
+
+void SetScreenSource(std::function<QImage()> source) {
+  Table().screenSource = std::move(source);
+}
+
+HBRUSH CreateSolidBrush(Color color) {
+  return Add(Brush{Brush::Kind::Solid, color, {}});
+}
+
+// Only horizontal hatching is drawn; other styles make no brush.
+HBRUSH CreateHatchBrush(int style, Color color) {
+  if (style != HS_HORIZONTAL) return 0;
+  return Add(Brush{Brush::Kind::Hatch, color, {}});
+}
+
+// Only one-bit, one-plane bitmaps are made; bits may be null for an all-clear bitmap.
+HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel, const void* bits) {
+  constexpr int kLargest = 1 << 14;
+  if (planes != 1 || bitsPerPixel != 1 || width <= 0 || height <= 0 || width > kLargest ||
+      height > kLargest) {
+    return 0;
+  }
+  Bitmap bitmap{width, height, {}};
+  const std::size_t stride = static_cast<std::size_t>((width + 15) / 16) * 2;
+  bitmap.bits.assign(stride * static_cast<std::size_t>(height), 0);
+  if (bits != nullptr) std::memcpy(bitmap.bits.data(), bits, bitmap.bits.size());
+  return Add(std::move(bitmap));
+}
+
+// The brush keeps its own copy of the pattern, so the bitmap may be deleted at once.
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  const Bitmap* b = Find<Bitmap>(bitmap);
+  if (b == nullptr) return 0;
+  QImage tile(b->width, b->height, QImage::Format_RGB32);
+  const std::size_t stride = static_cast<std::size_t>((b->width + 15) / 16) * 2;
+  for (int y = 0; y < b->height; ++y) {
+    for (int x = 0; x < b->width; ++x) {
+      const std::uint8_t byte =
+          b->bits[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)];
+      const bool set = (byte >> (7 - x % 8)) & 1;
+      tile.setPixel(x, y, set ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+  }
+  return Add(Brush{Brush::Kind::Pattern, 0, std::move(tile)});
+}
+
+// Winding or alternate fill; pixels inside the outline belong to the region, those on its right and
+// bottom edges do not.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+  if (points == nullptr || count < 3) return 0;
+  QPolygon polygon;
+  for (int i = 0; i < count; ++i)
+    polygon << QPoint(points[i].x, points[i].y);
+  const Qt::FillRule rule = fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+  return Add(Region{QRegion(polygon, rule)});
+}
+
+// The ellipse inside the bounding box left..right − 1, top..bottom − 1.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                          QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+  return Add(Region{QRegion(box, QRegion::Ellipse)});
+}
+
+int FillRgn(HDC dc, HRGN region, HBRUSH brush) {
+  const Region* r = Find<Region>(region);
+  const Brush* b = Find<Brush>(brush);
+  if (!Usable(dc) || r == nullptr || b == nullptr) return 0;
+  const QRegion visible = r->area.intersected(dc->image->rect());
+  for (const QRect& part : visible)
+    Paint(*dc->image, part, *b);
+  Drawn(dc);
+  return 1;
+}
+
+int DeleteObject(HGDIOBJ object) {
+  return Table().objects.erase(object) != 0 ? 1 : 0;
+}
+
+}  // namespace bw
