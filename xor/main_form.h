@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+
+#include <QPalette>
+#include <QString>
+
+#include "ui/canvas.h"
+#include "ui/controls.h"
+#include "ui/form.h"
+#include "xor/xor_network.h"
+
+namespace bw {
+
+class Network;
+class Random;
+
+// The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
+// training table, the row errors with their sorted list, the total error and learning rate, and the
+// drawing of the engine's copy. A round tests, trains the two worst rows, tests again and redraws;
+// Train runs one, the Continuous button runs one per timer tick.
+class MainForm : public Form {
+  Q_OBJECT
+
+ public:
+  // net is the program's one engine (sized 2-2-1 here by Create); its generator, random, draws the
+  // XOR network's random weights.
+  MainForm(Network& net, Random& random);
+
+  // Copies the XOR network into the engine and back.
+  void CopyToNewNet() { xor_.CopyToNewNet(); }
+  void CopyFromNewNet() { xor_.CopyFromNewNet(); }
+
+  [[nodiscard]] XorNetwork& XorNet() { return xor_; }
+  [[nodiscard]] Network& Engine() { return net_; }
+  // Rounds that ran to their end since the window was made.
+  [[nodiscard]] long RoundCount() const { return round_count_; }
+  [[nodiscard]] bool RoundRunning() const { return in_round_; }
+
+  // The window's controls, named as in the form's design.
+  Canvas* picNetork = nullptr;  // the XOR network's diagram
+  Canvas* picError = nullptr;   // the scrolling chart of the total error
+  Canvas* picNet = nullptr;     // the engine's copy of the network
+  CommandButton* btnReset = nullptr;
+  CommandButton* continuous = nullptr;
+  CommandButton* btnTrain = nullptr;
+  CommandButton* btnTest = nullptr;  // hidden; the round calls its handler
+  CommandButton* btnXOR = nullptr;
+  CommandButton* Command1 = nullptr;     // Create
+  CommandButton* Command2 = nullptr;     // Copy
+  std::array<TextBox*, 12> TrainData{};  // row r: input 1 in 3r, input 2 in 3r + 1, target in 3r + 2
+  std::array<Label*, 4> lblNetOut{};     // twice each row's distance from its target
+  Label* lblTotError = nullptr;          // the largest row error
+  Label* lblLearnRate = nullptr;
+  ListBox* List1 = nullptr;  // sorted: "<error> <row>", the worst rows last
+  Timer* tmrContinuous = nullptr;
+  Label* Label1 = nullptr;
+  Label* Label2 = nullptr;
+  Label* Label3 = nullptr;
+  Label* Label4 = nullptr;
+  Label* Label5 = nullptr;
+  Label* Label6 = nullptr;
+  Label* Label7 = nullptr;
+  Label* Label8 = nullptr;
+  Label* Label9 = nullptr;
+  Label* Label10 = nullptr;
+  Label* Label16 = nullptr;
+  Label* Label17 = nullptr;
+  Label* Label18 = nullptr;
+  Label* Label19 = nullptr;
+  Label* Label20 = nullptr;
+  Label* Label21 = nullptr;
+  Label* Label22 = nullptr;
+  Label* Label23 = nullptr;
+  Label* Label24 = nullptr;
+  Label* Label25 = nullptr;
+  Label* Label26 = nullptr;
+  Label* Label27 = nullptr;
+
+ private slots:
+  void btnTrain_Click();
+  void btnTest_Click();
+  void continuous_Click();
+  void tmrContinuous_Timer();
+  void btnXOR_Click();
+  void btnReset_Click();
+  void Command1_Click();
+  void Command2_Click();
+
+ protected:
+  void Load() override;
+  void Unload() override;
+
+ private:
+  void MakePictures();
+  void MakeButtons();
+  void MakeTrainingTable();
+  void MakeOutputTable();
+  void SetTabOrder();
+  Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
+
+  // Writes the XOR inputs into the input cells.
+  void FillXorInputs();
+  // Trains one row times times, or marks its cells that are not numbers and trains nothing.
+  void TrainRow(int row, int times);
+  void MarkNotANumber(int cell);
+  void ClearNotANumber(int cell);
+
+  Network& net_;           // the program's one engine
+  XorNetwork xor_;         // the workbench's own network, trained through net_
+  bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
+  long round_count_ = 0;
+  QPalette cell_palette_;  // a cell's colours when it holds a number
+};
+
+}  // namespace bw
