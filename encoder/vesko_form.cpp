@@ -1,0 +1,194 @@
+#include "encoder/vesko_form.h"
+
+#include <cmath>
+
+#include <QPalette>
+#include <QString>
+
+#include "board/board_view.h"
+#include "engine/listings.h"
+#include "engine/network.h"
+#include "runtime/number_text.h"
+#include "runtime/parse.h"
+#include "runtime/random.h"
+#include "runtime/rounding.h"
+#include "ui/error_chart.h"
+#include "ui/net_diagram.h"
+#include "ui/program.h"
+
+namespace bw {
+
+namespace {
+
+// A whole number from 0 to n − 1: the integer part of u × n for the generator's next u in [0, 1).
+std::int32_t DrawBelow(Random& random, std::int32_t n) {
+  return static_cast<std::int32_t>(std::floor(static_cast<double>(random.Next()) * n));
+}
+
+}  // namespace
+
+frmVesko::frmVesko(Network& net, Random& random)
+    : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
+        MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+      }) {
+  setWindowTitle("Vesko rev 5");
+  resize(607, 392);  // the client area
+  move(83, 120);
+  QPalette light_grey = palette();
+  light_grey.setColor(QPalette::Window, ToQColor(Rgb(192, 192, 192)));
+  setPalette(light_grey);
+  setAutoFillBackground(true);
+  MakeControls();
+  MakeTimers();
+  Connect();
+}
+
+void frmVesko::MakeControls() {
+  Command1 = new CommandButton(this, "make net", QRect(9, 9, 67, 21));
+  Command2 = new CommandButton(this, "draw net", QRect(9, 34, 67, 18));
+  Command3 = new CommandButton(this, "Test Net", QRect(9, 56, 65, 18));
+  Label1 = new Label(this, "Outputs Error", QRect(95, 12, 67, 17));
+  List1 = new ListBox(this, QRect(90, 28, 75, 121), false);
+  lblError = new Label(this, "Avg Error", QRect(91, 154, 73, 15), Qt::AlignHCenter | Qt::AlignTop);
+  Command5 = new CommandButton(this, "cls", QRect(50, 85, 26, 21));
+  Command4 = new CommandButton(this, "Random Move", QRect(5, 111, 81, 24));
+  Command6 = new CommandButton(this, "Learn !", QRect(8, 145, 69, 25));
+  Command7 = new CommandButton(this, "Command7", QRect(82, 167, 81, 33));
+  for (CommandButton* hidden : {Command5, Command4, Command6, Command7})
+    hidden->hide();
+
+  picTTT = new Canvas(this, QRect(3, 177, 154, 190));
+  picTTT->SetBackColor(SysColor::MenuText);
+  picTTT->SetFont("Arial", 8.25);
+  picTTT->hide();
+
+  picNet = new Canvas(this, QRect(168, 0, 439, 295));
+  picNet->SetBackColor(SysColor::MenuText);
+  picNet->AutoRedraw = true;
+
+  PicError = new Canvas(this, QRect(0, 295, 607, 97));
+  PicError->SetBackColor(Rgb(0, 0, 0));
+  PicError->AutoRedraw = true;
+
+  // The bottom first, so that the chart spans the whole width and the diagram the height above it.
+  DockControl(PicError, Dock::Bottom);
+  DockControl(picNet, Dock::Right);
+  ApplyDocking();
+}
+
+void frmVesko::MakeTimers() {
+  Timer1 = new Timer(this, 100, true);
+  Timer2 = new Timer(this, 40, true);
+  Timer3 = new Timer(this, 30000, false);
+}
+
+void frmVesko::Connect() {
+  connect(Command1, &QPushButton::clicked, this, &frmVesko::MakeNetClick);
+  connect(Command2, &QPushButton::clicked, this, &frmVesko::DrawNetClick);
+  connect(Command3, &QPushButton::clicked, this, &frmVesko::TestNetClick);
+  connect(Command4, &QPushButton::clicked, this, &frmVesko::RandomMoveClick);
+  connect(Command5, &QPushButton::clicked, this, &frmVesko::ClsClick);
+  connect(Command6, &QPushButton::clicked, this, &frmVesko::LearnClick);
+  connect(Command7, &QPushButton::clicked, this, &frmVesko::Command7Click);
+  connect(Timer1, &QTimer::timeout, Command7, &CommandButton::Press);
+  connect(Timer2, &QTimer::timeout, Command2, &CommandButton::Press);
+  connect(Timer3, &QTimer::timeout, Command1, &CommandButton::Press);
+}
+
+void frmVesko::SetInPuts() {
+  bw::SetInPuts(board_, net_);
+}
+
+void frmVesko::Load() {
+  Command1->Press();
+}
+
+void frmVesko::Unload() {
+  // The timers end with the window: nothing may train or draw the freed layers afterwards.
+  for (Timer* timer : {Timer1, Timer2, Timer3})
+    timer->SetEnabled(false);
+  net_.EraseNet();
+}
+
+void frmVesko::Resize() {
+  const auto outer = static_cast<float>(OuterWidthTwips());
+  SetWidthTwips(*picNet, static_cast<float>(0.7 * outer));
+  SetWidthTwips(*picTTT, static_cast<float>(0.28 * outer));
+  SetHeightTwips(*picTTT, WidthTwips(*picTTT));  // square in twips
+  ApplyDocking();
+}
+
+void frmVesko::MakeNetClick() {
+  picNet->Cls();
+  net_.LearnRate = 1;
+  net_.DimensionNet(32, 10, 5);
+  net_.RandomizeNet();
+}
+
+void frmVesko::DrawNetClick() {
+  picNet->Cls();
+  DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+}
+
+void frmVesko::TestNetClick() {
+  net_.ForwardPass();
+  ListOutputs(net_, *List1);
+}
+
+void frmVesko::RandomMoveClick() {
+  RandomMoveCommand(*picTTT, board_, Turn, random_, net_);
+}
+
+void frmVesko::ClsClick() {
+  ClsCommand(*picTTT, board_);
+}
+
+void frmVesko::Command7Click() {
+  for (int i = 0; i < 20; ++i) {
+    random_.Reseed();
+    OneHotPattern(net_, DrawBelow(random_, 31));  // input 32 is never the hot one
+    net_.TrainStep();
+  }
+  const std::optional<float> average = ShowAverageError();
+  if (!average) return;
+  PlotError(*PicError, *average);
+  PicError->Refresh();
+  picNet->Refresh();
+}
+
+void frmVesko::LearnClick() {
+  random_.Reseed();
+  for (int i = 0; i < 10; ++i) {
+    // Inputs 1 and 2 take one row; targets 1 to 4 its xor, xnor, and, or.
+    std::int32_t row = DrawBelow(random_, 4) + 1;
+    XorPattern(net_, row, show_);
+    XnorPattern(net_, row, 1, 2, 2, show_);
+    AndPattern(net_, row, show_);
+    OrPattern(net_, row, show_);
+    // Inputs 3 and 4 take another row; target 5 its xnor.
+    row = DrawBelow(random_, 4) + 1;
+    XnorPattern(net_, row, 3, 4, 5, show_);
+    net_.TrainStep();
+  }
+  const std::optional<float> average = ShowAverageError();
+  if (average) PlotError(*PicError, *average);
+}
+
+std::optional<float> frmVesko::ShowAverageError() {
+  ListOutputErrors(net_, *List1);
+  // The average of the errors as listed, that is rounded to five decimals.
+  float sum = 0;
+  for (int i = 0; i < List1->ListCount(); ++i) {
+    sum = static_cast<float>(sum + LeadingNumber(List1->List(i).toStdString()));
+  }
+  const auto average = static_cast<float>(static_cast<double>(sum) / List1->ListCount());
+  const double tenfold = static_cast<double>(average) * 10;
+  lblError->SetCaption(QString::fromStdString(FormatNumber(tenfold, "0.###")));
+  if (tenfold < 0.3) {
+    Command1->Press();  // learned: start over with a fresh network
+    return std::nullopt;
+  }
+  return average;
+}
+
+}  // namespace bw
