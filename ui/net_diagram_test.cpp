@@ -180,6 +180,19 @@ TEST_F(NetDiagramTest, LinesTakeColourAndWidthFromWeights) {
   EXPECT_EQ(CountInColumn(*canvas, 400, kBlue), 1);
 }
 
+// Weight c of output n belongs to the line from hidden neuron c. 1-2-2 on 600 × 400: hidden and
+// outputs at y 100 and 300.
+TEST_F(NetDiagramTest, OutputWeightsIndexTheHiddenNeuron) {
+  net_.DimensionNet(1, 2, 2);
+  net_.OutputLayer[0].Weights = {0.0f, 1.0f};  // hidden 2 -> output 1 green
+  auto canvas = MakeCanvas(600, 400);
+  DrawNet(*canvas, net_, 0, 600, 0, 400);
+  EXPECT_EQ(PixelAt(*canvas, 350, 250), kGreen);  // hidden 2 -> output 1
+  EXPECT_EQ(PixelAt(*canvas, 350, 150), kBlue);   // hidden 1 -> output 2
+  EXPECT_EQ(PixelAt(*canvas, 350, 100), kBlue);
+  EXPECT_EQ(PixelAt(*canvas, 350, 300), kBlue);
+}
+
 // Error terms go under the lines, a hidden bias disc over its own lines, output biases over all.
 TEST_F(NetDiagramTest, DrawingOrderLayersDiscsAndLines) {
   net_.DimensionNet(1, 1, 1);            // on 300 × 100: input (50, 50), hidden (150, 50), output (250, 50)
@@ -242,6 +255,7 @@ TEST_F(NetDiagramTest, XorDiagramColoursEachLineByItsOwnWeight) {
   EXPECT_GE(CountInColumn(*canvas, 70, kRed), 2);    // input 1 -> hidden 2, near y 53
   EXPECT_EQ(PixelAt(*canvas, 70, 53), kRed);
   EXPECT_EQ(PixelAt(*canvas, 70, 147), kGreen);
+  EXPECT_EQ(PixelAt(*canvas, 130, 100), kGreen);      // line 3 is drawn after line 1 where they cross
   EXPECT_GE(CountInColumn(*canvas, 280, kRed), 2);    // hidden 1 -> output: round(2), width 2
   EXPECT_GE(CountInColumn(*canvas, 280, kGreen), 2);  // hidden 2 -> output: round(-2), width 2
   EXPECT_EQ(PixelAt(*canvas, 220, 35), kGrey);
