@@ -63,7 +63,7 @@ TEST_F(ErrorChartTest, NewestColumnSplitsAtErrorHeight) {
     canvas_->Cls();
     PlotError(*canvas_, c.error);
     EXPECT_EQ(Column(287), Expected(c.lastColoured, c.color)) << c.error;
-    EXPECT_EQ(Column(286), Expected(-1, kBack)) << c.error;
+    EXPECT_EQ(Column(286), Expected(56, kBack)) << c.error;
     EXPECT_EQ(canvas_->ForeColor(), kPen);
   }
 }
@@ -76,7 +76,7 @@ TEST_F(ErrorChartTest, ColumnsScrollLeftOnePixelPerCall) {
   EXPECT_EQ(Column(286), Expected(23, Rgb(232, 23, 60)));
   EXPECT_EQ(Column(285), Expected(40, Rgb(116, 139, 60)));
   EXPECT_EQ(Column(284), Expected(56, Rgb(0, 255, 60)));
-  EXPECT_EQ(Column(283), Expected(-1, kBack));
+  EXPECT_EQ(Column(283), Expected(56, kBack));
   for (int i = 0; i < 284; ++i)
     PlotError(*canvas_, 0.1f);
   EXPECT_EQ(Column(0), Expected(56, Rgb(0, 255, 60)));  // the first column reaches the left edge
