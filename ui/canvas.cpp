@@ -45,32 +45,46 @@ std::int64_t CeilSqrt(std::int64_t v) {
   return s * s == v ? s : s + 1;
 }
 
-// Pixels of the image as a raster we can write spans into.
+// Pixels of the image as a raster we can write runs into.
 class Raster {
  public:
-  Raster(QImage& image, Color color) : image_(image), rgb_(ToQColor(color).rgb()) {}
+  Raster(QImage& image, Color color)
+      : bits_(image.bits()),
+        stride_(image.bytesPerLine()),
+        width_(image.width()),
+        height_(image.height()),
+        rgb_(ToQColor(color).rgb()) {}
 
-  [[nodiscard]] std::int64_t Width() const { return image_.width(); }
-  [[nodiscard]] std::int64_t Height() const { return image_.height(); }
+  [[nodiscard]] std::int64_t Width() const { return width_; }
+  [[nodiscard]] std::int64_t Height() const { return height_; }
 
   // Pixels x0..x1 of row y, clipped.
   void Span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (y < 0 || y >= Height()) return;
+    if (y < 0 || y >= height_) return;
     x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min<std::int64_t>(x1, Width() - 1);
+    x1 = std::min<std::int64_t>(x1, width_ - 1);
     if (x0 > x1) return;
-    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
+    QRgb* row = Row(y);
     std::fill(row + x0, row + x1 + 1, rgb_);
   }
 
+  void Dot(std::int64_t x, std::int64_t y) {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = rgb_;
+  }
+
  private:
-  QImage& image_;
+  QRgb* Row(std::int64_t y) { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+  uchar* bits_;
+  std::int64_t stride_;
+  std::int64_t width_;
+  std::int64_t height_;
   QRgb rgb_;
 };
 
 // A one-pixel line: one pixel per step along the longer axis, the other coordinate rounded from the
-// exact line (halves away from the first point), both end points included. Only the steps that can
-// land on the image are visited.
+// exact line (halves upwards), both end points included. Only the steps that can land on the image
+// are visited; the rounding is carried from step to step as a quotient and a remainder.
 void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
   if (steep) {
@@ -81,17 +95,30 @@ void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const std::int64_t dx = x2 - x1;
-  const std::int64_t dy = y2 - y1;
-  const std::int64_t limit = (steep ? r.Height() : r.Width()) - 1;
   const std::int64_t from = std::max<std::int64_t>(x1, 0);
-  const std::int64_t to = std::min<std::int64_t>(x2, limit);
+  const std::int64_t to = std::min<std::int64_t>(x2, (steep ? r.Height() : r.Width()) - 1);
+  if (from > to) return;
+  // y(x) = y1 + floor((2 (x - x1) dy + dx) / (2 dx)); dx = 0 is a single point.
+  const std::int64_t dx = std::max<std::int64_t>(x2 - x1, 1);
+  const std::int64_t dy = y2 - y1;
+  const std::int64_t step = 2 * dy;
+  const std::int64_t span = 2 * dx;
+  const std::int64_t start = 2 * (from - x1) * dy + dx;
+  std::int64_t y = y1 + FloorDiv(start, span);
+  std::int64_t rest = start - FloorDiv(start, span) * span;  // 0 <= rest < span
   for (std::int64_t x = from; x <= to; ++x) {
-    const std::int64_t y = dx == 0 ? y1 : y1 + FloorDiv(2 * (x - x1) * dy + dx, 2 * dx);
     if (steep) {
-      r.Span(x, y, y);
+      r.Dot(y, x);
     } else {
-      r.Span(y, x, x);
+      r.Dot(x, y);
+    }
+    rest += step;  // |step| <= span, so one correction suffices
+    if (rest >= span) {
+      rest -= span;
+      ++y;
+    } else if (rest < 0) {
+      rest += span;
+      --y;
     }
   }
 }
@@ -104,6 +131,14 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   const double dx = static_cast<double>(x2 - x1);
   const double dy = static_cast<double>(y2 - y1);
   const double len = std::hypot(dx, dy);
+  const double ux = len > 0 ? dx / len : 0;
+  const double uy = len > 0 ? dy / len : 0;
+  // Along the segment s = (x - x1) ux + (y - y1) uy in [0, len]; across it
+  // t = -(x - x1) uy + (y - y1) ux in [-h, h]. Pixels exactly on an edge belong to the line.
+  constexpr double kTie = 1e-9;
+  constexpr double kLevel = 1e-12;  // a coefficient this small means the bound does not depend on x
+  const double alongInv = std::abs(ux) > kLevel ? 1 / ux : 0;
+  const double acrossInv = std::abs(uy) > kLevel ? -1 / uy : 0;
   const std::int64_t half = width / 2;
   const std::int64_t w2 = std::int64_t{width} * width;
   const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
@@ -114,32 +149,35 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     // The end discs, exactly: 4 (ex² + ey²) <= width².
     for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
       const std::int64_t ey = y - cy;
+      if (ey > half || -ey > half) continue;
       const std::int64_t room = w2 - 4 * ey * ey;
       if (room < 0) continue;
       const std::int64_t s = FloorSqrt(room / 4);
       lo = std::min(lo, static_cast<double>(cx - s));
       hi = std::max(hi, static_cast<double>(cx + s));
     }
-    // The band: 0 <= along <= len and |across| <= h, both linear in x on this row.
     if (len > 0) {
-      const double ux = dx / len, uy = dy / len;
       const double ry = static_cast<double>(y - y1);
       double a = -HUGE_VAL, b = HUGE_VAL;
       bool empty = false;
-      const auto bound = [&](double coef, double base, double min, double max) {
-        // min <= coef * (x - x1) + base <= max
-        constexpr double kTie = 1e-9;  // keeps pixels exactly on the edge
-        if (std::abs(coef) < 1e-12) {
-          if (base < min - kTie || base > max + kTie) empty = true;
-          return;
-        }
-        double p = (min - kTie - base) / coef, q = (max + kTie - base) / coef;
+      const double along = ry * uy;
+      if (alongInv != 0) {
+        double p = (-kTie - along) * alongInv, q = (len + kTie - along) * alongInv;
         if (p > q) std::swap(p, q);
         a = std::max(a, p);
         b = std::min(b, q);
-      };
-      bound(ux, ry * uy, 0, len);
-      bound(-uy, ry * ux, -h, h);
+      } else {
+        empty = along < -kTie || along > len + kTie;
+      }
+      const double across = ry * ux;
+      if (acrossInv != 0) {
+        double p = (-h - kTie - across) * acrossInv, q = (h + kTie - across) * acrossInv;
+        if (p > q) std::swap(p, q);
+        a = std::max(a, p);
+        b = std::min(b, q);
+      } else {
+        empty = empty || across < -h - kTie || across > h + kTie;
+      }
       if (!empty && a <= b) {
         lo = std::min(lo, std::ceil(a) + static_cast<double>(x1));
         hi = std::max(hi, std::floor(b) + static_cast<double>(x1));
@@ -193,7 +231,7 @@ void Canvas::Cls() {
   image_.fill(ToQColor(back_color_));
   CurrentX = 0;
   CurrentY = 0;
-  update();
+  Changed();
 }
 
 void Canvas::Line(float x1, float y1, float x2, float y2) {
@@ -208,7 +246,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Color color) {
   } else {
     WideLine(r, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2), draw_width_);
   }
-  update();
+  Changed();
 }
 
 void Canvas::Circle(float x, float y, float radius) {
@@ -244,7 +282,7 @@ void Canvas::Circle(float x, float y, float radius, Color color) {
       r.Span(py, cx + gap, cx + reach);
     }
   }
-  update();
+  Changed();
 }
 
 void Canvas::PSet(float x, float y, Color color) {
@@ -253,7 +291,7 @@ void Canvas::PSet(float x, float y, Color color) {
   const std::int64_t py = Pixel(y);
   if (px >= 0 && py >= 0 && px < image_.width() && py < image_.height()) {
     image_.setPixel(static_cast<int>(px), static_cast<int>(py), ToQColor(color).rgb());
-    update();
+    Changed();
   }
 }
 
@@ -273,7 +311,7 @@ void Canvas::Print(const QString& text) {
   // The classic Print ends the line: the next one starts at the left, one line lower.
   CurrentX = 0;
   CurrentY = static_cast<float>(static_cast<double>(CurrentY) + metrics.height());
-  update();
+  Changed();
 }
 
 HDC Canvas::hDC() {
@@ -289,11 +327,20 @@ void Canvas::Refresh() {
   repaint();
 }
 
+// Asking a visible widget for an update costs more than drawing a short line, so a run of drawing
+// calls asks once and the next paint answers them all.
+void Canvas::Changed() {
+  if (repaint_pending_) return;
+  repaint_pending_ = true;
+  update();
+}
+
 bool Canvas::SavePicture(const QString& path) const {
   return image_.save(path, "BMP");
 }
 
 void Canvas::paintEvent(QPaintEvent* event) {
+  repaint_pending_ = false;
   QPainter painter(this);
   const int w = width();
   const int h = height();

@@ -78,6 +78,7 @@ class Canvas : public QWidget {
 
  private:
   void FitImage();  // brings the image to the inner size of the widget
+  void Changed();   // asks for one repaint, however many drawing calls come before it
 
   QImage image_;                             // the inner drawing area
   DeviceContext dc_;                         // handed out by hDC
@@ -86,6 +87,7 @@ class Canvas : public QWidget {
   std::int16_t draw_width_ = 1;              // pen width in pixels, at least 1
   double font_size_ = 8.25;                  // points
   QFont font_;                               // family, size and weight of Print and hDC
+  bool repaint_pending_ = false;             // an update has been asked for and not yet painted
 };
 
 }  // namespace bw

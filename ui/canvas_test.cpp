@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "ui/program.h"
@@ -286,6 +288,41 @@ TEST_F(CanvasTest, WidgetShowsTheImageInsideASunkenBorder) {
   EXPECT_EQ(px(62, 42), SysColor::ButtonLight);
   EXPECT_EQ(px(2, 2), kRed);
   EXPECT_EQ(px(3, 2), kWhite);
+}
+
+// Counts the paints of a shown canvas.
+class CountingCanvas : public Canvas {
+ public:
+  using Canvas::Canvas;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    Canvas::paintEvent(event);
+  }
+};
+
+bool PaintedAfter(const CountingCanvas& canvas, int before) {
+  QElapsedTimer clock;
+  clock.start();
+  while (canvas.paints == before && clock.elapsed() < 2000)
+    QCoreApplication::processEvents();
+  return canvas.paints > before;
+}
+
+TEST(ShownCanvasTest, EveryDrawingAfterAPaintIsPaintedAgain) {
+  QWidget window;
+  window.resize(100, 100);
+  CountingCanvas canvas(&window, QRect(0, 0, 64, 44));
+  window.show();
+  ASSERT_TRUE(PaintedAfter(canvas, 0));
+  for (int round = 0; round < 3; ++round) {
+    const int before = canvas.paints;
+    canvas.Line(0, 0, 10, 10, kRed);
+    canvas.Circle(20, 20, 5, kBlue);  // several calls, at least one paint
+    EXPECT_TRUE(PaintedAfter(canvas, before)) << round;
+  }
 }
 
 }  // namespace
