@@ -24,28 +24,39 @@ bool HasShape(const Network& net) {
   return true;
 }
 
-// Positions of the inputs that are not 0.
+// Positions of the inputs that are not 0: the only ones the step needs while the values around
+// them are finite (see Forward and Update).
 std::vector<std::size_t> NonzeroInputs(const std::vector<std::int32_t>& in) {
-  std::vector<std::size_t> positions;
-  positions.reserve(in.size());
+  std::vector<std::size_t> positions(in.size());
+  std::size_t count = 0;
   for (std::size_t j = 0; j < in.size(); ++j) {
-    if (in[j] != 0) positions.push_back(j);
+    positions[count] = j;
+    count += in[j] != 0 ? 1 : 0;  // without a branch, which would guess the hot input wrong
   }
+  positions.resize(count);
   return positions;
 }
 
+// Whether every value is finite: v * 0 is then 0, else NaN. Four sums side by side let the compiler
+// check four values at a time.
 bool AllFinite(const std::vector<float>& values) {
-  bool finite = true;
-  for (float v : values)
-    finite &= std::isfinite(v);
-  return finite;
+  float lanes[4] = {};
+  std::size_t j = 0;
+  for (; j + 4 <= values.size(); j += 4) {
+    for (std::size_t l = 0; l < 4; ++l) {
+      lanes[l] += values[j + l] * 0;
+    }
+  }
+  for (; j < values.size(); ++j) {
+    lanes[0] += values[j] * 0;
+  }
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) == 0;
 }
 
-// The step's pieces on a network already known to have its shape.
+// The step's pieces on a network already known to have its shape; nonzero lists the nonzero inputs.
 
-void Forward(Network& net) {
+void Forward(Network& net, const std::vector<std::size_t>& nonzero) {
   const std::vector<std::int32_t>& in = net.Inputs;
-  const std::vector<std::size_t> nonzero = NonzeroInputs(in);
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j).
   for (Neuron& hidden : net.HiddenLayer) {
     const std::vector<float>& w = hidden.Weights;
@@ -109,16 +120,15 @@ void Clip(Network& net) {
   }
 }
 
-void Update(Network& net) {
+void Update(Network& net, const std::vector<std::size_t>& nonzero) {
   const double r = net.LearnRate;
   const std::vector<std::int32_t>& in = net.Inputs;
-  const std::vector<std::size_t> nonzero = NonzeroInputs(in);
   // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
   for (Neuron& hidden : net.HiddenLayer) {
     std::vector<float>& w = hidden.Weights;
     const double d = hidden.Delta;
     if (std::isfinite(r) && std::isfinite(d)) {
-      // With r and d finite a zero input adds (r * 0) * d = ±0, which leaves w as it is: skip it.
+      // A zero input adds (r * 0) * d = ±0, which leaves w as it is while r and d are finite: skip it.
       for (std::size_t j : nonzero) {
         w[j] = static_cast<float>(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
       }
@@ -223,7 +233,7 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  if (CheckShape(*this)) Forward(*this);
+  if (CheckShape(*this)) Forward(*this, NonzeroInputs(Inputs));
 }
 
 void Network::BackPropagate() {
@@ -235,14 +245,15 @@ void Network::ClipDeltas() {
 }
 
 void Network::UpdateWeights() {
-  if (CheckShape(*this)) Update(*this);
+  if (CheckShape(*this)) Update(*this, NonzeroInputs(Inputs));
 }
 
 void Network::TrainStep() {
   if (!CheckShape(*this)) return;
-  Forward(*this);
+  const std::vector<std::size_t> nonzero = NonzeroInputs(Inputs);  // the step does not change Inputs
+  Forward(*this, nonzero);
   Backward(*this);
-  Update(*this);
+  Update(*this, nonzero);
 }
 
 }  // namespace bw

@@ -193,6 +193,31 @@ TEST_F(ShortcutTest, NonFiniteValuesSpreadAsInThePlainStep) {
   }
 }
 
+TEST_F(ShortcutTest, NonFiniteWeightAnywhereInRowsOfAnyLength) {
+  for (std::int32_t inputs = 1; inputs <= 9; ++inputs) {
+    for (std::int32_t at = 0; at < inputs; ++at) {
+      for (float poison : {kInf, -kInf, kNaN}) {
+        SCOPED_TRACE(::testing::Message() << inputs << " inputs, weight " << at + 1 << " is " << poison);
+        engine_.DimensionNet(inputs, 3, 2);
+        engine_.RandomizeNet();
+        for (std::int32_t j = 1; j <= inputs; ++j)
+          engine_.SetInput(j, j % 3 == 1 ? 1 : 0);
+        engine_.SetTarget(1, 1);
+        engine_.LearnRate = 0.5;
+        engine_.HiddenLayer[1].Weights[static_cast<std::size_t>(at)] = poison;
+        plain_.DimensionNet(inputs, 3, 2);
+        plain_.HiddenLayer = engine_.HiddenLayer;
+        plain_.OutputLayer = engine_.OutputLayer;
+        for (int step = 0; step < 2; ++step) {
+          Step();
+          ExpectSame(step);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ShortcutTest, InfiniteWeightOnAZeroInputMakesNaN) {
   StartEncoder(11);
   EncoderPattern(0);
