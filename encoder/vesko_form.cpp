@@ -100,6 +100,10 @@ void frmVesko::SetInPuts() {
 }
 
 void frmVesko::Load() {
+  // A window loaded again after closing starts with its timers as defined.
+  Timer1->SetEnabled(true);
+  Timer2->SetEnabled(true);
+  Timer3->SetEnabled(false);
   Command1->Press();
 }
 

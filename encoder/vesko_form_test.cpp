@@ -325,6 +325,15 @@ TEST_F(VeskoFormTest, UnloadFreesTheLayersAndKeepsTheVectors) {
   EXPECT_EQ(net_.LearnRate, 1);
   EXPECT_FALSE(form_.Timer1->Enabled());
   EXPECT_FALSE(form_.Timer2->Enabled());
+
+  // Shown again, the window loads again: a fresh network and running timers.
+  form_.Show();
+  EXPECT_EQ(net_.HiddenLayer.size(), 10u);
+  EXPECT_EQ(net_.OutputLayer.size(), 5u);
+  EXPECT_TRUE(form_.Timer1->Enabled());
+  EXPECT_TRUE(form_.Timer2->Enabled());
+  form_.Timer1->SetEnabled(false);
+  form_.Timer2->SetEnabled(false);
 }
 
 TEST_F(VeskoFormTest, TheLogicBatchWritesOnlyInputs1To4AndTargets1To5) {
