@@ -1,0 +1,36 @@
+// Counts the XOR workbench's rounds per second in continuous mode on a real (or virtual) display:
+// shows the window, presses Continuous and counts the rounds that end within five seconds.
+// Usage: xvfb-run -a xor-round-rate
+#include <cstdio>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "xor/main_form.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  bw::Random random;
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.Show();
+  constexpr int kMs = 5000;
+  QElapsedTimer clock;
+  long first = 0;
+  QTimer::singleShot(500, [&] {  // let the window settle on the screen first
+    form.continuous->Press();
+    first = form.RoundCount();
+    clock.start();
+    QTimer::singleShot(kMs, [&] {
+      const double seconds = clock.nsecsElapsed() / 1e9;
+      const long rounds = form.RoundCount() - first;
+      std::printf("%s: %ld rounds in %.2f s = %.0f rounds per second\n", qPrintable(app.platformName()),
+                  rounds, seconds, rounds / seconds);
+      QApplication::quit();
+    });
+  });
+  return app.exec();
+}
