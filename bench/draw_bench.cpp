@@ -1,9 +1,15 @@
 // Cost of the two drawings that run on timers: one frame of the encoder window's network diagram
 // and one column of an error chart, headless.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "engine/network.h"
 #include "runtime/random.h"
@@ -44,6 +50,65 @@ void BM_DrawNetFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawNetFrame);
+
+// For comparison in the same run: the same frame through Qt's own non-antialiased lines and
+// ellipses with one painter for the whole frame (its thick-pen circles are the costly part).
+void BM_QtPainterFrame(benchmark::State& state) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  MakeTrainedNet(net);
+  QImage image(435, 291, QImage::Format_RGB32);
+  const int width = image.width();
+  const int height = image.height();
+  const auto pen = [](QPainter& p, QColor color, std::int64_t w) {
+    p.setPen(QPen(color, static_cast<double>(std::min<std::int64_t>(w, 32767))));
+  };
+  const auto disc = [&](QPainter& p, std::int32_t value, int x, int y, QColor fill) {
+    const std::int64_t r = value == 0 ? 1 : std::abs(static_cast<std::int64_t>(value));
+    pen(p, Qt::black, 2 * r);
+    p.drawEllipse(QPointF(x, y), static_cast<double>(r + 1), static_cast<double>(r + 1));
+    pen(p, fill, 2 * r);
+    p.drawEllipse(QPointF(x, y), static_cast<double>(r), static_cast<double>(r));
+  };
+  const auto weightPen = [&](QPainter& p, std::int32_t v) {
+    if (v == 0)
+      pen(p, Qt::blue, 1);
+    else
+      pen(p, v < 0 ? Qt::green : Qt::red, std::abs(static_cast<std::int64_t>(v)));
+  };
+  const QColor grey(176, 176, 176);
+  for (auto _ : state) {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    const int xo = bw::LayerX(2, 0, width), xh = bw::LayerX(1, 0, width), xi = bw::LayerX(0, 0, width);
+    for (int k = 0; k < 5; ++k)
+      disc(p, bw::RoundToInt32(net.OutputLayer[k].Delta * -450.0), xo, bw::NeuronY(net, 2, k, 0, height),
+           grey);
+    for (int j = 0; j < 10; ++j)
+      disc(p, bw::RoundToInt32(net.HiddenLayer[j].Delta * -3000.0), xh, bw::NeuronY(net, 1, j, 0, height),
+           grey);
+    for (int c = 0; c < 10; ++c) {
+      const int yh = bw::NeuronY(net, 1, c, 0, height);
+      for (int n = 0; n < 32; ++n) {
+        weightPen(p, bw::RoundToInt32(net.HiddenLayer[c].Weights[n] * -2.0));
+        p.drawLine(xh, yh, xi, bw::NeuronY(net, 0, n, 0, height));
+      }
+      for (int n = 0; n < 5; ++n) {
+        weightPen(p, bw::RoundToInt32(net.OutputLayer[n].Weights[c] * -1.0));
+        p.drawLine(xh, yh, xo, bw::NeuronY(net, 2, n, 0, height));
+      }
+      const std::int32_t b = bw::RoundToInt32(net.HiddenLayer[c].Bias * -4.0);
+      disc(p, b, xh, yh, b < 0 ? Qt::green : b > 0 ? Qt::red : Qt::blue);
+    }
+    for (int k = 0; k < 5; ++k) {
+      const std::int32_t b = bw::RoundToInt32(net.OutputLayer[k].Bias * -2.0);
+      disc(p, b, xo, bw::NeuronY(net, 2, k, 0, height), b < 0 ? Qt::green : b > 0 ? Qt::red : Qt::blue);
+    }
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_QtPainterFrame);
 
 // One chart column on the encoder window's 607 × 97 chart.
 void BM_PlotError(benchmark::State& state) {
