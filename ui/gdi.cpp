@@ -147,6 +147,11 @@ void VerticalRun(QImage& image, std::int64_t x, std::int64_t y0, std::int64_t y1
   Paint(image, OnImage(image, x, y0, x + 1, y1 + 1), Brush{Brush::Kind::Solid, color, {}});
 }
 
+// Region corners are kept within the 16-bit range, so a region never holds more than 65536 rows.
+int RegionCoordinate(std::int32_t v) {
+  return std::clamp<std::int32_t>(v, -32768, 32767);
+}
+
 QImage Rgb32(QImage image) {
   return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
 }
@@ -402,9 +407,9 @@ HBRUSH CreateHatchBrush(int style, Color color) {
   return Add(Brush{Brush::Kind::Hatch, color, {}});
 }
 
-// Only one-bit, one-plane bitmaps are made; bits may be null for an all-clear bitmap.
+// Only one-bit, one-plane bitmaps up to 2048 × 2048 are made; bits may be null for an all-clear one.
 HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel, const void* bits) {
-  constexpr int kLargest = 1 << 14;
+  constexpr int kLargest = 2048;  // a pattern tile of at most 16 MB
   if (planes != 1 || bitsPerPixel != 1 || width <= 0 || height <= 0 || width > kLargest ||
       height > kLargest) {
     return 0;
@@ -439,13 +444,17 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
   if (points == nullptr || count < 3) return 0;
   QPolygon polygon;
   for (int i = 0; i < count; ++i)
-    polygon << QPoint(points[i].x, points[i].y);
+    polygon << QPoint(RegionCoordinate(points[i].x), RegionCoordinate(points[i].y));
   const Qt::FillRule rule = fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
   return Add(Region{QRegion(polygon, rule)});
 }
 
 // The ellipse inside the bounding box left..right − 1, top..bottom − 1.
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  left = RegionCoordinate(left);
+  top = RegionCoordinate(top);
+  right = RegionCoordinate(right);
+  bottom = RegionCoordinate(bottom);
   const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                           QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
   return Add(Region{QRegion(box, QRegion::Ellipse)});

@@ -183,6 +183,17 @@ TEST_F(GdiTest, PolygonRegionsFillWithTheWindingRule) {
   EXPECT_EQ(At(30, 15), kWhite);
   EXPECT_EQ(At(11, 6), kWhite);  // the corner of the box
   DeleteObject(ellipse);
+
+  // Far corners stay within the 16-bit range, so huge regions are still cheap; empty ones are empty.
+  canvas.Cls();
+  const HRGN huge = CreateEllipticRgn(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
+  const HRGN none = CreateEllipticRgn(-2147483647 - 1, 5, -2147483647 - 1, 9);
+  FillRgn(dc, none, red);
+  EXPECT_EQ(Count(kRed), 0);
+  FillRgn(dc, huge, red);
+  EXPECT_EQ(Count(kRed), 40 * 30);
+  DeleteObject(huge);
+  DeleteObject(none);
   DeleteObject(red);
 }
 
