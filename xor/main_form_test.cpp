@@ -122,6 +122,7 @@ TEST_F(MainFormTest, LoadLeavesTheStartState) {
   EXPECT_EQ(form->OuterWidthTwips(), 702 * 15);
   EXPECT_EQ(form->OuterHeightTwips(), 520 * 15);
   EXPECT_EQ(form->size(), QSize(694, 492));
+  EXPECT_EQ(form->geometry().topLeft(), QPoint(3, 22));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());  // the user cannot resize it
   EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
@@ -172,6 +173,10 @@ TEST_F(MainFormTest, LoadLeavesTheStartState) {
 
   // The Train button has the focus, and the tab order runs through the table to Copy.
   EXPECT_EQ(form->focusWidget(), form->btnTrain);
+  form->activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), form.get());
+  EXPECT_EQ(QApplication::focusWidget(), form->btnTrain);
   std::vector<QWidget*> order{form->btnTrain};
   order.insert(order.end(), form->TrainData.begin(), form->TrainData.end());
   order.insert(order.end(), {form->btnXOR, form->btnTest, form->btnReset, form->picNetork, form->picError,
@@ -415,6 +420,15 @@ TEST_F(MainFormTest, TrainClickDuringTheYieldIsDropped) {
   EXPECT_EQ(form->RoundCount(), 1);
   QApplication::processEvents();
   EXPECT_EQ(form->RoundCount(), 1);
+}
+
+// A timer tick that falls due during the yield is dropped too (a zero interval makes it fall due).
+TEST_F(MainFormTest, TickDuringTheYieldIsDropped) {
+  form->continuous->Press();
+  form->tmrContinuous->SetInterval(0);
+  form->btnTrain->Press();
+  EXPECT_EQ(form->RoundCount(), 1);
+  form->continuous->Press();
 }
 
 // Reset during the yield: the rest of the round tests, draws and copies the new random network.
