@@ -336,6 +336,21 @@ TEST_F(MainFormTest, FirstRoundTrainsTheTwoLastRowsAtRateFour) {
   EXPECT_TRUE(next.SameWeights(Xor()));
 }
 
+// Errors of 10 or more sort by their text, so 12.0000 comes before 9.0000 and row 2 counts as worst.
+TEST_F(MainFormTest, ErrorsSortByTheirText) {
+  Xor().ClearXor();
+  form->TrainData[5]->SetText("6.5");  // row 1: |6.5 - 0.5| x 2 = 12
+  form->TrainData[8]->SetText("5");    // row 2: 9
+  Replica replica(Xor());
+  replica.engine.LearnRate = 4;
+  replica.Train(32, 1, 0, 5);
+  replica.Train(24, 0, 1, 6.5);
+
+  form->btnTrain->Press();
+  EXPECT_EQ(ListEntries(), (std::vector<std::string>{".8000 0", ".8000 3", "12.0000 1", "9.0000 2"}));
+  EXPECT_TRUE(replica.SameWeights(Xor()));
+}
+
 // Row 0's inputs changed to 1 and 1 and its target to 5: the test still evaluates (0, 0) for row 0,
 // while the round trains row 0 with (1, 1).
 TEST_F(MainFormTest, TestIgnoresInputCellsWhileTheRoundTrainsWithThem) {
