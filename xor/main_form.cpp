@@ -281,7 +281,8 @@ void MainForm::TrainRow(int row, int times) {
 
 void MainForm::MarkNotANumber(int cell) {
   static const char* const kColumn[3] = {"input 1", "input 2", "target"};
-  const QString text = TrainData[cell]->Text();
+  QString text = TrainData[cell]->Text();
+  if (text.size() > 24) text = text.left(20) + "...";  // a pasted essay need not fill the screen
   const QString where = QString("Train %1, %2: ").arg(cell / 3 + 1).arg(kColumn[cell % 3]);
   const QString why = text.trimmed().isEmpty()
                           ? QString("the cell is empty, so this row is not trained")
