@@ -18,8 +18,8 @@ class CommandButton : public QPushButton {
   CommandButton(QWidget* parent, const QString& caption, const QRect& place);
   [[nodiscard]] QString Caption() const { return text(); }
   void SetCaption(const QString& caption) { setText(caption); }
-  // Sets the pressed state: the click handler runs at once, also for a hidden button, and returns
-  // before the caller goes on.
+  // Sets the pressed state: the click handler runs at once, also for a hidden or disabled button,
+  // and returns before the caller goes on.
   void Press();
 };
 

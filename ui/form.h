@@ -10,7 +10,9 @@ namespace bw {
 // is the client size plus the frame: 8 pixels wide and 28 tall (title bar and borders).
 //
 // Events: Load runs once, before the form is first shown; Resize at the first showing and after
-// every change of size; Unload when the form closes.
+// every change of size; Unload when the form closes. Unload runs once per load: a closed form that
+// is shown again loads again. A fixed form keeps the size it has when first shown or that the
+// outer-size setters give it.
 class Form : public QWidget {
   Q_OBJECT
 

@@ -43,6 +43,7 @@ using HGDIOBJ = std::uint32_t;
 using HBRUSH = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
 using HRGN = HGDIOBJ;
+// Screen device contexts from GetWindowDC count as live until released.
 [[nodiscard]] int LiveGdiObjects();
 
 inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
@@ -68,7 +69,8 @@ inline constexpr int WINDING = 2;
 int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop);
 
 // Draws count characters of text (all of it when count is −1) in the DC's font and text colour on a
-// transparent background, placed in the rectangle by the format flags above.
+// transparent background, placed in the rectangle by the format flags above (the vertical ones only
+// with DT_SINGLELINE; lines otherwise break at line feeds), clipped to it; returns the text's height.
 int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_t format);
 
 int SetRect(RECT* rect, int left, int top, int right, int bottom);
@@ -79,7 +81,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 int InvertRect(HDC dc, const RECT* rect);
 // Edges in the button-face scheme: light and highlight on the top-left, shadow and dark shadow on
-// the bottom-right for raised edges, the other way round for sunken ones.
+// the bottom-right for raised edges, the other way round for sunken ones. The outer ring lies on the
+// rectangle's border and the inner ring inside it (a lone inner ring on the border); the bottom and
+// right sides own the corners they share with the top and left. The rectangle is not changed.
 int DrawEdge(HDC dc, RECT* rect, std::uint32_t edge, std::uint32_t flags);
 int DrawFocusRect(HDC dc, const RECT* rect);
 
@@ -90,12 +94,17 @@ int ReleaseDC(int window, HDC dc);
 void SetScreenSource(std::function<QImage()> source);
 
 [[nodiscard]] HBRUSH CreateSolidBrush(Color color);
+// Horizontal hatching only (other styles give 0): a line in the colour on every eighth row of the
+// image (rows 0, 8, 16, ...); the rows between keep what they show.
 [[nodiscard]] HBRUSH CreateHatchBrush(int style, Color color);
 // A one-bit bitmap: each row takes whole 16-bit words (two bytes for up to 16 pixels), highest bit
-// first. Used as a pattern brush, a set bit paints white and a clear bit black.
+// first. Used as a pattern brush, a set bit paints white and a clear bit black; the tile is anchored
+// at the image's origin. Only 1 plane of 1 bit per pixel, up to 2048 × 2048, is made (else 0).
 [[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
                                    const void* bits);
 [[nodiscard]] HBRUSH CreatePatternBrush(HBITMAP bitmap);
+// Region corners are kept within the 16-bit range; pixels on a region's right and bottom edges lie
+// outside it.
 [[nodiscard]] HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 [[nodiscard]] HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 int FillRgn(HDC dc, HRGN region, HBRUSH brush);
