@@ -162,6 +162,8 @@ TEST_F(VeskoFormTest, ControlsHaveTheirCaptionsPlacesAndSettings) {
   EXPECT_EQ(form_.PicError->BackColor(), Rgb(0, 0, 0));
   EXPECT_TRUE(form_.PicError->AutoRedraw);
   EXPECT_EQ(form_.PicError->ForeColor(), SysColor::ButtonText);
+  EXPECT_EQ(form_.size(), QSize(607, 392));
+  EXPECT_EQ(form_.pos(), QPoint(83, 120));
   EXPECT_EQ(form_.palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(form_.Timer1->Interval(), 100);
   EXPECT_EQ(form_.Timer2->Interval(), 40);
