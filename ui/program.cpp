@@ -65,7 +65,9 @@ void End() {
   if (state.endHandler) {
     state.endHandler();
   } else {
+    // exit leaves a running event loop; the queued quit also ends one that has not started yet.
     QCoreApplication::exit(0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
   }
 }
 
