@@ -38,6 +38,16 @@ std::vector<Pattern> EncoderPatterns() {
   return patterns;
 }
 
+// Moves the engine from pattern p - 1 to pattern p: the old hot input off, the new one on, the five
+// targets; FANN takes its patterns by pointer, so neither side pays for copying whole vectors.
+void LoadPattern(bw::Network& net, const std::vector<Pattern>& patterns, int p) {
+  const int previous = (p + kPositions - 1) % kPositions;
+  net.SetInput(previous + 1, 0);
+  net.SetInput(p + 1, 1);
+  for (int b = 0; b < kOutputs; ++b)
+    net.SetTarget(b + 1, patterns[static_cast<std::size_t>(p)].targets[static_cast<std::size_t>(b)]);
+}
+
 void TrainStep(benchmark::State& state) {
   bw::Random random(1);
   bw::Network net(random);
@@ -45,12 +55,11 @@ void TrainStep(benchmark::State& state) {
   net.RandomizeNet();
   net.LearnRate = 1;
   const std::vector<Pattern> patterns = EncoderPatterns();
-  std::size_t p = 0;
+  int p = 0;
   for (auto _ : state) {
-    net.Inputs = patterns[p].inputs;
-    net.Targets = patterns[p].targets;
+    LoadPattern(net, patterns, p);
     net.TrainStep();
-    p = (p + 1) % patterns.size();
+    p = (p + 1) % kPositions;
   }
   benchmark::DoNotOptimize(net.OutputLayer[0].Weights[0]);
 }
@@ -63,12 +72,12 @@ void ForwardPass(benchmark::State& state) {
   net.RandomizeNet();
   net.LearnRate = 1;
   const std::vector<Pattern> patterns = EncoderPatterns();
-  std::size_t p = 0;
+  int p = 0;
   for (auto _ : state) {
-    net.Inputs = patterns[p].inputs;
+    LoadPattern(net, patterns, p);
     net.ForwardPass();
     benchmark::DoNotOptimize(net.OutputLayer[0].Output);
-    p = (p + 1) % patterns.size();
+    p = (p + 1) % kPositions;
   }
 }
 BENCHMARK(ForwardPass);

@@ -63,11 +63,13 @@ void Forward(Network& net, const std::vector<std::size_t>& nonzero) {
     double s = hidden.Bias;
     if (AllFinite(w)) {
       // A zero input adds w * 0 = ±0, which changes nothing while w is finite: only the others count.
-      for (std::size_t j : nonzero)
+      for (std::size_t j : nonzero) {
         s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+      }
     } else {
-      for (std::size_t j = 0; j < w.size(); ++j)
+      for (std::size_t j = 0; j < w.size(); ++j) {
         s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+      }
     }
     hidden.Output = static_cast<float>(Sigmoid(s));
   }
