@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "runtime/random.h"
+#include "runtime/rounding.h"
 
 namespace bw {
 namespace {
@@ -324,6 +326,12 @@ TEST_F(NetworkTest, SetInputAndSetTargetCountFromOne) {
   EXPECT_EQ(net_.Inputs, (std::vector<std::int32_t>{7, -3}));
   EXPECT_EQ(net_.Targets, (std::vector<float>{0.9f, 0.1f}));
   EXPECT_EQ(double{net_.Targets[0]}, double{0.9f});
+  // A caller holding a fraction rounds it half to even as it calls.
+  for (auto [held, stored] : {std::pair{0.4, 0}, {0.5, 0}, {0.6, 1}, {1.5, 2}, {2.5, 2}}) {
+    net_.SetInput(1, RoundToInt32(held));
+    EXPECT_EQ(net_.Inputs[0], stored) << held;
+  }
+  net_.SetInput(1, 7);
 
   for (std::int32_t index :
        {0, 3, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {

@@ -137,7 +137,25 @@ TEST_F(ShortcutTest, EncoderTrainingMatchesThePlainStep) {
       EncoderPattern(static_cast<int>(positions.Next() * 31));
       Step();
       ExpectSame(step);
+      if (HasFatalFailure()) return;
     }
+  }
+}
+
+TEST_F(ShortcutTest, SeparatePiecesMatchThePlainStep) {
+  StartEncoder(6);
+  Random positions(60);
+  for (int step = 0; step < 1000; ++step) {
+    EncoderPattern(static_cast<int>(positions.Next() * 31));
+    plain_.Inputs = engine_.Inputs;
+    plain_.Targets = engine_.Targets;
+    plain_.LearnRate = engine_.LearnRate;
+    engine_.ForwardPass();
+    engine_.BackPropagate();
+    engine_.UpdateWeights();
+    PlainTrainStep(plain_);
+    ExpectSame(step);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -153,6 +171,7 @@ TEST_F(ShortcutTest, OtherInputsAndLearnRatesMatchThePlainStep) {
     engine_.LearnRate = draws.Next() * 4.0;
     Step();
     ExpectSame(step);
+    if (HasFatalFailure()) return;
   }
 }
 
