@@ -26,8 +26,10 @@ bool HasShape(const Network& net) {
 
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update).
-std::vector<std::size_t> NonzeroInputs(const std::vector<std::int32_t>& in) {
-  std::vector<std::size_t> positions(in.size());
+// The list is kept in a buffer of the network's own, so a step allocates nothing.
+const std::vector<std::size_t>& NonzeroInputs(const std::vector<std::int32_t>& in,
+                                              std::vector<std::size_t>& positions) {
+  positions.resize(in.size());
   std::size_t count = 0;
   for (std::size_t j = 0; j < in.size(); ++j) {
     positions[count] = j;
@@ -235,7 +237,7 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  if (CheckShape(*this)) Forward(*this, NonzeroInputs(Inputs));
+  if (CheckShape(*this)) Forward(*this, NonzeroInputs(Inputs, nonzero_));
 }
 
 void Network::BackPropagate() {
@@ -247,12 +249,13 @@ void Network::ClipDeltas() {
 }
 
 void Network::UpdateWeights() {
-  if (CheckShape(*this)) Update(*this, NonzeroInputs(Inputs));
+  if (CheckShape(*this)) Update(*this, NonzeroInputs(Inputs, nonzero_));
 }
 
 void Network::TrainStep() {
   if (!CheckShape(*this)) return;
-  const std::vector<std::size_t> nonzero = NonzeroInputs(Inputs);  // the step does not change Inputs
+  const std::vector<std::size_t>& nonzero =
+      NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
   Forward(*this, nonzero);
   Backward(*this);
   Update(*this, nonzero);

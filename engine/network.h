@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,8 @@ class Network {
  public:
   explicit Network(Random& random);
 
-  std::vector<Neuron> HiddenLayer;  // H hidden neurons, each with I weights
-  std::vector<Neuron> OutputLayer;  // K output neurons, each with H weights
+  std::vector<Neuron> HiddenLayer;   // H hidden neurons, each with I weights
+  std::vector<Neuron> OutputLayer;   // K output neurons, each with H weights
   std::vector<std::int32_t> Inputs;  // I whole-number inputs
   std::vector<float> Targets;        // K desired outputs
   double LearnRate = 0;              // step size of the weight update; set only by the windows
@@ -70,7 +71,8 @@ class Network {
   void TrainStep();
 
  private:
-  Random& random_;  // the program's generator, used by RandomScaled and JitterInputs
+  Random& random_;                    // the program's generator, used by RandomScaled and JitterInputs
+  std::vector<std::size_t> nonzero_;  // scratch: positions of the nonzero inputs, refilled every pass
 };
 
 }  // namespace bw
