@@ -1,6 +1,7 @@
 #include "ui/gdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -12,10 +13,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
-#include <QPolygon>
-#include <QRegion>
 #include <QScreen>
 
 #include "ui/canvas.h"
@@ -36,8 +34,13 @@ struct Bitmap {
   std::vector<std::uint8_t> bits;  // rows of whole 16-bit words, highest bit first
 };
 
+// A region keeps its shape, and FillRgn turns it into pixels only on the rows and columns of the
+// image it paints, so a region far larger than any image costs no more than the image.
 struct Region {
-  QRegion area;
+  enum class Kind { Polygon, Ellipse } kind = Kind::Polygon;
+  std::vector<POINT> points;  // polygon corners, within the 16-bit range
+  bool winding = false;       // polygon fill rule: winding, else alternate
+  RECT box;                   // ellipse bounding box, left <= right and top <= bottom
 };
 
 // A screen snapshot handed out by GetWindowDC; the DC points into the image beside it.
@@ -107,33 +110,49 @@ QRect OnImage(const QImage& image, const RECT& r) {
 // the rows between keep what they show, as on a canvas whose background mode is transparent.
 constexpr int kHatchSpacing = 8;
 
-void Paint(QImage& image, const QRect& area, const Brush& brush) {
-  if (area.isEmpty()) return;
-  const QRgb solid = ToQColor(brush.color).rgb();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    switch (brush.kind) {
-      case Brush::Kind::Solid:
-        std::fill(row + area.left(), row + area.right() + 1, solid);
-        break;
-      case Brush::Kind::Hatch:
-        if (y % kHatchSpacing == 0) std::fill(row + area.left(), row + area.right() + 1, solid);
-        break;
-      case Brush::Kind::Pattern: {
-        const int ph = brush.pattern.height();
-        const int pw = brush.pattern.width();
-        const auto* tile = reinterpret_cast<const QRgb*>(brush.pattern.constScanLine(y % ph));
-        for (int x = area.left(); x <= area.right(); ++x)
-          row[x] = tile[x % pw];
-        break;
-      }
+// Pixels left..right − 1 of row y, which starts at row.
+void PaintRun(QRgb* row, int y, int left, int right, const Brush& brush) {
+  switch (brush.kind) {
+    case Brush::Kind::Solid:
+      std::fill(row + left, row + right, ToQColor(brush.color).rgb());
+      break;
+    case Brush::Kind::Hatch:
+      if (y % kHatchSpacing == 0) std::fill(row + left, row + right, ToQColor(brush.color).rgb());
+      break;
+    case Brush::Kind::Pattern: {
+      const int ph = brush.pattern.height();
+      const int pw = brush.pattern.width();
+      const auto* tile = reinterpret_cast<const QRgb*>(brush.pattern.constScanLine(y % ph));
+      for (int x = left; x < right; ++x)
+        row[x] = tile[x % pw];
+      break;
     }
   }
 }
 
+// Rows of a 32-bit image through one pointer to its bits: QImage::scanLine checks for sharing on
+// every call, which costs more than a short run.
+class Rows {
+ public:
+  explicit Rows(QImage& image) : bits_(image.bits()), stride_(image.bytesPerLine()) {}
+  QRgb* operator[](std::int64_t y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+ private:
+  uchar* bits_;
+  std::int64_t stride_;
+};
+
+void Paint(QImage& image, const QRect& area, const Brush& brush) {
+  if (area.isEmpty()) return;
+  const Rows rows(image);
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    PaintRun(rows[y], y, area.left(), area.right() + 1, brush);
+}
+
 void Invert(QImage& image, const QRect& area) {
+  const Rows rows(image);
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    QRgb* row = rows[y];
     for (int x = area.left(); x <= area.right(); ++x)
       row[x] ^= 0x00FFFFFFu;
   }
@@ -150,6 +169,97 @@ void VerticalRun(QImage& image, std::int64_t x, std::int64_t y0, std::int64_t y1
 // Region corners are kept within the 16-bit range, so a region never holds more than 65536 rows.
 int RegionCoordinate(std::int32_t v) {
   return std::clamp<std::int32_t>(v, -32768, 32767);
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  return -FloorDiv(-a, b);
+}
+
+// Pixels left..right − 1 of row y, clipped to the image.
+void PaintClipped(const Rows& rows, const QImage& image, std::int64_t y, std::int64_t left,
+                  std::int64_t right, const Brush& brush) {
+  left = std::max<std::int64_t>(left, 0);
+  right = std::min<std::int64_t>(right, image.width());
+  if (left < right)
+    PaintRun(rows[y], static_cast<int>(y), static_cast<int>(left), static_cast<int>(right), brush);
+}
+
+// Pixel (x, y) belongs to a polygon when the point (x, y) lies inside it by the fill rule. An edge
+// counts on the rows from its upper end to just above its lower end and crosses each at the first
+// pixel at or right of it, so pixels on left edges are inside and those on right edges are not.
+// Only the image's rows are visited.
+void FillPolygon(QImage& image, const Region& region, const Brush& brush) {
+  const std::vector<POINT>& points = region.points;
+  std::int64_t top = points.front().y;
+  std::int64_t bottom = top;
+  for (const POINT& p : points) {
+    top = std::min<std::int64_t>(top, p.y);
+    bottom = std::max<std::int64_t>(bottom, p.y);
+  }
+  top = std::max<std::int64_t>(top, 0);
+  bottom = std::min<std::int64_t>(bottom, image.height());
+  const Rows rows(image);
+  std::vector<std::pair<std::int64_t, int>> crossings;  // x and direction, +1 downwards
+  for (std::int64_t y = top; y < bottom; ++y) {
+    crossings.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const POINT& p = points[i];
+      const POINT& q = points[(i + 1) % points.size()];
+      if (p.y == q.y) continue;
+      const bool down = p.y < q.y;
+      const POINT& upper = down ? p : q;
+      const POINT& lower = down ? q : p;
+      if (y < upper.y || y >= lower.y) continue;
+      const std::int64_t x = upper.x + CeilDiv((y - upper.y) * (std::int64_t{lower.x} - upper.x),
+                                               std::int64_t{lower.y} - upper.y);
+      crossings.emplace_back(x, down ? 1 : -1);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+      winding += region.winding ? crossings[k].second : 1;
+      const bool inside = region.winding ? winding != 0 : winding % 2 != 0;
+      if (inside) PaintClipped(rows, image, y, crossings[k].first, crossings[k + 1].first, brush);
+    }
+  }
+}
+
+// Pixel (x, y) belongs to the ellipse inscribed in the box when the point (x, y) lies inside it, a
+// point on its outline only on the left half. In doubled coordinates about the centre, X = 2x −
+// (left + right) and Y = 2y − (top + bottom) with axes A = right − left and B = bottom − top, inside
+// is X²B² + Y²A² ≤ A²B² (< for X ≥ 0); with 16-bit corners every term fits in 64 unsigned bits.
+void FillEllipse(QImage& image, const RECT& box, const Brush& brush) {
+  const std::int64_t a = std::int64_t{box.right} - box.left;
+  const std::int64_t b = std::int64_t{box.bottom} - box.top;
+  if (a == 0 || b == 0) return;
+  const auto a2 = static_cast<std::uint64_t>(a * a);
+  const auto b2 = static_cast<std::uint64_t>(b * b);
+  const std::int64_t top = std::max<std::int64_t>(box.top, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(box.bottom, image.height());
+  const Rows rows(image);
+  for (std::int64_t y = top; y < bottom; ++y) {
+    const std::int64_t yy = 2 * y - box.top - box.bottom;
+    const auto y2 = static_cast<std::uint64_t>(yy * yy);
+    if (y2 > b2) continue;
+    const std::uint64_t room = a2 * (b2 - y2);  // X²B² must stay within it
+    const auto fits = [&](std::int64_t k) { return static_cast<std::uint64_t>(k * k) * b2 <= room; };
+    // Largest k >= 0 with k²B² <= room: from the floating-point root, then exactly.
+    auto k = static_cast<std::int64_t>(static_cast<double>(a) * std::sqrt(static_cast<double>(b2 - y2)) /
+                                       static_cast<double>(b));
+    k = std::clamp<std::int64_t>(k, 0, a);
+    while (k > 0 && !fits(k))
+      --k;
+    while (k < a && fits(k + 1))
+      ++k;
+    const std::int64_t right = static_cast<std::uint64_t>(k * k) * b2 == room ? k - 1 : k;  // strict side
+    const std::int64_t sum = std::int64_t{box.left} + box.right;
+    PaintClipped(rows, image, y, CeilDiv(sum - k, 2), FloorDiv(sum + right, 2) + 1, brush);
+  }
 }
 
 QImage Rgb32(QImage image) {
@@ -185,10 +295,10 @@ int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::u
   const QImage converted = from.format() == to.format() ? QImage() : from.convertToFormat(to.format());
   const QImage& source = converted.isNull() ? from : converted;
   const int bytes = area.width() * 4;
+  const Rows out(to);
   const auto copyRow = [&](int row) {
     const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row + shiftY)));
-    auto* out = reinterpret_cast<QRgb*>(to.scanLine(row));
-    std::memmove(out + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
+    std::memmove(out[row] + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
   };
   if (&from == &to && shiftY < 0) {
     for (int row = area.bottom(); row >= area.top(); --row)
@@ -349,10 +459,10 @@ int DrawFocusRect(HDC dc, const RECT* rect) {
   if (r.left >= r.right || r.top >= r.bottom) return 1;
   QImage& image = *dc->image;
   const QRect on = OnImage(image, r);
+  const Rows rows(image);
   const auto flip = [&](std::int64_t px, std::int64_t py) {
     if ((px + py) % 2 != 0 || !on.contains(static_cast<int>(px), static_cast<int>(py))) return;
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(py)));
-    row[px] ^= 0x00FFFFFFu;
+    rows[py][px] ^= 0x00FFFFFFu;
   };
   const std::int64_t right = std::int64_t{r.right} - 1;
   const std::int64_t bottom = std::int64_t{r.bottom} - 1;
@@ -442,11 +552,11 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 // bottom edges do not.
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
   if (points == nullptr || count < 3) return 0;
-  QPolygon polygon;
+  Region region;
+  region.winding = fillMode == WINDING;
   for (int i = 0; i < count; ++i)
-    polygon << QPoint(RegionCoordinate(points[i].x), RegionCoordinate(points[i].y));
-  const Qt::FillRule rule = fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-  return Add(Region{QRegion(polygon, rule)});
+    region.points.push_back({RegionCoordinate(points[i].x), RegionCoordinate(points[i].y)});
+  return Add(std::move(region));
 }
 
 // The ellipse inside the bounding box left..right − 1, top..bottom − 1.
@@ -455,18 +565,21 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   top = RegionCoordinate(top);
   right = RegionCoordinate(right);
   bottom = RegionCoordinate(bottom);
-  const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                          QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
-  return Add(Region{QRegion(box, QRegion::Ellipse)});
+  Region region;
+  region.kind = Region::Kind::Ellipse;
+  region.box = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  return Add(std::move(region));
 }
 
 int FillRgn(HDC dc, HRGN region, HBRUSH brush) {
   const Region* r = Find<Region>(region);
   const Brush* b = Find<Brush>(brush);
   if (!Usable(dc) || r == nullptr || b == nullptr) return 0;
-  const QRegion visible = r->area.intersected(dc->image->rect());
-  for (const QRect& part : visible)
-    Paint(*dc->image, part, *b);
+  if (r->kind == Region::Kind::Polygon) {
+    FillPolygon(*dc->image, *r, *b);
+  } else {
+    FillEllipse(*dc->image, r->box, *b);
+  }
   Drawn(dc);
   return 1;
 }

@@ -194,6 +194,25 @@ TEST_F(GdiTest, PolygonRegionsFillWithTheWindingRule) {
   EXPECT_EQ(Count(kRed), 40 * 30);
   DeleteObject(huge);
   DeleteObject(none);
+
+  // Only the rows and columns on the canvas are worked out: a flat ellipse 60000 pixels wide
+  // crosses the whole canvas on its middle rows and leaves its top row empty, and a triangle with
+  // corners far outside covers everything.
+  canvas.Cls();
+  const HRGN flat = CreateEllipticRgn(-30000, 10, 30000, 20);
+  FillRgn(dc, flat, red);
+  EXPECT_EQ(Count(kRed), 40 * 9);
+  EXPECT_EQ(At(0, 11), kRed);
+  EXPECT_EQ(At(39, 19), kRed);
+  EXPECT_EQ(At(20, 10), kWhite);
+  EXPECT_EQ(At(20, 20), kWhite);
+  DeleteObject(flat);
+  canvas.Cls();
+  const std::array<POINT, 3> far{{{-2147483647 - 1, 0}, {2147483647, 0}, {0, 2147483647}}};
+  const HRGN cover = CreatePolygonRgn(far.data(), 3, 1);
+  FillRgn(dc, cover, red);
+  EXPECT_EQ(Count(kRed), 40 * 30);
+  DeleteObject(cover);
   DeleteObject(red);
 }
 
