@@ -123,18 +123,22 @@ void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   }
 }
 
-// A wide line with round caps: every pixel whose centre lies within width / 2 of the segment. Each
-// row of the image meets that shape in one run of pixels, found from the two end discs and the band
-// between them.
+// A wide line with round caps: every pixel whose sample point lies within width / 2 of the segment.
+// The sample point is the pixel itself for odd widths and its lower-right corner (x + ½, y + ½) for
+// even ones, so the edges of a level or upright line never pass through one and the line covers
+// exactly width rows or columns, whichever way it is drawn. Each row of the image meets that shape
+// in one run of pixels, found from the two end discs and the band between them.
 void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width) {
   const double h = width / 2.0;
+  const std::int64_t shift = width % 2 == 0 ? 1 : 0;  // offset of the sample point, in half pixels
+  const double offset = static_cast<double>(shift) / 2;
   const double dx = static_cast<double>(x2 - x1);
   const double dy = static_cast<double>(y2 - y1);
   const double len = std::hypot(dx, dy);
   const double ux = len > 0 ? dx / len : 0;
   const double uy = len > 0 ? dy / len : 0;
-  // Along the segment s = (x - x1) ux + (y - y1) uy in [0, len]; across it
-  // t = -(x - x1) uy + (y - y1) ux in [-h, h]. Pixels exactly on an edge belong to the line.
+  // For a sample point (px, py), along the segment s = (px - x1) ux + (py - y1) uy in [0, len];
+  // across it t = -(px - x1) uy + (py - y1) ux in [-h, h]. Points exactly on an edge belong to it.
   constexpr double kTie = 1e-9;
   constexpr double kLevel = 1e-12;  // a coefficient this small means the bound does not depend on x
   const double alongInv = std::abs(ux) > kLevel ? 1 / ux : 0;
@@ -146,19 +150,17 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   for (std::int64_t y = top; y <= bottom; ++y) {
     double lo = HUGE_VAL;
     double hi = -HUGE_VAL;
-    // The end discs, exactly: 4 (ex² + ey²) <= width².
+    // The end discs, exactly in half pixels: (2 (x - cx) + shift)² + (2 (y - cy) + shift)² <= width².
     for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-      const std::int64_t ey = y - cy;
-      if (ey > half || -ey > half) continue;
-      const std::int64_t room = w2 - 4 * ey * ey;
-      if (room < 0) continue;
-      const std::int64_t s = FloorSqrt(room / 4);
-      lo = std::min(lo, static_cast<double>(cx - s));
-      hi = std::max(hi, static_cast<double>(cx + s));
+      const std::int64_t ey = 2 * (y - cy) + shift;
+      if (ey > width || -ey > width) continue;
+      const std::int64_t s = FloorSqrt(w2 - ey * ey);
+      lo = std::min(lo, static_cast<double>(cx - FloorDiv(s + shift, 2)));
+      hi = std::max(hi, static_cast<double>(cx + FloorDiv(s - shift, 2)));
     }
     if (len > 0) {
-      const double ry = static_cast<double>(y - y1);
-      double a = -HUGE_VAL, b = HUGE_VAL;
+      const double ry = static_cast<double>(y - y1) + offset;
+      double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
       bool empty = false;
       const double along = ry * uy;
       if (alongInv != 0) {
@@ -179,8 +181,8 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
         empty = empty || across < -h - kTie || across > h + kTie;
       }
       if (!empty && a <= b) {
-        lo = std::min(lo, std::ceil(a) + static_cast<double>(x1));
-        hi = std::max(hi, std::floor(b) + static_cast<double>(x1));
+        lo = std::min(lo, std::ceil(a - offset) + static_cast<double>(x1));
+        hi = std::max(hi, std::floor(b - offset) + static_cast<double>(x1));
       }
     }
     if (lo <= hi) {

@@ -47,8 +47,10 @@ class Canvas : public QWidget {
   void Cls();
   // A line at the pen width, in the given colour or else the pen colour, clipped to the canvas.
   // Width 1 takes one pixel per step along the longer axis, both end points included; a wider pen
-  // covers every pixel within DrawWidth / 2 of the segment (round caps; an even width thus covers
-  // DrawWidth + 1 rows of a level line).
+  // covers every pixel within DrawWidth / 2 of the segment, with round caps, measured from the pixel
+  // for odd widths and from its lower-right corner for even ones, so a level or upright line covers
+  // exactly DrawWidth rows or columns (for width w, rows y − w / 2 to y + (w − 1) / 2 of a level
+  // line at y), whichever way it is drawn.
   void Line(float x1, float y1, float x2, float y2);
   void Line(float x1, float y1, float x2, float y2, Color color);
   // A circle outline with the pen centred on its path: pixels whose distance d from the centre lies

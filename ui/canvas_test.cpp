@@ -92,6 +92,8 @@ TEST_F(CanvasTest, LinesAreClippedEvenFromFarAway) {
   canvas.Cls();
   canvas.SetDrawWidth(32767);
   canvas.Line(NAN, 1e9f, -1e9f, 5, kRed);  // NaN counts as 0; bounded work whatever the numbers
+  canvas.SetDrawWidth(32766);
+  canvas.Line(-1e9f, -1e9f, 1e9f, 1e9f, kRed);
   canvas.SetDrawWidth(1);
   canvas.Line(-100, -100, -5, -5, kRed);  // wholly outside
   canvas.Line(1000, 0, 1000, 39, kRed);
@@ -115,14 +117,20 @@ TEST_F(CanvasTest, WideLineCoversPixelsWithinHalfTheWidthWithRoundCaps) {
   EXPECT_EQ(At(canvas, 31, 21), kRed);
   EXPECT_EQ(CountOf(canvas, kRed), 3 * 21 + 2 * 3);
 
-  // Width 2: the pixels exactly one pixel away count, so the line is 3 rows thick.
+  // Width 2 is measured from the pixels' lower-right corners: rows 19 and 20, and the caps reach
+  // one pixel beyond each end point.
   canvas.Cls();
   canvas.SetDrawWidth(2);
   canvas.Line(10, 20, 30, 20, kBlue);
   EXPECT_EQ(At(canvas, 20, 19), kBlue);
-  EXPECT_EQ(At(canvas, 20, 21), kBlue);
-  EXPECT_EQ(At(canvas, 20, 22), kWhite);
-  EXPECT_EQ(At(canvas, 9, 19), kWhite);  // distance √2 > 1
+  EXPECT_EQ(At(canvas, 20, 20), kBlue);
+  EXPECT_EQ(At(canvas, 20, 21), kWhite);
+  EXPECT_EQ(At(canvas, 20, 18), kWhite);
+  EXPECT_EQ(At(canvas, 9, 19), kBlue);
+  EXPECT_EQ(At(canvas, 30, 20), kBlue);
+  EXPECT_EQ(At(canvas, 8, 20), kWhite);
+  EXPECT_EQ(At(canvas, 31, 19), kWhite);
+  EXPECT_EQ(CountOf(canvas, kBlue), 2 * 22);
 
   // A sloped wide line: its middle pixel and one within reach across it, nothing far off.
   canvas.Cls();
@@ -133,6 +141,40 @@ TEST_F(CanvasTest, WideLineCoversPixelsWithinHalfTheWidthWithRoundCaps) {
   EXPECT_EQ(At(canvas, 27, 16), kWhite);  // distance 3.2
   EXPECT_EQ(At(canvas, 3, 5), kRed);      // the cap at (5, 5), distance 2
   EXPECT_EQ(At(canvas, 2, 5), kWhite);
+}
+
+// A level or upright line of width w covers exactly w rows or columns, rows 20 − w / 2 to
+// 20 + (w − 1) / 2 of a level line at 20, and the same pixels whichever end it starts from.
+TEST_F(CanvasTest, LevelAndUprightWideLinesAreExactlyTheirWidth) {
+  for (std::int16_t w : {2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(w);
+    canvas.SetDrawWidth(w);
+    canvas.Line(10, 20, 50, 20, kRed);
+    int rows = 0;
+    for (int y = 0; y < 40; ++y)
+      rows += At(canvas, 30, y) == kRed;
+    EXPECT_EQ(rows, w);
+    EXPECT_EQ(At(canvas, 30, 20 - w / 2), kRed);
+    EXPECT_EQ(At(canvas, 30, 20 + (w - 1) / 2), kRed);
+    const QImage forwards = canvas.Image().copy();
+    canvas.Cls();
+    canvas.Line(50, 20, 10, 20, kRed);
+    EXPECT_EQ(canvas.Image(), forwards);
+
+    canvas.Cls();
+    canvas.Line(30, 5, 30, 35, kBlue);
+    int columns = 0;
+    for (int x = 0; x < 60; ++x)
+      columns += At(canvas, x, 20) == kBlue;
+    EXPECT_EQ(columns, w);
+    EXPECT_EQ(At(canvas, 30 - w / 2, 20), kBlue);
+    EXPECT_EQ(At(canvas, 30 + (w - 1) / 2, 20), kBlue);
+    const QImage downwards = canvas.Image().copy();
+    canvas.Cls();
+    canvas.Line(30, 35, 30, 5, kBlue);
+    EXPECT_EQ(canvas.Image(), downwards);
+    canvas.Cls();
+  }
 }
 
 // Rounded distance of (x, y) from (cx, cy).
