@@ -17,11 +17,12 @@ void CommandButton::Press() {
   emit clicked(false);
 }
 
+// A caption stays on one line, clipped by the label's edges like a classic one; only its own line
+// breaks start new lines (QLabel honours those without word wrapping).
 Label::Label(QWidget* parent, const QString& caption, const QRect& place, Qt::Alignment alignment)
     : QLabel(caption, parent) {
   setGeometry(place);
   setAlignment(alignment);
-  setWordWrap(true);  // a classic label wraps its caption inside its own width
 }
 
 TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {

@@ -18,6 +18,10 @@ constexpr int kFrameHeight = 28;  // title bar and top and bottom borders
 }  // namespace
 
 Form::Form(Border border) : QWidget(nullptr), border_(border) {
+  // The classic default is an 8-point sans serif whose captions fit controls sized for it; the
+  // narrow face keeps that size here ("Reset Weights" in a 67-pixel button), where the regular one
+  // would have to shrink to 9 pixels.
+  setFont(MakeFont("Arial Narrow", 8.25));
   if (border_ == Border::Fixed) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

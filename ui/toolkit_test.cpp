@@ -1,10 +1,12 @@
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -51,6 +53,50 @@ TEST(TwipsTest, PixelsFromTwipsRoundsHalfToEvenAndSaturates) {
   EXPECT_EQ(PixelsFromTwips(-37.5), -2);
   EXPECT_EQ(PixelsFromTwips(1e300), 2147483647);
   EXPECT_EQ(PixelsFromTwips(NAN), 0);
+}
+
+// Rows of the picture that hold dark ink, as first and last row; (-1, -1) when there is none.
+std::pair<int, int> InkRows(const QImage& image) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 100) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Controls without a font of their own take the form's small default, in which the windows'
+// captions fit: "Reset Weights" within a 67-pixel button's frame and margins, "Outputs Error" on one
+// line of a 67-pixel label. Labels keep a caption on one line unless it has a line break.
+TEST(FormFontTest, DefaultFontFitsTheCaptionsAndLabelsDoNotWrap) {
+  Form form(Form::Border::Fixed);
+  const CommandButton reset(&form, "Reset Weights", QRect(24, 274, 67, 31));
+  const Label outputs(&form, "Outputs Error", QRect(95, 12, 67, 17));
+  Canvas canvas(&form, QRect(0, 0, 40, 40));
+  Label own(&form, "Train 1", QRect(35, 369, 53, 15));
+  own.setFont(MakeFont("Arial", 8.25, true));
+  EXPECT_EQ(form.font().pixelSize(), 11);  // 8.25 points
+  EXPECT_EQ(reset.font(), form.font());
+  EXPECT_EQ(outputs.font(), form.font());
+  EXPECT_EQ(canvas.hDC()->font.family(), form.font().family());
+  EXPECT_TRUE(own.font().bold());
+  EXPECT_LE(QFontMetrics(reset.font()).horizontalAdvance(reset.Caption()), 67 - 8);
+  EXPECT_LE(QFontMetrics(outputs.font()).horizontalAdvance(outputs.Caption()), 67);
+
+  const int lineHeight = QFontMetrics(form.font()).height();
+  Label longOne(&form, "Outputs Error Outputs Error", QRect(0, 0, 67, 60));
+  const auto [top, bottom] = InkRows(longOne.grab().toImage());
+  ASSERT_GE(top, 0);
+  EXPECT_LT(bottom - top, lineHeight);  // clipped, not wrapped
+  Label twoLines(&form, "Outputs\nError", QRect(0, 0, 67, 60));
+  const auto [top2, bottom2] = InkRows(twoLines.grab().toImage());
+  ASSERT_GE(top2, 0);
+  EXPECT_GE(bottom2 - top2, lineHeight);
 }
 
 TEST(ListBoxTest, SortedListKeepsAscendingCharacterOrder) {
