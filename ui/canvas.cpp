@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -45,6 +47,24 @@ std::int64_t CeilSqrt(std::int64_t v) {
   return s * s == v ? s : s + 1;
 }
 
+// Sets n pixels from p on. Eight stores a step: at our optimisation level std::fill stays a loop of
+// single stores, which makes a run of 30 pixels more than twice as slow.
+void FillRun(QRgb* p, std::int64_t n, QRgb rgb) {
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    p[i] = rgb;
+    p[i + 1] = rgb;
+    p[i + 2] = rgb;
+    p[i + 3] = rgb;
+    p[i + 4] = rgb;
+    p[i + 5] = rgb;
+    p[i + 6] = rgb;
+    p[i + 7] = rgb;
+  }
+  for (; i < n; ++i)
+    p[i] = rgb;
+}
+
 // Pixels of the image as a raster we can write runs into.
 class Raster {
  public:
@@ -64,8 +84,7 @@ class Raster {
     x0 = std::max<std::int64_t>(x0, 0);
     x1 = std::min<std::int64_t>(x1, width_ - 1);
     if (x0 > x1) return;
-    QRgb* row = Row(y);
-    std::fill(row + x0, row + x1 + 1, rgb_);
+    FillRun(Row(y) + x0, x1 - x0 + 1, rgb_);
   }
 
   void Dot(std::int64_t x, std::int64_t y) {
@@ -139,57 +158,64 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   const double uy = len > 0 ? dy / len : 0;
   // For a sample point (px, py), along the segment s = (px - x1) ux + (py - y1) uy in [0, len];
   // across it t = -(px - x1) uy + (py - y1) ux in [-h, h]. Points exactly on an edge belong to it.
+  // Each pair of edges bounds px − x1 on a row by lines in ry = py − y1, worked out once here; a
+  // pair parallel to the rows bounds ry alone.
   constexpr double kTie = 1e-9;
   constexpr double kLevel = 1e-12;  // a coefficient this small means the bound does not depend on x
-  const double alongInv = std::abs(ux) > kLevel ? 1 / ux : 0;
-  const double acrossInv = std::abs(uy) > kLevel ? -1 / uy : 0;
+  struct Band {
+    bool level;  // the edges run along the rows: c0 <= ry * m <= c1 decides the whole row
+    double m;    // coefficient of ry
+    double c0;   // bounds of the edges' coordinate
+    double c1;
+    double lo;  // otherwise lo + ry * slope <= px - x1 <= hi + ry * slope
+    double hi;
+    double slope;
+  };
+  const auto band = [&](double k, double m, double c0, double c1) {
+    if (std::abs(k) <= kLevel) return Band{true, m, c0, c1, 0, 0, 0};
+    const double inv = 1 / k;
+    return Band{false, m, c0, c1, (inv > 0 ? c0 : c1) * inv, (inv > 0 ? c1 : c0) * inv, -m * inv};
+  };
+  const Band along = band(ux, uy, -kTie, len + kTie);
+  const Band across = band(-uy, ux, -h - kTie, h + kTie);
   const std::int64_t half = width / 2;
   const std::int64_t w2 = std::int64_t{width} * width;
   const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
   const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + half, r.Height() - 1);
+  // The end discs, exactly in half pixels: (2 (x - cx) + shift)² + (2 (y - cy) + shift)² <= width².
+  const auto cap = [&](std::int64_t cx, std::int64_t cy, std::int64_t y, std::int64_t& lo, std::int64_t& hi) {
+    const std::int64_t ey = 2 * (y - cy) + shift;
+    if (ey > width || -ey > width) return;
+    const std::int64_t s = FloorSqrt(w2 - ey * ey);
+    lo = std::min(lo, cx - FloorDiv(s + shift, 2));
+    hi = std::max(hi, cx + FloorDiv(s - shift, 2));
+  };
   for (std::int64_t y = top; y <= bottom; ++y) {
-    double lo = HUGE_VAL;
-    double hi = -HUGE_VAL;
-    // The end discs, exactly in half pixels: (2 (x - cx) + shift)² + (2 (y - cy) + shift)² <= width².
-    for (const auto& [cx, cy] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
-      const std::int64_t ey = 2 * (y - cy) + shift;
-      if (ey > width || -ey > width) continue;
-      const std::int64_t s = FloorSqrt(w2 - ey * ey);
-      lo = std::min(lo, static_cast<double>(cx - FloorDiv(s + shift, 2)));
-      hi = std::max(hi, static_cast<double>(cx + FloorDiv(s - shift, 2)));
-    }
+    std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+    std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+    cap(x1, y1, y, lo, hi);
+    cap(x2, y2, y, lo, hi);
     if (len > 0) {
       const double ry = static_cast<double>(y - y1) + offset;
       double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
       bool empty = false;
-      const double along = ry * uy;
-      if (alongInv != 0) {
-        double p = (-kTie - along) * alongInv, q = (len + kTie - along) * alongInv;
-        if (p > q) std::swap(p, q);
-        a = std::max(a, p);
-        b = std::min(b, q);
-      } else {
-        empty = along < -kTie || along > len + kTie;
+      for (const Band* e : {&along, &across}) {
+        if (e->level) {
+          const double v = ry * e->m;
+          empty = empty || v < e->c0 || v > e->c1;
+        } else {
+          a = std::max(a, e->lo + ry * e->slope);
+          b = std::min(b, e->hi + ry * e->slope);
+        }
       }
-      const double across = ry * ux;
-      if (acrossInv != 0) {
-        double p = (-h - kTie - across) * acrossInv, q = (h + kTie - across) * acrossInv;
-        if (p > q) std::swap(p, q);
-        a = std::max(a, p);
-        b = std::min(b, q);
-      } else {
-        empty = empty || across < -h - kTie || across > h + kTie;
-      }
+      // Clamped so that a band reaching far off the image still converts to whole pixels.
+      const double far = static_cast<double>(r.Width()) + 2 * kFar;
       if (!empty && a <= b) {
-        lo = std::min(lo, std::ceil(a - offset) + static_cast<double>(x1));
-        hi = std::max(hi, std::floor(b - offset) + static_cast<double>(x1));
+        lo = std::min(lo, static_cast<std::int64_t>(std::ceil(std::clamp(a - offset, -far, far))) + x1);
+        hi = std::max(hi, static_cast<std::int64_t>(std::floor(std::clamp(b - offset, -far, far))) + x1);
       }
     }
-    if (lo <= hi) {
-      const double left = std::max(lo, -1.0);
-      const double right = std::min(hi, static_cast<double>(r.Width()));
-      r.Span(y, static_cast<std::int64_t>(left), static_cast<std::int64_t>(right));
-    }
+    if (lo <= hi) r.Span(y, lo, hi);
   }
 }
 
@@ -325,16 +351,22 @@ HDC Canvas::hDC() {
   return &dc_;
 }
 
+// The repaint copies the whole image to the screen, so it is made only when the screen is behind.
 void Canvas::Refresh() {
-  repaint();
+  if (repaint_pending_) repaint(InnerRect());
 }
 
 // Asking a visible widget for an update costs more than drawing a short line, so a run of drawing
 // calls asks once and the next paint answers them all.
+// Only the image is asked for: the border does not change.
 void Canvas::Changed() {
   if (repaint_pending_) return;
   repaint_pending_ = true;
-  update();
+  update(InnerRect());
+}
+
+QRect Canvas::InnerRect() const {
+  return {2, 2, std::max(width() - 4, 0), std::max(height() - 4, 0)};
 }
 
 bool Canvas::SavePicture(const QString& path) const {
@@ -356,8 +388,10 @@ void Canvas::paintEvent(QPaintEvent* event) {
     painter.fillRect(inset, bottom, right - inset + 1, 1, ToQColor(bottomRight));
     painter.fillRect(right, inset, 1, bottom - inset + 1, ToQColor(bottomRight));
   };
-  ring(0, SysColor::ButtonShadow, SysColor::ButtonHighlight);
-  ring(1, SysColor::DarkShadow, SysColor::ButtonLight);
+  if (!InnerRect().contains(event->rect())) {  // the border is drawn only when it is exposed
+    ring(0, SysColor::ButtonShadow, SysColor::ButtonHighlight);
+    ring(1, SysColor::DarkShadow, SysColor::ButtonLight);
+  }
   painter.drawImage(2, 2, image_);
 }
 

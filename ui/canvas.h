@@ -65,8 +65,13 @@ class Canvas : public QWidget {
   // The device context of the image: the current font selected, the pen colour as text colour.
   [[nodiscard]] HDC hDC();
 
-  // Shows the image on the screen at once.
+  // Shows the image on the screen at once; when nothing has been drawn since the last paint the
+  // screen already shows it and no paint is made.
   void Refresh();
+
+  // Asks for one repaint, however many drawing calls come before it; the drawing functions on the
+  // device context call it too.
+  void Changed();
 
   // Writes the image as a Windows bitmap file at exactly this path; false when that fails.
   [[nodiscard]] bool SavePicture(const QString& path) const;
@@ -79,8 +84,8 @@ class Canvas : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void FitImage();  // brings the image to the inner size of the widget
-  void Changed();   // asks for one repaint, however many drawing calls come before it
+  void FitImage();                        // brings the image to the inner size of the widget
+  [[nodiscard]] QRect InnerRect() const;  // where the image is shown, inside the border
 
   QImage image_;                             // the inner drawing area
   DeviceContext dc_;                         // handed out by hDC

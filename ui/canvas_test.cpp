@@ -367,5 +367,31 @@ TEST(ShownCanvasTest, EveryDrawingAfterAPaintIsPaintedAgain) {
   }
 }
 
+// Refresh paints at once when something was drawn since the last paint and costs nothing
+// otherwise; drawing through the device context asks for a paint like the canvas's own drawing.
+TEST(ShownCanvasTest, RefreshPaintsOnlyWhatIsNew) {
+  QWidget window;
+  window.resize(100, 100);
+  CountingCanvas canvas(&window, QRect(0, 0, 64, 44));
+  window.show();
+  ASSERT_TRUE(PaintedAfter(canvas, 0));
+  const int before = canvas.paints;
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before);
+  canvas.PSet(1, 1, kRed);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 1);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 1);
+
+  const HBRUSH blue = CreateSolidBrush(kBlue);
+  const RECT r{0, 0, 5, 5};
+  FillRect(canvas.hDC(), &r, blue);
+  FillRect(canvas.hDC(), &r, blue);
+  DeleteObject(blue);
+  EXPECT_TRUE(PaintedAfter(canvas, before + 1));
+  EXPECT_EQ(FromQColor(QColor(canvas.grab().toImage().pixel(2, 2))), kBlue);
+}
+
 }  // namespace
 }  // namespace bw

@@ -82,7 +82,7 @@ bool Usable(HDC dc) {
 }
 
 void Drawn(HDC dc) {
-  if (dc->owner != nullptr) dc->owner->update();
+  if (dc->owner != nullptr) dc->owner->Changed();
 }
 
 std::int32_t Saturate(std::int64_t v) {
