@@ -33,6 +33,9 @@ TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {
 ListBox::ListBox(QWidget* parent, const QRect& place, bool sorted) : QListWidget(parent) {
   setGeometry(place);
   setSortingEnabled(sorted);
+  // Entries are single lines in one font: measuring one of them sizes them all, which saves laying
+  // out every text again when a list refilled ten times a second is drawn.
+  setUniformItemSizes(true);
 }
 
 QString ListBox::List(int index) const {
