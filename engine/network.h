@@ -11,7 +11,7 @@ class Random;
 // One logistic neuron. Every value is single precision; arithmetic on them is done in double.
 struct Neuron {
   float Bias = 0;              // weight of the constant input 1
-  std::vector<float> Weights;  // one per neuron of the layer below; Weights[j] is the spec's index j + 1
+  std::vector<float> Weights;  // one per neuron of the layer below; Weights[j] is weight j + 1
   float Output = 0;            // activation of the last forward pass
   float Delta = 0;             // error term of the last back-propagation (and clipping)
 };
