@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 
@@ -180,6 +181,8 @@ void Pause(double seconds) {
   };
   while (elapsed() < seconds) {
     if (!DoEvents()) return;
+    // A short nap between yields keeps the wait from spinning a core; events still run every millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
