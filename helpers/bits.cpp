@@ -3,9 +3,9 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "runtime/parse.h"
 #include "runtime/rounding.h"
