@@ -93,7 +93,7 @@ void Backward(Network& net) {
     Neuron& out = net.OutputLayer[m];
     const double o = out.Output;
     const double t = net.Targets[m];
-    out.Delta = static_cast<float>(o * (1 - o) * (t - o));
+    out.Delta = ToSingle(o * (1 - o) * (t - o));
   }
   // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward.
   for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
@@ -105,7 +105,7 @@ void Backward(Network& net) {
     }
     const double h = net.HiddenLayer[k].Output;
     const float slope = static_cast<float>(h * (1 - h));  // held in single precision before use
-    net.HiddenLayer[k].Delta = static_cast<float>(static_cast<double>(slope) * (sum / n));
+    net.HiddenLayer[k].Delta = ToSingle(static_cast<double>(slope) * (sum / n));
   }
 }
 
@@ -134,14 +134,14 @@ void Update(Network& net, const std::vector<std::size_t>& nonzero) {
     if (std::isfinite(r) && std::isfinite(d)) {
       // A zero input adds (r * 0) * d = ±0, which leaves w as it is while r and d are finite: skip it.
       for (std::size_t j : nonzero) {
-        w[j] = static_cast<float>(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+        w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
       }
     } else {
       for (std::size_t j = 0; j < w.size(); ++j) {
-        w[j] = static_cast<float>(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+        w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
       }
     }
-    hidden.Bias = static_cast<float>(static_cast<double>(hidden.Bias) + (r * 1) * d);
+    hidden.Bias = ToSingle(static_cast<double>(hidden.Bias) + (r * 1) * d);
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
   const std::size_t hidden_count = net.HiddenLayer.size();
@@ -150,9 +150,9 @@ void Update(Network& net, const std::vector<std::size_t>& nonzero) {
     const double d = out.Delta;
     for (std::size_t k = 0; k < hidden_count; ++k) {
       const double h = net.HiddenLayer[k].Output;
-      w[k] = static_cast<float>(static_cast<double>(w[k]) + (r * h) * d);
+      w[k] = ToSingle(static_cast<double>(w[k]) + (r * h) * d);
     }
-    out.Bias = static_cast<float>(static_cast<double>(out.Bias) + (r * 1) * d);
+    out.Bias = ToSingle(static_cast<double>(out.Bias) + (r * 1) * d);
   }
 }
 
@@ -231,7 +231,7 @@ void Network::EraseNet() {
 void Network::JitterInputs(float amount) {
   for (std::int32_t& in : Inputs) {
     const double u = random_.Next();
-    const float noise = static_cast<float>(u * amount - amount * 0.5);
+    const float noise = ToSingle(u * amount - amount * 0.5);
     in = RoundToInt32(static_cast<double>(in) + noise);
   }
 }

@@ -18,7 +18,21 @@ template <class Int>
   return static_cast<Int>(r);
 }
 
-[[nodiscard]] inline std::int32_t RoundToInt32(double v) { return RoundTo<std::int32_t>(v); }
-[[nodiscard]] inline std::int16_t RoundToInt16(double v) { return RoundTo<std::int16_t>(v); }
+// Rounds a double to single precision as the hardware does (nearest, ties to even). Values beyond the
+// single-precision range become an infinity of their sign instead of undefined behaviour; NaN stays NaN.
+[[nodiscard]] inline float ToSingle(double v) {
+  // 2^128 − 2^103 is halfway between the largest float and the next power of two: from there on the
+  // hardware rounds to infinity, below it the conversion is defined.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (std::fabs(v) >= kOverflow) return std::copysign(std::numeric_limits<float>::infinity(), v);
+  return static_cast<float>(v);
+}
+
+[[nodiscard]] inline std::int32_t RoundToInt32(double v) {
+  return RoundTo<std::int32_t>(v);
+}
+[[nodiscard]] inline std::int16_t RoundToInt16(double v) {
+  return RoundTo<std::int16_t>(v);
+}
 
 }  // namespace bw

@@ -51,5 +51,18 @@ TEST(RoundingTest, SaturatesAndMapsNaNToZero) {
   EXPECT_EQ(RoundTo<std::uint8_t>(-3), 0);
 }
 
+TEST(ToSingleTest, RoundsLikeTheHardwareAndSaturatesToInfinity) {
+  EXPECT_EQ(ToSingle(0.9), 0.9f);
+  EXPECT_EQ(ToSingle(-2.5), -2.5f);
+  EXPECT_EQ(ToSingle(std::numeric_limits<float>::max()), std::numeric_limits<float>::max());
+  // Just below the midpoint to the next power of two still rounds down to the largest float.
+  EXPECT_EQ(ToSingle(0x1.fffffefp127), std::numeric_limits<float>::max());
+  EXPECT_EQ(ToSingle(0x1.ffffffp127), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ToSingle(1e300), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ToSingle(-1e300), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ToSingle(std::numeric_limits<double>::infinity()), std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
+}
+
 }  // namespace
 }  // namespace bw

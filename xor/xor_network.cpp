@@ -7,14 +7,6 @@
 
 namespace bw {
 
-float ToSingle(double v) {
-  // 2^128 − 2^103 is halfway between the largest float and the next power of two: from there on the
-  // hardware rounds to infinity, below it the cast is defined.
-  constexpr double kOverflow = 0x1.ffffffp127;
-  if (std::fabs(v) >= kOverflow) return std::copysign(std::numeric_limits<float>::infinity(), v);
-  return static_cast<float>(v);
-}
-
 XorNetwork::XorNetwork(Network& net) : net_(net) {
   SizeWeights();
 }

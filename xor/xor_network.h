@@ -6,10 +6,6 @@
 
 namespace bw {
 
-// Rounds a double to single precision as the hardware does (nearest, ties to even), with values beyond
-// the single-precision range becoming an infinity of their sign instead of undefined behaviour.
-[[nodiscard]] float ToSingle(double v);
-
 // The XOR workbench's own 2-2-1 network, kept beside the engine. It is evaluated directly and trained one
 // sample at a time by copying it into the engine, running one clipped training step there and copying it
 // back. Weights[0] is weight 1 (input 1 or hidden neuron 1), Weights[1] weight 2.

@@ -10,7 +10,6 @@
 namespace bw {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class XorNetworkTest : public ::testing::Test {
  protected:
@@ -35,19 +34,6 @@ class XorNetworkTest : public ::testing::Test {
 
 bool SameNeuron(const Neuron& a, const Neuron& b) {
   return a.Bias == b.Bias && a.Weights == b.Weights && a.Output == b.Output && a.Delta == b.Delta;
-}
-
-TEST(ToSingleTest, RoundsLikeTheHardwareAndSaturatesToInfinity) {
-  EXPECT_EQ(ToSingle(0.9), 0.9f);
-  EXPECT_EQ(ToSingle(-2.5), -2.5f);
-  EXPECT_EQ(ToSingle(std::numeric_limits<float>::max()), std::numeric_limits<float>::max());
-  // Just below the midpoint to the next power of two still rounds down to the largest float.
-  EXPECT_EQ(ToSingle(0x1.fffffefp127), std::numeric_limits<float>::max());
-  EXPECT_EQ(ToSingle(0x1.ffffffp127), kInf);
-  EXPECT_EQ(ToSingle(1e300), kInf);
-  EXPECT_EQ(ToSingle(-1e300), -kInf);
-  EXPECT_EQ(ToSingle(std::numeric_limits<double>::infinity()), kInf);
-  EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
 }
 
 TEST_F(XorNetworkTest, StartsSizedWithZerosAndForwardGivesOneHalf) {
