@@ -45,4 +45,9 @@ void Random::SetClock(Clock clock) {
   clock_ = std::move(clock);
 }
 
+void Random::Replay(std::uint64_t seed) {
+  Seed(seed);
+  clock_ = [tick = std::uint64_t{0}]() mutable { return ++tick; };
+}
+
 }  // namespace bw

@@ -27,6 +27,10 @@ class Random {
   // Replaces the clock (the default reads the system's steady clock in nanoseconds).
   void SetClock(Clock clock);
 
+  // A repeatable run: starts from the seed and replaces the clock with the fixed sequence 1, 2, 3, …
+  // so that every later reseed, too, is the same from run to run.
+  void Replay(std::uint64_t seed);
+
  private:
   std::uint64_t state_;  // generator state, advanced by every draw and every reseed
   Clock clock_;          // source of the reseeds

@@ -91,5 +91,22 @@ TEST(RandomTest, ReseedMixesTheClockIntoTheState) {
   EXPECT_NE(Draw(e, 10), Draw(f, 10));  // and so does another state at the same reading
 }
 
+TEST(RandomTest, ReplayRepeatsDrawsAndReseedsFromRunToRun) {
+  Random a(1);
+  Random b(2);
+  a.Replay(7);
+  b.Replay(7);
+  for (int i = 0; i < 3; ++i) {  // draws and reseeds interleaved, as the windows do
+    EXPECT_EQ(Draw(a, 5), Draw(b, 5));
+    a.Reseed();
+    b.Reseed();
+  }
+  Random c;
+  c.Replay(8);
+  Random d;
+  d.Replay(7);
+  EXPECT_NE(Draw(c, 10), Draw(d, 10));
+}
+
 }  // namespace
 }  // namespace bw

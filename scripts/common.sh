@@ -1,7 +1,11 @@
 # Shared by ./run, ./test and .ci/run: installs what the build needs and builds a tree.
 
-BW_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-             fonts-liberation fonts-dejavu-core)
+# Build and test: compilers, Qt, the test and benchmark libraries, the fonts the windows use, a virtual
+# display, FANN (the training step's yardstick), the SVG renderer for the icons, the desktop-file and
+# AppStream validators and the Debian packaging tools.
+BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
+             libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core xvfb xauth
+             desktop-file-utils appstream dpkg-dev file)
 
 # Installs the missing packages with apt-get (as root), or says which line to run.
 bw_install_missing() {

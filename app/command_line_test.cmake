@@ -1,0 +1,21 @@
+# Runs both executables with good and bad command lines and checks the exit status and the text.
+function(expect exe args status pattern)
+  execute_process(COMMAND ${exe} ${args} RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 20)
+  if(NOT got STREQUAL "${status}")
+    message(FATAL_ERROR "${exe} ${args}: exit ${got}, expected ${status}\n${out}${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "${exe} ${args}: output does not match '${pattern}':\n${out}${err}")
+  endif()
+endfunction()
+
+foreach(exe IN ITEMS ${XOR} ${ENCODER})
+  get_filename_component(name ${exe} NAME)
+  expect(${exe} "--version" 0 "^${name} ${VERSION}\n$")
+  expect(${exe} "--help" 0 "^usage: ${name} \\[--seed N\\]")
+  expect(${exe} "--bogus" 2 "^${name}: unknown argument '--bogus'\nusage: ")
+  expect(${exe} "--seed;x" 2 "not 'x'\nusage: ")
+  expect(${exe} "--seed;-1" 2 "not '-1'\nusage: ")
+  expect(${exe} "--seed;99999999999999999999" 2 "not '99999999999999999999'\nusage: ")
+endforeach()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bw {
+
+// What the command line of a workbench asks for. Qt's own options are not taken on the command
+// line; its environment variables (QT_QPA_PLATFORM, QT_SCALE_FACTOR, …) still apply.
+struct Options {
+  bool help = false;                   // --help or -h: print the usage and stop
+  bool version = false;                // --version: print the version and stop
+  std::optional<std::uint64_t> seed;   // --seed N or --seed=N: a repeatable run from N
+  std::string error;                   // not empty when the command line cannot be used
+};
+
+// Reads the arguments after the program's name. N is a decimal number from 0 to 2^64 − 1, digits
+// only (no sign, blanks or exponent). The first unknown argument, a missing or malformed number or
+// a repeated --seed gives an error naming it, and nothing else of the command line counts.
+[[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
+
+// The usage text for the program `name` (several lines, ending in a newline): the window it opens
+// (`window`) and every option.
+[[nodiscard]] std::string UsageText(const std::string& name, const std::string& window);
+
+// Handles the command line of a workbench before any window exists: prints the usage, the version
+// or the error itself. Returns the exit status to stop with (0 after --help or --version, 2 after an
+// error), or nothing when the program should go on and open its window.
+[[nodiscard]] std::optional<int> HandleOptions(int argc, char** argv, const std::string& window,
+                                               Options& options);
+
+}  // namespace bw
