@@ -163,8 +163,9 @@ TEST_F(EncoderAccessibilityTest, DescriptionsFollowTheBatchesAndTheRestarts) {
   EXPECT_EQ(Description(form.lblError), "Avg Error");
 
   form.Command7->Press();  // a fresh network is far from trained, so the batch adds a chart column
-  const QRegularExpressionMatch said = QRegularExpression("^32-10-5 network, average output error (0\\.\\d{4})$")
-                                           .match(Description(form.picNet));
+  const QRegularExpressionMatch said =
+      QRegularExpression("^32-10-5 network, average output error (0\\.\\d{4})$")
+          .match(Description(form.picNet));
   ASSERT_TRUE(said.hasMatch()) << Description(form.picNet).toStdString();
   EXPECT_EQ(Description(form.PicError), "latest average output error " + said.captured(1));
   // The caption shows ten times the same average, to three decimals.
