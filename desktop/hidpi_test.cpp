@@ -3,7 +3,6 @@
 // text is drawn at the screen's resolution, and every canvas pixel is shown as a sharp block.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -47,12 +46,11 @@ int BlurredPixels(Canvas& canvas) {
   int blurred = 0;
   // The inner area starts 2 canvas pixels in, behind the border; its last screen pixels are left
   // out at a fractional factor, where the border's edge may fall inside one.
-  const int first_x = static_cast<int>(std::ceil(2 * f));
-  const int first_y = static_cast<int>(std::ceil(2 * f));
+  const int first = static_cast<int>(std::ceil(2 * f));
   const int last_x = static_cast<int>(std::floor((2 + image.width()) * f)) - 1 - reach;
   const int last_y = static_cast<int>(std::floor((2 + image.height()) * f)) - 1 - reach;
-  for (int sy = first_y; sy <= last_y; ++sy) {
-    for (int sx = first_x; sx <= last_x; ++sx) {
+  for (int sy = first; sy <= last_y; ++sy) {
+    for (int sx = first; sx <= last_x; ++sx) {
       const int x = static_cast<int>(std::floor((sx + 0.5) / f)) - 2;
       const int y = static_cast<int>(std::floor((sy + 0.5) / f)) - 2;
       bool found = false;
