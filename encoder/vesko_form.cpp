@@ -25,6 +25,18 @@ std::int32_t DrawBelow(Random& random, std::int32_t n) {
   return static_cast<std::int32_t>(std::floor(static_cast<double>(random.Next()) * n));
 }
 
+// The network's shape as the engine holds it, such as "32-10-5".
+QString ShapeOf(const Network& net) {
+  return QString("%1-%2-%3").arg(net.Inputs.size()).arg(net.HiddenLayer.size()).arg(net.OutputLayer.size());
+}
+
+// What the diagram and the chart show after a batch that added a column for this average.
+void DescribeBatch(const Network& net, Canvas& diagram, Canvas& chart, float average) {
+  const QString error = QString::fromStdString(FormatNumber(average, "0.0000"));
+  diagram.setAccessibleDescription(QString("%1 network, average output error %2").arg(ShapeOf(net), error));
+  chart.setAccessibleDescription(QString("latest average output error %1").arg(error));
+}
+
 }  // namespace
 
 frmVesko::frmVesko(Network& net, Random& random)
@@ -41,6 +53,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeControls();
   MakeTimers();
   Connect();
+  NameControls();
 }
 
 void frmVesko::MakeControls() {
@@ -95,6 +108,19 @@ void frmVesko::Connect() {
   connect(Timer3, &QTimer::timeout, Command1, &CommandButton::Press);
 }
 
+void frmVesko::NameControls() {
+  List1->setAccessibleName("output errors");
+  List1->setAccessibleDescription(
+      "the five output errors of the last training step, or the five outputs after Test Net");
+  lblError->SetValueName("average output error times ten");
+  Command7->setAccessibleName("train one batch");
+  picTTT->setAccessibleName("noughts and crosses board");
+  picTTT->setAccessibleDescription("a noughts and crosses board played at random; not shown");
+  picNet->setAccessibleName("network diagram");
+  PicError->setAccessibleName("error chart");
+  PicError->setAccessibleDescription("average output error after each batch; empty until the first batch");
+}
+
 void frmVesko::SetInPuts() {
   bw::SetInPuts(board_, net_);
 }
@@ -127,6 +153,7 @@ void frmVesko::MakeNetClick() {
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
+  picNet->setAccessibleDescription(QString("%1 network with new random weights").arg(ShapeOf(net_)));
 }
 
 void frmVesko::DrawNetClick() {
@@ -156,6 +183,7 @@ void frmVesko::Command7Click() {
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
   PlotError(*PicError, *average);
+  DescribeBatch(net_, *picNet, *PicError, *average);
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -175,7 +203,9 @@ void frmVesko::LearnClick() {
     net_.TrainStep();
   }
   const std::optional<float> average = ShowAverageError();
-  if (average) PlotError(*PicError, *average);
+  if (!average) return;
+  PlotError(*PicError, *average);
+  DescribeBatch(net_, *picNet, *PicError, *average);
 }
 
 std::optional<float> frmVesko::ShowAverageError() {

@@ -60,6 +60,8 @@ class frmVesko : public Form {
   void MakeControls();
   void MakeTimers();
   void Connect();
+  // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
+  void NameControls();
 
   // Click handlers.
   void MakeNetClick();     // Command1

@@ -25,6 +25,17 @@ Label::Label(QWidget* parent, const QString& caption, const QRect& place, Qt::Al
   setAlignment(alignment);
 }
 
+void Label::SetCaption(const QString& caption) {
+  setText(caption);
+  // A label with a name of its own hides its caption from screen readers; the description shows it.
+  if (!accessibleName().isEmpty()) setAccessibleDescription(caption);
+}
+
+void Label::SetValueName(const QString& name) {
+  setAccessibleName(name);
+  setAccessibleDescription(text());
+}
+
 TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {
   setGeometry(place);
 }

@@ -29,7 +29,10 @@ class Label : public QLabel {
   Label(QWidget* parent, const QString& caption, const QRect& place,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
   [[nodiscard]] QString Caption() const { return text(); }
-  void SetCaption(const QString& caption) { setText(caption); }
+  void SetCaption(const QString& caption);
+  // For a label that shows a value: screen readers hear `name` (such as "total error") as its name
+  // and the caption as its description, kept current. Without it they hear the caption as the name.
+  void SetValueName(const QString& name);
 };
 
 class TextBox : public QLineEdit {

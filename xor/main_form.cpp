@@ -50,6 +50,7 @@ MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net
   tmrContinuous = new Timer(this, 1, false);
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
+  NameControls();
 }
 
 void MainForm::MakePictures() {
@@ -158,6 +159,40 @@ void MainForm::SetTabOrder() {
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void MainForm::NameControls() {
+  static const char* const kColumn[3] = {"input 1", "input 2", "target"};
+  for (int cell = 0; cell < 12; ++cell)
+    TrainData[cell]->setAccessibleName(QString("%1 of row %2").arg(kColumn[cell % 3]).arg(cell / 3 + 1));
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[r]->SetValueName(QString("error of row %1").arg(r + 1));
+  lblTotError->SetValueName("total error");
+  lblLearnRate->SetValueName("learning rate");
+  List1->setAccessibleName("row errors");
+  List1->setAccessibleDescription(
+      "the four row errors in ascending order, each followed by its row counted from 0; the worst last");
+  // The fixed test inputs: "0" and "1" alone would tell a listener nothing.
+  Label* const test_inputs[4][2] = {
+      {Label19, Label18}, {Label20, Label21}, {Label22, Label23}, {Label24, Label25}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 2; ++c)
+      test_inputs[r][c]->SetValueName(QString("test input %1 of row %2").arg(c + 1).arg(r + 1));
+  }
+  picNetork->setAccessibleName("XOR network diagram");
+  picNetork->setAccessibleDescription("2-2-1 XOR network with random weights, not trained yet");
+  picError->setAccessibleName("error chart");
+  picError->setAccessibleDescription("total error after each round; empty until the first round");
+  picNet->setAccessibleName("engine network diagram");
+  picNet->setAccessibleDescription("the engine's network, empty");
+}
+
+// Round counts and the total error as the window shows them.
+void MainForm::DescribeRound() {
+  const QString after = QString("after %1 round%2").arg(round_count_).arg(round_count_ == 1 ? "" : "s");
+  picNetork->setAccessibleDescription(
+      QString("2-2-1 XOR network %1, total error %2").arg(after, lblTotError->Caption()));
+  picError->setAccessibleDescription(QString("total error %1 %2").arg(lblTotError->Caption(), after));
+}
+
 void MainForm::Load() {
   xor_.SizeWeights();
   SetOuterWidthTwips(702.0 * TwipsPerPixelX);
@@ -199,18 +234,21 @@ void MainForm::btnReset_Click() {
   xor_.XorOut.Delta = 0;
   xor_.RandomizeXor();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
 }
 
 void MainForm::Command1_Click() {
   picNet->Cls();
   net_.DimensionNet(2, 2, 1);
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  picNet->setAccessibleDescription("2-2-1 network in the engine, every weight and bias zero");
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  picNet->setAccessibleDescription("2-2-1 network in the engine, a copy of the XOR network");
 }
 
 void MainForm::btnTest_Click() {
@@ -258,6 +296,7 @@ void MainForm::btnTrain_Click() {
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();
   ++round_count_;
+  DescribeRound();
 }
 
 void MainForm::TrainRow(int row, int times) {

@@ -97,6 +97,9 @@ class MainForm : public Form {
   void MakeTrainingTable();
   void MakeOutputTable();
   void SetTabOrder();
+  // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
+  void NameControls();
+  void DescribeRound();
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
 
   // Writes the XOR inputs into the input cells.

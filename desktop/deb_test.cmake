@@ -1,0 +1,54 @@
+# Builds the Debian package from the build tree, reads its control fields, unpacks it and runs its
+# executables headless.
+#   cmake -DBUILD=<build tree> -DWORK=<scratch folder> -DVERSION=<x.y.z> -P deb_test.cmake
+
+function(run out)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE text
+                  TIMEOUT 240)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " line "${ARGN}")
+    message(FATAL_ERROR "${line}: exit ${status}\n${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(expect_match text pattern what)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: expected to match '${pattern}', got:\n${text}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+run(ignored cpack -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}/package)
+run(arch dpkg --print-architecture)
+string(STRIP "${arch}" arch)
+set(deb "${WORK}/package/backprop-workbench_${VERSION}_${arch}.deb")
+if(NOT EXISTS "${deb}")
+  file(GLOB made "${WORK}/package/*.deb")
+  message(FATAL_ERROR "no ${deb}; made: ${made}")
+endif()
+
+run(fields dpkg-deb -f ${deb} Package Version Architecture Depends)
+expect_match("${fields}" "Package: backprop-workbench\n" "control")
+expect_match("${fields}" "Version: ${VERSION}\n" "control")
+# Worked out from the executables: the C library and Qt's widgets at least.
+expect_match("${fields}" "Depends: [^\n]*libc6 \\(>= [^\n]*libqt6widgets6 \\(>= " "control")
+
+run(ignored dpkg -x ${deb} ${WORK}/root)
+foreach(exe IN ITEMS xor-workbench encoder-workbench)
+  run(version ${WORK}/root/usr/bin/${exe} --version)
+  expect_match("${version}" "^${exe} ${VERSION}\n$" "unpacked ${exe} --version")
+endforeach()
+file(STRINGS "${WORK}/root/usr/share/applications/backprop.workbench.Xor.desktop" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=/usr/bin/xor-workbench")
+  message(FATAL_ERROR "packaged XOR entry: '${exec}'")
+endif()
+foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
+                      share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
+                      share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
+                      share/doc/backprop-workbench/copyright)
+  if(NOT EXISTS "${WORK}/root/usr/${file}")
+    message(FATAL_ERROR "the package lacks /usr/${file}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")

@@ -1,0 +1,222 @@
+// Both windows on a high-density screen: QT_SCALE_FACTOR is 2 unless the environment gives another
+// factor (CTest runs this program again at 1.5). The layout stays as it is in pixels of the window,
+// text is drawn at the screen's resolution, and every canvas pixel is shown as a sharp block.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include "encoder/vesko_form.h"
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "ui/program.h"
+#include "xor/main_form.h"
+
+namespace bw {
+namespace {
+
+double Factor() {
+  return qApp->devicePixelRatio();
+}
+
+// The canvas as the screen shows it, at the screen's resolution.
+QImage Shown(QWidget& control) {
+  QImage shown = control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  shown.setDevicePixelRatio(1);
+  return shown;
+}
+
+// Every screen pixel inside the canvas's border takes the colour of the canvas pixel it lies on
+// (its centre mapped back to the 1x image), with no colour mixed in: at a whole factor exactly,
+// at a fractional one that pixel's or a neighbour's, as nearest-neighbour scaling may round either
+// way at a block's edge. Returns how many screen pixels break this.
+int BlurredPixels(Canvas& canvas) {
+  const QImage& image = canvas.Image();
+  const QImage shown = Shown(canvas);
+  const double f = Factor();
+  EXPECT_EQ(shown.width(), std::lround(canvas.width() * f));
+  EXPECT_EQ(shown.height(), std::lround(canvas.height() * f));
+  const bool whole = f == std::floor(f);
+  const int reach = whole ? 0 : 1;
+  int blurred = 0;
+  // The inner area starts 2 canvas pixels in, behind the border; its last screen pixels are left
+  // out at a fractional factor, where the border's edge may fall inside one.
+  const int first = static_cast<int>(std::ceil(2 * f));
+  const int last_x = static_cast<int>(std::floor((2 + image.width()) * f)) - 1 - reach;
+  const int last_y = static_cast<int>(std::floor((2 + image.height()) * f)) - 1 - reach;
+  for (int sy = first; sy <= last_y; ++sy) {
+    for (int sx = first; sx <= last_x; ++sx) {
+      const int x = static_cast<int>(std::floor((sx + 0.5) / f)) - 2;
+      const int y = static_cast<int>(std::floor((sy + 0.5) / f)) - 2;
+      bool found = false;
+      for (int dy = -reach; dy <= reach && !found; ++dy) {
+        for (int dx = -reach; dx <= reach && !found; ++dx) {
+          const int ix = std::clamp(x + dx, 0, image.width() - 1);
+          const int iy = std::clamp(y + dy, 0, image.height() - 1);
+          found = shown.pixel(sx, sy) == image.pixel(ix, iy);
+        }
+      }
+      blurred += found ? 0 : 1;
+    }
+  }
+  return blurred;
+}
+
+// Whether the picture could be a picture of one pixel per window pixel enlarged f times without
+// smoothing, as stretched text would be: then at most one row in f differs from the row above it
+// (each window row repeats over f screen rows), and the same for the columns.
+bool Stretched(const QImage& whole, double f) {
+  // Only the drawn part counts: the margins around it are even, stretched or not.
+  const QRgb background = whole.pixel(0, 0);
+  QRect drawn;
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) {
+      if (whole.pixel(x, y) != background) drawn |= QRect(x, y, 1, 1);
+    }
+  }
+  const QImage shown = whole.copy(drawn);
+  const auto changes = [&](int count, auto same_as_previous) {
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+      n += i == 0 || !same_as_previous(i) ? 1 : 0;
+    return n;
+  };
+  const int rows = changes(shown.height(), [&](int y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) != shown.pixel(x, y - 1)) return false;
+    }
+    return true;
+  });
+  const int columns = changes(shown.width(), [&](int x) {
+    for (int y = 0; y < shown.height(); ++y) {
+      if (shown.pixel(x, y) != shown.pixel(x - 1, y)) return false;
+    }
+    return true;
+  });
+  // One more row or column for a block cut at each edge of the drawn part.
+  return rows <= std::ceil(shown.height() / f) + 1 && columns <= std::ceil(shown.width() / f) + 1;
+}
+
+class XorHiDpiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEndHandler([] {});
+    random.SetClock([] { return std::uint64_t{42}; });
+    form = std::make_unique<MainForm>(net, random);
+    form->Show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    form.reset();
+    SetEndHandler({});
+    ResetEnded();
+  }
+
+  Random random{11};
+  Network net{random};
+  std::unique_ptr<MainForm> form;
+};
+
+TEST_F(XorHiDpiTest, RunsAtTheRequestedFactor) {
+  const QByteArray asked = qgetenv("QT_SCALE_FACTOR");
+  EXPECT_DOUBLE_EQ(Factor(), asked.toDouble());
+  EXPECT_GT(Factor(), 1);
+}
+
+TEST_F(XorHiDpiTest, TheLayoutStaysInWindowPixels) {
+  EXPECT_EQ(form->size(), QSize(694, 492));
+  EXPECT_EQ(form->picNetork->geometry(), QRect(6, 9, 393, 203));
+  EXPECT_EQ(form->picError->geometry(), QRect(6, 211, 292, 61));
+  EXPECT_EQ(form->picNet->geometry(), QRect(304, 252, 393, 202));
+  EXPECT_EQ(form->btnTrain->geometry(), QRect(175, 274, 67, 31));
+  EXPECT_EQ(form->TrainData[11]->geometry(), QRect(173, 443, 25, 22));
+  EXPECT_EQ(form->lblTotError->geometry(), QRect(483, 190, 93, 16));
+  // The canvases keep their drawing size: one image pixel per window pixel.
+  EXPECT_EQ(form->picNetork->Image().size(), QSize(389, 199));
+  const QPixmap grabbed = form->grab();
+  EXPECT_EQ(grabbed.size(), QSize(std::lround(694 * Factor()), std::lround(492 * Factor())));
+}
+
+TEST_F(XorHiDpiTest, EveryCanvasPixelIsASharpBlock) {
+  for (int round = 0; round < 5; ++round)
+    form->btnTrain->Press();
+  QApplication::processEvents();
+  EXPECT_EQ(BlurredPixels(*form->picNetork), 0);
+  EXPECT_EQ(BlurredPixels(*form->picError), 0);
+  EXPECT_EQ(BlurredPixels(*form->picNet), 0);
+
+  if (Factor() == 2) {
+    // A canvas pixel of the diagram where a connection is drawn covers exactly its 2 x 2 block.
+    const QImage& image = form->picNetork->Image();
+    const QImage shown = Shown(*form->picNetork);
+    int checked = 0;
+    for (int y = 0; y < image.height(); y += 7) {
+      for (int x = 0; x < image.width(); x += 7) {
+        const QRgb want = image.pixel(x, y);
+        for (int d = 0; d < 4; ++d)
+          ASSERT_EQ(shown.pixel(2 * (x + 2) + d % 2, 2 * (y + 2) + d / 2), want) << x << ", " << y;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 0);
+  }
+}
+
+TEST_F(XorHiDpiTest, TextIsDrawnAtTheScreensResolution) {
+  for (Label* text : {form->Label26, form->Label27, form->Label6}) {
+    const QImage shown = Shown(*text);
+    EXPECT_FALSE(Stretched(shown, Factor())) << text->Caption().toStdString();
+    // The same control drawn at one pixel per window pixel and enlarged is caught as stretched.
+    QImage low(text->size(), QImage::Format_RGB32);
+    text->render(&low);
+    const QImage enlarged = low.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_TRUE(Stretched(enlarged, Factor())) << text->Caption().toStdString();
+  }
+}
+
+class EncoderHiDpiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    random.SetClock([] { return std::uint64_t{1'700'000'000'000ULL}; });
+    form.Show();
+    form.Timer1->SetEnabled(false);
+    form.Timer2->SetEnabled(false);
+    QApplication::processEvents();
+  }
+  void TearDown() override { form.close(); }
+
+  Random random{2024};
+  Network net{random};
+  frmVesko form{net, random};
+};
+
+TEST_F(EncoderHiDpiTest, TheLayoutStaysAndTheCanvasesStaySharp) {
+  EXPECT_EQ(form.size(), QSize(607, 392));
+  EXPECT_EQ(form.Command1->geometry(), QRect(9, 9, 67, 21));
+  EXPECT_EQ(form.PicError->geometry(), QRect(0, 295, 607, 97));
+  EXPECT_EQ(form.picNet->geometry().bottomRight(), QPoint(606, 294));
+  for (int batch = 0; batch < 3; ++batch)
+    form.Command7->Press();
+  form.Command2->Press();
+  QApplication::processEvents();
+  EXPECT_EQ(BlurredPixels(*form.picNet), 0);
+  EXPECT_EQ(BlurredPixels(*form.PicError), 0);
+  EXPECT_FALSE(Stretched(Shown(*form.Label1), Factor()));
+}
+
+}  // namespace
+}  // namespace bw
+
+// The factor must be in place before the application object exists.
+int main(int argc, char** argv) {
+  if (qgetenv("QT_SCALE_FACTOR").isEmpty()) qputenv("QT_SCALE_FACTOR", "2");
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,27 @@
+# Run by `cmake --install` (and by CPack): writes the two menu entries with Exec= the full path of
+# the installed executable, quoted as the Desktop Entry rules ask when the path needs it.
+get_filename_component(bw_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+foreach(bw_entry IN ITEMS "Xor;xor-workbench" "Encoder;encoder-workbench")
+  list(GET bw_entry 0 bw_window)
+  list(GET bw_entry 1 bw_exe)
+  set(bw_exec "${bw_prefix}/bin/${bw_exe}")
+  if(bw_exec MATCHES "[\n\r]")
+    message(FATAL_ERROR "A menu entry cannot name a path with a line break: ${bw_exec}")
+  endif()
+  string(REPLACE "%" "%%" bw_exec "${bw_exec}")  # a lone % would start a field code
+  if(bw_exec MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
+    string(REPLACE "\\" "\\\\" bw_exec "${bw_exec}")
+    string(REPLACE "\"" "\\\"" bw_exec "${bw_exec}")
+    string(REPLACE "`" "\\`" bw_exec "${bw_exec}")
+    string(REPLACE "$" "\\$" bw_exec "${bw_exec}")
+    set(bw_exec "\"${bw_exec}\"")
+    # The key's value is itself an escaped string: every backslash is written twice.
+    string(REPLACE "\\" "\\\\" bw_exec "${bw_exec}")
+  endif()
+  file(READ "${BW_ENTRIES_DIR}/backprop.workbench.${bw_window}.desktop.in" bw_text)
+  string(REPLACE "@EXEC@" "${bw_exec}" bw_text "${bw_text}")
+  set(bw_file "$ENV{DESTDIR}${bw_prefix}/share/applications/backprop.workbench.${bw_window}.desktop")
+  message(STATUS "Installing: ${bw_file}")
+  file(WRITE "${bw_file}" "${bw_text}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${bw_file}")
+endforeach()
