@@ -143,9 +143,10 @@ void CheckFormat(double v) {
     const double magnitude = std::fabs(v);
     const std::string unsigned_text = text.substr(text[0] == '-' ? 1 : 0);
     if (magnitude >= 1e15) {  // written with an exponent, rounded to the pattern's decimals
-      const std::optional<double> back = StrictNumber(unsigned_text);
-      FUZZ_CHECK(back.has_value());
-      FUZZ_CHECK(std::fabs(*back - magnitude) <= 0.5 * std::pow(10.0, -p.decimals) * magnitude * 1.000001);
+      // Read back in long double: near the largest double the rounded text can lie beyond it.
+      FUZZ_CHECK(NumberLength(unsigned_text) == unsigned_text.size());
+      const long double back = std::strtold(unsigned_text.c_str(), nullptr);
+      FUZZ_CHECK(std::fabs(back - magnitude) <= 0.5L * std::pow(10.0L, -p.decimals) * magnitude * 1.000001L);
       FUZZ_CHECK((text[0] == '-') == (v < 0));
       continue;
     }
