@@ -336,7 +336,8 @@ TEST_F(VeskoFormTest, AHugeWindowKeepsItsCanvasImagesWithinTheScreen) {
   form_.resize(607, 392);  // back to the designed size: the images follow
   QCoreApplication::processEvents();
   const Canvas& chart = *form_.PicError;
-  EXPECT_EQ(chart.Image().size(), QSize(static_cast<int>(chart.ScaleWidth()), static_cast<int>(chart.ScaleHeight())));
+  EXPECT_EQ(chart.Image().size(),
+            QSize(static_cast<int>(chart.ScaleWidth()), static_cast<int>(chart.ScaleHeight())));
 }
 
 TEST_F(VeskoFormTest, UnloadFreesTheLayersAndKeepsTheVectors) {

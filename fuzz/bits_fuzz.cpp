@@ -26,13 +26,16 @@ std::int32_t S(std::uint32_t v) {
 void CheckBitRoutines(std::int32_t value, std::int16_t bit, std::int16_t state, std::int32_t count,
                       std::int16_t index) {
   // SetBit: the mask of bit n is 2^(n-1), bit 32's the sign bit; other bit numbers have none.
-  const std::int64_t mask = bit == 32 ? std::numeric_limits<std::int32_t>::min()
+  const std::int64_t mask = bit == 32               ? std::numeric_limits<std::int32_t>::min()
                             : bit >= 1 && bit <= 31 ? (std::int64_t{1} << (bit - 1))
                                                     : 0;
   const std::int32_t set = SetBit(value, bit, state);
-  if (state == 1) FUZZ_CHECK(set == (value | static_cast<std::int32_t>(mask)));
-  else if (state == 0) FUZZ_CHECK(set == (value & ~static_cast<std::int32_t>(mask)));
-  else FUZZ_CHECK(set == 0);
+  if (state == 1)
+    FUZZ_CHECK(set == (value | static_cast<std::int32_t>(mask)));
+  else if (state == 0)
+    FUZZ_CHECK(set == (value & ~static_cast<std::int32_t>(mask)));
+  else
+    FUZZ_CHECK(set == 0);
 
   // ShiftRight: value ÷ 2^count for a value of 0 or more; a negative value loses its sign bit first,
   // which then comes back count places lower.
@@ -65,7 +68,9 @@ void CheckBitRoutines(std::int32_t value, std::int16_t bit, std::int16_t state, 
   std::int32_t variable = value;
   FUZZ_CHECK(ClearHighBits(variable) == (value & 0x7FFFFF) && variable == (value & 0x7FFFFF));
   const std::int16_t byte = ByteOf(value, index);
-  FUZZ_CHECK(byte == (index >= 0 && index <= 3 ? static_cast<std::int16_t>(U(value) / (1u << (8 * index)) % 256) : 0));
+  FUZZ_CHECK(
+      byte ==
+      (index >= 0 && index <= 3 ? static_cast<std::int16_t>(U(value) / (1u << (8 * index)) % 256) : 0));
   FUZZ_CHECK(IsOdd(static_cast<std::int16_t>(value)) == (static_cast<std::int16_t>(value) % 2 != 0 ? 1 : 0));
   std::int32_t flag = value;
   Toggle01(flag);
@@ -75,7 +80,8 @@ void CheckBitRoutines(std::int32_t value, std::int16_t bit, std::int16_t state, 
   const ByteTriple bytes = SplitBytes(value);
   const auto high = static_cast<std::int64_t>(std::floor(value / 65536.0));
   const auto middle = static_cast<std::int64_t>(std::floor((value - high * 65536) / 256.0));
-  FUZZ_CHECK(bytes.High == high && bytes.Middle == middle && bytes.Low == value - high * 65536 - middle * 256);
+  FUZZ_CHECK(bytes.High == high && bytes.Middle == middle &&
+             bytes.Low == value - high * 65536 - middle * 256);
 
   const std::string binary = BinaryText(value);
   FUZZ_CHECK(binary.size() == 32);
@@ -119,7 +125,8 @@ std::string ExpectedDecimalText(double value, std::int32_t places) {
   if (places < 0) places = 0;
   if (places > kDecimalTextMaxPlaces) return "";
   const std::int64_t fixed = RoundTo<std::int64_t>(value * 10000.0);
-  const std::uint64_t magnitude = fixed < 0 ? 0 - static_cast<std::uint64_t>(fixed) : static_cast<std::uint64_t>(fixed);
+  const std::uint64_t magnitude =
+      fixed < 0 ? 0 - static_cast<std::uint64_t>(fixed) : static_cast<std::uint64_t>(fixed);
   std::string digits = std::to_string(magnitude);
   if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
   std::string kept = digits.substr(0, digits.size() - 4 + static_cast<std::size_t>(places < 4 ? places : 4));
@@ -129,15 +136,19 @@ std::string ExpectedDecimalText(double value, std::int32_t places) {
     const bool odd = (kept.back() - '0') % 2 == 1;
     if (dropped > half || (dropped == half && odd)) {
       std::size_t i = kept.size();
-      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-      if (i == 0) kept.insert(0, "1");
-      else ++kept[i - 1];
+      while (i > 0 && kept[i - 1] == '9')
+        kept[--i] = '0';
+      if (i == 0)
+        kept.insert(0, "1");
+      else
+        ++kept[i - 1];
     }
   }
   const std::size_t shown = static_cast<std::size_t>(places < 4 ? places : 4);
   std::string whole = kept.substr(0, kept.size() - shown);
   whole.erase(0, whole.find_first_not_of('0'));
-  const std::string fraction = kept.substr(kept.size() - shown) + std::string(places > 4 ? places - 4 : 0, '0');
+  const std::string fraction =
+      kept.substr(kept.size() - shown) + std::string(places > 4 ? places - 4 : 0, '0');
   const bool zero = kept.find_first_not_of('0') == std::string::npos;
   return (fixed < 0 && !zero ? "-" : "") + whole + "." + fraction;
 }
@@ -160,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto index = in.ConsumeIntegral<std::int16_t>();
   bw::CheckBitRoutines(value, bit, state, count, index);
   // The usual small arguments too, so every in-range path is reached often.
-  bw::CheckBitRoutines(value, static_cast<std::int16_t>(bit & 63), static_cast<std::int16_t>(state & 3), count & 63,
-                       static_cast<std::int16_t>(index & 7));
+  bw::CheckBitRoutines(value, static_cast<std::int16_t>(bit & 63), static_cast<std::int16_t>(state & 3),
+                       count & 63, static_cast<std::int16_t>(index & 7));
 
   const auto before = std::bit_cast<float>(in.ConsumeIntegral<std::uint32_t>());
   const auto after = std::bit_cast<float>(in.ConsumeIntegral<std::uint32_t>());

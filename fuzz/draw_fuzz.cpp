@@ -40,7 +40,8 @@ std::int32_t Coordinate(FuzzedDataProvider& in) {
     case 0:
       return in.ConsumeIntegral<std::int32_t>();
     case 1:
-      return in.ConsumeBool() ? kMin + in.ConsumeIntegralInRange(0, 3) : kMax - in.ConsumeIntegralInRange(0, 3);
+      return in.ConsumeBool() ? kMin + in.ConsumeIntegralInRange(0, 3)
+                              : kMax - in.ConsumeIntegralInRange(0, 3);
     default:
       return in.ConsumeIntegralInRange(-4, 28);
   }
@@ -123,7 +124,8 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       break;
     case 1:
       FillChecker(dc, rect);
-      InsideIs(image, area, [](int x, int y) { return (x + y) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); });
+      InsideIs(image, area,
+               [](int x, int y) { return (x + y) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); });
       break;
     case 2:
       InvertRectangle(dc, rect);
@@ -143,9 +145,8 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
     }
     case 4:
       FillFramed(dc, rect, color, other);
-      InsideIs(image, area, [&](int x, int y) {
-        return image.pixel(x, y) == Pixel(other) ? Pixel(other) : Pixel(color);
-      });
+      InsideIs(image, area,
+               [&](int x, int y) { return image.pixel(x, y) == Pixel(other) ? Pixel(other) : Pixel(color); });
       break;
     case 5:
       FillLabel(dc, rect, in.ConsumeRandomLengthString(12), in.ConsumeIntegralInRange(0, 10), color);
@@ -154,7 +155,8 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       within_rect = false;
       rect = Inner(rect);
       const RECT kept = rect;
-      FillFramedText(dc, rect, in.ConsumeRandomLengthString(12), in.ConsumeIntegralInRange(0, 10), color, other);
+      FillFramedText(dc, rect, in.ConsumeRandomLengthString(12), in.ConsumeIntegralInRange(0, 10), color,
+                     other);
       FUZZ_CHECK(SameRect(rect, kept));
       UnchangedOutside(before, image, Of(kept));
       rect = given;
@@ -180,7 +182,8 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       break;
     }
     case 9: {
-      const std::int32_t style = in.ConsumeBool() ? in.ConsumeIntegralInRange(-1, 3) : in.ConsumeIntegral<std::int32_t>();
+      const std::int32_t style =
+          in.ConsumeBool() ? in.ConsumeIntegralInRange(-1, 3) : in.ConsumeIntegral<std::int32_t>();
       RaisedEdge(dc, rect, style);
       SunkenEdge(dc, rect, style);
       break;
@@ -206,8 +209,10 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       const int dx = Coordinate(in), dy = Coordinate(in);
       InflateRect(&copy, dx, dy);
       const auto saturate = [](std::int64_t v) { return std::clamp<std::int64_t>(v, kMin, kMax); };
-      FUZZ_CHECK(copy.left == saturate(std::int64_t{rect.left} - dx) && copy.right == saturate(std::int64_t{rect.right} + dx));
-      FUZZ_CHECK(copy.top == saturate(std::int64_t{rect.top} - dy) && copy.bottom == saturate(std::int64_t{rect.bottom} + dy));
+      FUZZ_CHECK(copy.left == saturate(std::int64_t{rect.left} - dx) &&
+                 copy.right == saturate(std::int64_t{rect.right} + dx));
+      FUZZ_CHECK(copy.top == saturate(std::int64_t{rect.top} - dy) &&
+                 copy.bottom == saturate(std::int64_t{rect.bottom} + dy));
       break;
     }
     case 12: {
@@ -219,7 +224,8 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
         const std::int32_t x3 = Coordinate(in), y3 = Coordinate(in);
         region = TriangleRegion(rect.left, rect.top, rect.right, rect.bottom, x3, y3);
         box = {Clamp16(std::min({rect.left, rect.right, x3})), Clamp16(std::min({rect.top, rect.bottom, y3})),
-               Clamp16(std::max({rect.left, rect.right, x3})), Clamp16(std::max({rect.top, rect.bottom, y3}))};
+               Clamp16(std::max({rect.left, rect.right, x3})),
+               Clamp16(std::max({rect.top, rect.bottom, y3}))};
       } else {
         region = EllipseRegion(rect.left, rect.top, rect.right, rect.bottom);
         box = {Clamp16(std::min(rect.left, rect.right)), Clamp16(std::min(rect.top, rect.bottom)),

@@ -31,7 +31,8 @@ template <class Compare>
 bool SameLayer(const std::vector<Neuron>& a, const std::vector<Neuron>& b, Compare same) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k) {
-    if (!same(a[k].Bias, b[k].Bias) || !same(a[k].Output, b[k].Output) || !same(a[k].Delta, b[k].Delta)) return false;
+    if (!same(a[k].Bias, b[k].Bias) || !same(a[k].Output, b[k].Output) || !same(a[k].Delta, b[k].Delta))
+      return false;
     if (a[k].Weights.size() != b[k].Weights.size()) return false;
     for (std::size_t j = 0; j < a[k].Weights.size(); ++j) {
       if (!same(a[k].Weights[j], b[k].Weights[j])) return false;
@@ -57,7 +58,8 @@ void Fill(FuzzedDataProvider& in, Network& net) {
     }
   }
   for (std::int32_t& x : net.Inputs)
-    x = in.ConsumeBool() ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange<std::int32_t>(-2, 2);
+    x = in.ConsumeBool() ? in.ConsumeIntegral<std::int32_t>()
+                         : in.ConsumeIntegralInRange<std::int32_t>(-2, 2);
   for (float& t : net.Targets)
     t = AnyFloat(in);
   net.LearnRate = in.ConsumeBool() ? std::bit_cast<double>(in.ConsumeIntegral<std::uint64_t>())
@@ -68,10 +70,12 @@ void Fill(FuzzedDataProvider& in, Network& net) {
 void Misshape(FuzzedDataProvider& in, Network& net) {
   switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0:
-      net.HiddenLayer[in.ConsumeIntegralInRange<std::size_t>(0, net.HiddenLayer.size() - 1)].Weights.push_back(1);
+      net.HiddenLayer[in.ConsumeIntegralInRange<std::size_t>(0, net.HiddenLayer.size() - 1)]
+          .Weights.push_back(1);
       break;
     case 1:
-      net.OutputLayer[in.ConsumeIntegralInRange<std::size_t>(0, net.OutputLayer.size() - 1)].Weights.pop_back();
+      net.OutputLayer[in.ConsumeIntegralInRange<std::size_t>(0, net.OutputLayer.size() - 1)]
+          .Weights.pop_back();
       break;
     case 2:
       net.Inputs.push_back(1);
@@ -112,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(engine.Inputs == before.Inputs);
     FUZZ_CHECK(std::equal(engine.Targets.begin(), engine.Targets.end(), before.Targets.begin(),
                           before.Targets.end(), Identical));
-    FUZZ_CHECK(std::bit_cast<std::uint64_t>(engine.LearnRate) == std::bit_cast<std::uint64_t>(before.LearnRate));
+    FUZZ_CHECK(std::bit_cast<std::uint64_t>(engine.LearnRate) ==
+               std::bit_cast<std::uint64_t>(before.LearnRate));
     return 0;
   }
 #endif

@@ -35,17 +35,20 @@ std::size_t NumberLength(std::string_view t) {
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  while (i < t.size() && IsDigit(t[i]))
+    ++i, ++digits;
   if (i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+    while (i < t.size() && IsDigit(t[i]))
+      ++i, ++digits;
   }
   if (digits == 0) return 0;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
     if (j < t.size() && IsDigit(t[j])) {
-      while (j < t.size() && IsDigit(t[j])) ++j;
+      while (j < t.size() && IsDigit(t[j]))
+        ++j;
       i = j;
     }
   }
@@ -59,19 +62,22 @@ double Strtod(std::string_view number) {
 }
 
 bool SameDouble(double a, double b) {
-  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return (std::isnan(a) && std::isnan(b)) ||
+         std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 void CheckReaders(std::string_view text) {
   std::size_t start = 0;
-  while (start < text.size() && IsBlank(text[start])) ++start;
+  while (start < text.size() && IsBlank(text[start]))
+    ++start;
   const std::string_view rest = text.substr(start);
   const std::size_t length = NumberLength(rest);
   const double leading = LeadingNumber(text);
   FUZZ_CHECK(SameDouble(leading, length == 0 ? 0.0 : Strtod(rest.substr(0, length))));
 
   std::size_t end = rest.size();
-  while (end > 0 && IsBlank(rest[end - 1])) --end;
+  while (end > 0 && IsBlank(rest[end - 1]))
+    --end;
   const std::string_view body = rest.substr(0, end);
   const std::optional<double> strict = StrictNumber(text);
   const bool whole = !body.empty() && NumberLength(body) == body.size();
@@ -129,7 +135,7 @@ struct Pattern {
   const char* prefix;
 };
 constexpr Pattern kPatterns[] = {
-    {"##.0000", 4, false, false, ""}, {"###.000", 3, false, false, ""}, {"0.###", 3, true, true, ""},
+    {"##.0000", 4, false, false, ""},  {"###.000", 3, false, false, ""}, {"0.###", 3, true, true, ""},
     {" 0.00000", 5, true, false, " "}, {"#.00", 2, false, false, ""},
 };
 
@@ -161,7 +167,8 @@ void CheckFormat(double v) {
     whole.erase(0, whole.find_first_not_of('0'));
     if (p.zero_shown && whole.empty()) whole = "0";
     if (p.optional_decimals) {
-      while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+      while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
     }
     std::string expected = (v < 0 && !zero) ? "-" : "";
     expected += p.prefix + whole;
@@ -187,7 +194,9 @@ void CheckRound(double v) {
   }
   const double below = std::floor(v);
   const double rest = v - below;  // exact for every double
-  double nearest = rest < 0.5 ? below : rest > 0.5 ? below + 1 : (std::fmod(below, 2) == 0 ? below : below + 1);
+  double nearest = rest < 0.5   ? below
+                   : rest > 0.5 ? below + 1
+                                : (std::fmod(below, 2) == 0 ? below : below + 1);
   constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
   constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
   if (nearest <= lo) {

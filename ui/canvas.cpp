@@ -8,8 +8,8 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include "runtime/rounding.h"
 #include "ui/program.h"

@@ -54,9 +54,8 @@ float ChartedError(const QString& shown) {
 }
 
 bool Finite(const Neuron& n) {
-  return std::isfinite(n.Bias) && std::all_of(n.Weights.begin(), n.Weights.end(), [](float w) {
-           return std::isfinite(w);
-         });
+  return std::isfinite(n.Bias) &&
+         std::all_of(n.Weights.begin(), n.Weights.end(), [](float w) { return std::isfinite(w); });
 }
 
 const QColor kAmber(210, 130, 0);  // readable on a white cell
@@ -316,8 +315,9 @@ void MainForm::MarkNotANumber(int cell) {
 }
 
 void MainForm::MarkUnreachable(int cell) {
-  const QString why = QString("Train %1, target: an output lies between 0 and 1, so the target %2 "
-                              "can never be reached and pushes the weights without bound")
+  const QString why = QString(
+                          "Train %1, target: an output lies between 0 and 1, so the target %2 "
+                          "can never be reached and pushes the weights without bound")
                           .arg(cell / 3 + 1)
                           .arg(Shortened(TrainData[cell]->Text().trimmed()));
   TrainData[cell]->setToolTip(why);

@@ -467,9 +467,9 @@ TEST_F(MainFormTest, AmberMarksFollowTheCellText) {
     bool amber;
   };
   const Case cases[] = {
-      {2, "-8", true},   {2, "1.0001", true}, {2, "1e30", true}, {2, "1", false},
-      {2, "0", false},   {2, "-0", false},    {2, "10x", false},  // not a number: not amber
-      {0, "10", false},  // an input may be any number
+      {2, "-8", true},      {2, "1.0001", true}, {2, "1e30", true}, {2, "1", false},
+      {2, "0", false},      {2, "-0", false},    {2, "10x", false},  // not a number: not amber
+      {0, "10", false},                                              // an input may be any number
       {11, " -0.5 ", true},
   };
   for (const Case& c : cases) {
