@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,30 @@ TEST_F(VeskoFormTest, ResizeSetsTheDiagramAndBoardWidthsFromTheOuterWidth) {
   QCoreApplication::processEvents();
   EXPECT_EQ(form_.picNet->geometry().bottom(), form_.PicError->geometry().top() - 1);
   EXPECT_EQ(form_.PicError->geometry().bottom(), form_.height() - 1);
+}
+
+// However large the window, each canvas holds at most a screen's worth of image; the controls keep
+// their full size and what lies beyond the screen is simply not drawn.
+TEST_F(VeskoFormTest, AHugeWindowKeepsItsCanvasImagesWithinTheScreen) {
+  form_.resize(16000, 16000);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form_.size(), QSize(16000, 16000));
+  form_.Command2->Press();  // draws the network
+  PlotError(*form_.PicError, 0.1f);
+  const QSize screen = form_.screen()->size();
+  for (const Canvas* c : {form_.picNet, form_.PicError, form_.picTTT}) {
+    EXPECT_LE(c->Image().width(), screen.width());
+    EXPECT_LE(c->Image().height(), screen.height());
+  }
+  EXPECT_EQ(form_.PicError->ScaleWidth(), 15996.0f);
+  form_.picNet->Line(0, 0, 3, 3, Rgb(255, 255, 255));  // the part on the screen still draws
+  EXPECT_EQ(form_.picNet->Image().pixelColor(1, 1), QColor(255, 255, 255));
+
+  form_.resize(607, 392);  // back to the designed size: the images follow
+  QCoreApplication::processEvents();
+  const Canvas& chart = *form_.PicError;
+  EXPECT_EQ(chart.Image().size(),
+            QSize(static_cast<int>(chart.ScaleWidth()), static_cast<int>(chart.ScaleHeight())));
 }
 
 TEST_F(VeskoFormTest, UnloadFreesTheLayersAndKeepsTheVectors) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/network.h"
+#include "engine/plain_step.h"
 #include "runtime/random.h"
 
 namespace bw {
@@ -15,53 +16,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The step as the algorithm reads, on the network's own storage.
-void PlainTrainStep(Network& net) {
-  for (Neuron& hidden : net.HiddenLayer) {
-    double s = hidden.Bias;
-    for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
-      s = s + static_cast<double>(hidden.Weights[j]) * static_cast<double>(net.Inputs[j]);
-    }
-    hidden.Output = static_cast<float>(1 / (1 + std::exp(s * -1)));
-  }
-  for (Neuron& out : net.OutputLayer) {
-    double s = out.Bias;
-    for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
-      s = s + static_cast<double>(out.Weights[k]) * static_cast<double>(net.HiddenLayer[k].Output);
-    }
-    out.Output = static_cast<float>(1 / (1 + std::exp(s * -1)));
-  }
-
-  for (std::size_t m = 0; m < net.OutputLayer.size(); ++m) {
-    const double o = net.OutputLayer[m].Output;
-    net.OutputLayer[m].Delta = static_cast<float>(o * (1 - o) * (net.Targets[m] - o));
-  }
-  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
-    double sum = 0;
-    int n = 0;
-    for (const Neuron& out : net.OutputLayer) {
-      n = n + 1;
-      sum = sum + static_cast<double>(out.Weights[k]) * static_cast<double>(out.Delta);
-    }
-    const double h = net.HiddenLayer[k].Output;
-    net.HiddenLayer[k].Delta = static_cast<float>(static_cast<float>(h * (1 - h)) * (sum / n));
-  }
-
-  const double r = net.LearnRate;
-  for (Neuron& hidden : net.HiddenLayer) {
-    for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
-      hidden.Weights[j] = static_cast<float>(hidden.Weights[j] + (r * net.Inputs[j]) * hidden.Delta);
-    }
-    hidden.Bias = static_cast<float>(hidden.Bias + (r * 1) * hidden.Delta);
-  }
-  for (Neuron& out : net.OutputLayer) {
-    for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
-      out.Weights[k] = static_cast<float>(out.Weights[k] + (r * net.HiddenLayer[k].Output) * out.Delta);
-    }
-    out.Bias = static_cast<float>(out.Bias + (r * 1) * out.Delta);
-  }
-}
 
 // Equal, or both NaN; a zero may differ in its sign only.
 ::testing::AssertionResult Same(float engine, float plain) {

@@ -129,6 +129,7 @@ float PercentChange(float oldValue, float newValue) {
 
 std::string DecimalText(double value, std::int32_t places) {
   if (places < 0) places = 0;
+  if (places > kDecimalTextMaxPlaces) return {};
   // Four decimals survive, as a whole number of ten-thousandths.
   const std::int64_t fixed = RoundTo<std::int64_t>(value * 10000.0);
   const bool negative = fixed < 0;
@@ -153,12 +154,12 @@ std::string DecimalText(double value, std::int32_t places) {
   const std::uint64_t fraction = magnitude % scale;
 
   std::string text = negative && magnitude != 0 ? "-" : "";
+  text.reserve(24 + static_cast<std::size_t>(places));
   char digits[24];
-  if (whole != 0 || places == 0) {
+  if (whole != 0) {
     const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
     text.append(digits, end);
   }
-  if (places == 0) return text;
   text += '.';
   if (kept > 0) {
     const auto end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;

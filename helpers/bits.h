@@ -66,13 +66,18 @@ struct ByteTriple {
 // not a finite number (overflow, or an input that is not finite).
 [[nodiscard]] float PercentChange(float oldValue, float newValue);
 
+// No double has more decimal places than the smallest one, 2^-1074, which has 1074: more places could
+// only add zeros.
+inline constexpr std::int32_t kDecimalTextMaxPlaces = 1074;
+
 // The value rounded to four decimals (halves to even) and held as fixed point, then written with the
 // pattern "#." and places zeros: an integer part of 0 shows no digit, places beyond four show zeros
 // (DecimalText(0.5, 2) = ".50", DecimalText(1.23456789, 6) = "1.234600"). Rounding to fewer places is
 // exact on the fixed-point value, halves to even; a result that shows only zeros has no minus sign.
-// With places 0 no point is written and a zero shows as "0" (3.7 -> "4", 0.2 -> "0").
+// With places 0 the pattern is "#.": the point is still written (3.7 -> "4.", 0.2 -> ".").
 // NaN counts as 0; values beyond ±922337203685477.5807 (the 64-bit fixed-point range), infinities
-// included, are held at that end of the range. A negative places counts as 0.
+// included, are held at that end of the range. A negative places counts as 0. More places than
+// kDecimalTextMaxPlaces are refused with the empty text, so the cost stays bounded.
 [[nodiscard]] std::string DecimalText(double value, std::int32_t places);
 // The same for the number that the text starts with (leading-number reading, 0 when none).
 [[nodiscard]] std::string DecimalText(std::string_view text, std::int32_t places);

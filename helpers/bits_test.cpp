@@ -229,10 +229,13 @@ TEST(BitsTest, DecimalText) {
       {0.5, 2, ".50"},
       {1.23456789, 6, "1.234600"},
       {0, 2, ".00"},
-      {0, 0, "0"},
-      {3.7, 0, "4"},
-      {2.5, 0, "2"},  // halves to even
-      {3.5, 0, "4"},
+      {0, 0, "."},  // the pattern "#.": no digit for 0, the point copied
+      {3.7, 0, "4."},
+      {0.2, 0, "."},
+      {2.5, 0, "2."},  // halves to even
+      {3.5, 0, "4."},
+      {-0.5, 0, "."},  // rounds to zero: no sign
+      {-3.7, 0, "-4."},
       {-0.5, 2, "-.50"},
       {-12.34567, 3, "-12.346"},
       {-0.00004, 2, ".00"},  // rounds to zero: no sign
@@ -242,7 +245,7 @@ TEST(BitsTest, DecimalText) {
       {0.00005, 4, ".0000"},  // 0.5 ten-thousandths, to even
       {1234567.891, 1, "1234567.9"},
       {7, 4, "7.0000"},
-      {7, -3, "7"},  // negative places count as 0
+      {7, -3, "7."},  // negative places count as 0
       // Beyond the fixed-point range the value is held at its end.
       {1e20, 4, "922337203685477.5807"},
       {-1e20, 4, "-922337203685477.5808"},
@@ -254,12 +257,23 @@ TEST(BitsTest, DecimalText) {
   }
 }
 
+// Places are bounded: up to the most any double has, the text is written in full; beyond, it is refused.
+TEST(BitsTest, DecimalTextAtHugePlaceCounts) {
+  const std::string most = DecimalText(-1.5, kDecimalTextMaxPlaces);
+  EXPECT_EQ(kDecimalTextMaxPlaces, 1074);
+  EXPECT_EQ(most, "-1.5" + std::string(1073, '0'));
+  EXPECT_EQ(DecimalText(-1.5, kDecimalTextMaxPlaces + 1), "");
+  EXPECT_EQ(DecimalText(0.25, 100'000'000), "");
+  EXPECT_EQ(DecimalText(0.25, std::numeric_limits<std::int32_t>::max()), "");
+  EXPECT_EQ(DecimalText("0.25", std::numeric_limits<std::int32_t>::max()), "");
+}
+
 TEST(BitsTest, DecimalTextOfText) {
   EXPECT_EQ(DecimalText("3.14159", 2), "3.14");
   EXPECT_EQ(DecimalText(std::string_view("  0.5 apples"), 2), ".50");
   EXPECT_EQ(DecimalText("apples", 2), ".00");
   EXPECT_EQ(DecimalText("-1.5e2", 1), "-150.0");
-  EXPECT_EQ(DecimalText("1e999", 0), "922337203685478");
+  EXPECT_EQ(DecimalText("1e999", 0), "922337203685478.");
 }
 
 TEST(BitsTest, PauseReturnsAtOnceForNothingToWait) {

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include "runtime/rounding.h"
 #include "ui/program.h"
@@ -403,7 +404,10 @@ void Canvas::resizeEvent(QResizeEvent* event) {
 // A hidden widget hears of its new size only when it is shown, so every operation checks the image
 // against the widget first: the image keeps its top-left part and the rest takes the background.
 void Canvas::FitImage() {
-  const QSize inner(std::max(width() - 4, 0), std::max(height() - 4, 0));
+  QSize inner(std::max(width() - 4, 0), std::max(height() - 4, 0));
+  // The image is never larger than the screen can show; beyond it the area is simply not drawn, so a
+  // window of any size costs at most a screen's worth of memory.
+  if (const QScreen* s = screen()) inner = inner.boundedTo(s->size());
   if (image_.size() == inner && !image_.isNull()) return;
   if (inner.isEmpty()) {
     image_ = QImage();

@@ -1,5 +1,6 @@
 #include "ui/error_chart.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/rounding.h"
@@ -17,13 +18,16 @@ void ScrollChartLeft(Canvas& canvas) {
 }
 
 void PlotError(Canvas& canvas, float error) {
-  float e = static_cast<float>(5.0 * static_cast<double>(error));
+  // An error that is not a number is the worst there is: the whole column in the colour of the
+  // largest error, so a failed round never looks like a perfect one.
+  const bool worst = !std::isfinite(error);
+  float e = worst ? 1.1f : static_cast<float>(5.0 * static_cast<double>(error));
   ScrollChartLeft(canvas);
   const float ChartX = canvas.ScaleWidth() - 1;  // x of the newest column
   const double h = canvas.ScaleHeight();
 
   // 34 pixels per unit of e; the 0.01 lifts an error of 0 to a third of a pixel.
-  const std::int32_t y = RoundToInt32(h - (static_cast<double>(e) + 0.01) * 34.0);
+  const std::int32_t y = worst ? RoundToInt32(h) : RoundToInt32(h - (static_cast<double>(e) + 0.01) * 34.0);
   const auto yf = static_cast<float>(y);
   canvas.Line(ChartX, yf, ChartX, static_cast<float>(h));
 

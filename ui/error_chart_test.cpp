@@ -57,7 +57,9 @@ TEST_F(ErrorChartTest, NewestColumnSplitsAtErrorHeight) {
       {0.2f, 23, Rgb(232, 23, 60)},   // y = 57 - 34
       {0.3f, 6, Rgb(255, 0, 60)},     // e = 1.5 is coloured as 1.099
       {1.0f, -1, Rgb(255, 0, 60)},    // a bar taller than the canvas: all pen colour
-      {std::numeric_limits<float>::infinity(), -1, Rgb(255, 0, 60)},
+      // Not a number the chart can show: the worst error, the whole column red.
+      {std::numeric_limits<float>::infinity(), 56, Rgb(255, 0, 60)},
+      {std::numeric_limits<float>::quiet_NaN(), 56, Rgb(255, 0, 60)},
   };
   for (const Case& c : cases) {
     canvas_->Cls();
@@ -93,11 +95,11 @@ TEST_F(ErrorChartTest, ScrollMovesEveryPixelLeft) {
   EXPECT_EQ(PixelAt(0, 7), kBack);  // the leftmost column is gone
 }
 
-TEST_F(ErrorChartTest, NaNErrorDrawsAndStaysDefined) {
-  PlotError(*canvas_, std::numeric_limits<float>::quiet_NaN());  // y counts as 0
-  PlotError(*canvas_, std::numeric_limits<float>::max());
+TEST_F(ErrorChartTest, NaNThenHugeErrorStayDefined) {
+  PlotError(*canvas_, std::numeric_limits<float>::quiet_NaN());
+  PlotError(*canvas_, std::numeric_limits<float>::max());  // finite: a bar taller than the canvas
   EXPECT_EQ(Column(287), Expected(-1, kPen));
-  EXPECT_EQ(PixelAt(286, 30), kPen);
+  EXPECT_EQ(Column(286), Expected(56, Rgb(255, 0, 60)));
 }
 
 }  // namespace

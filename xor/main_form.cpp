@@ -1,6 +1,8 @@
 #include "xor/main_form.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/network.h"
@@ -37,6 +39,26 @@ int RowOf(const QString& entry) {
 QString Formatted(double v, const char* pattern) {
   return QString::fromStdString(FormatNumber(v, pattern));
 }
+
+// A cell text short enough for a tooltip: a pasted essay need not fill the screen.
+QString Shortened(QString text) {
+  return text.size() > 24 ? text.left(20) + "..." : text;
+}
+
+// The error a round charts for the total error shown. The label reads "Infinity" or "NaN" when the
+// error is not a number the chart can show (a huge target, or a network gone to NaN): that is the
+// worst error, never the 0 that the leading-number reading would give.
+float ChartedError(const QString& shown) {
+  if (shown.endsWith("Infinity") || shown == "NaN") return std::numeric_limits<float>::infinity();
+  return ToSingle(LeadingNumber(shown.toStdString()));
+}
+
+bool Finite(const Neuron& n) {
+  return std::isfinite(n.Bias) &&
+         std::all_of(n.Weights.begin(), n.Weights.end(), [](float w) { return std::isfinite(w); });
+}
+
+const QColor kAmber(210, 130, 0);  // readable on a white cell
 
 }  // namespace
 
@@ -113,10 +135,7 @@ void MainForm::MakeTrainingTable() {
     const int top = cell == 11 ? 443 : kTop[cell / 3];
     TrainData[cell] = new TextBox(this, QRect(kLeft[cell % 3], top, 25, 22));
     TrainData[cell]->setFont(cellFont);
-    connect(TrainData[cell], &QLineEdit::textChanged, this, [this, cell] {
-      if (!TrainData[cell]->toolTip().isEmpty() && StrictNumber(TextOf(TrainData[cell])))
-        ClearNotANumber(cell);
-    });
+    connect(TrainData[cell], &QLineEdit::textChanged, this, [this, cell] { CellEdited(cell); });
   }
   cell_palette_ = TrainData[0]->palette();
 }
@@ -235,6 +254,7 @@ void MainForm::btnReset_Click() {
   xor_.RandomizeXor();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
   picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
+  NoteDivergence();
 }
 
 void MainForm::Command1_Click() {
@@ -266,6 +286,7 @@ void MainForm::btnTest_Click() {
     if (e[r] > total) total = e[r];
   }
   lblTotError->SetCaption(Formatted(total, "##.0000"));
+  NoteDivergence();
 }
 
 void MainForm::btnTrain_Click() {
@@ -291,7 +312,7 @@ void MainForm::btnTrain_Click() {
   btnTest_Click();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
-  PlotError(*picError, ToSingle(shown));
+  PlotError(*picError, ChartedError(lblTotError->Caption()));
   net_.LearnRate = shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();
@@ -320,8 +341,7 @@ void MainForm::TrainRow(int row, int times) {
 
 void MainForm::MarkNotANumber(int cell) {
   static const char* const kColumn[3] = {"input 1", "input 2", "target"};
-  QString text = TrainData[cell]->Text();
-  if (text.size() > 24) text = text.left(20) + "...";  // a pasted essay need not fill the screen
+  const QString text = Shortened(TrainData[cell]->Text());
   const QString where = QString("Train %1, %2: ").arg(cell / 3 + 1).arg(kColumn[cell % 3]);
   const QString why = text.trimmed().isEmpty()
                           ? QString("the cell is empty, so this row is not trained")
@@ -330,11 +350,47 @@ void MainForm::MarkNotANumber(int cell) {
   QPalette p = cell_palette_;
   p.setColor(QPalette::Text, Qt::red);
   TrainData[cell]->setPalette(p);
+  marks_[cell] = Mark::NotANumber;
 }
 
-void MainForm::ClearNotANumber(int cell) {
+void MainForm::MarkUnreachable(int cell) {
+  const QString why = QString(
+                          "Train %1, target: an output lies between 0 and 1, so the target %2 "
+                          "can never be reached and pushes the weights without bound")
+                          .arg(cell / 3 + 1)
+                          .arg(Shortened(TrainData[cell]->Text().trimmed()));
+  TrainData[cell]->setToolTip(why);
+  QPalette p = cell_palette_;
+  p.setColor(QPalette::Text, kAmber);
+  TrainData[cell]->setPalette(p);
+  marks_[cell] = Mark::Unreachable;
+}
+
+void MainForm::ClearMark(int cell) {
   TrainData[cell]->setToolTip(QString());
   TrainData[cell]->setPalette(cell_palette_);
+  marks_[cell] = Mark::None;
+}
+
+void MainForm::CellEdited(int cell) {
+  const std::optional<double> n = StrictNumber(TextOf(TrainData[cell]));
+  if (!n) {
+    // Red comes only when a round tries to train the cell, not while a number is being typed.
+    if (marks_[cell] == Mark::Unreachable) ClearMark(cell);
+    return;
+  }
+  if (cell % 3 == 2 && !(*n >= 0 && *n <= 1)) {
+    MarkUnreachable(cell);
+  } else if (marks_[cell] != Mark::None) {
+    ClearMark(cell);
+  }
+}
+
+void MainForm::NoteDivergence() {
+  const bool finite = Finite(xor_.XorHidden[0]) && Finite(xor_.XorHidden[1]) && Finite(xor_.XorOut);
+  lblTotError->setToolTip(finite ? QString()
+                                 : QString("The network has diverged: its weights are no longer finite "
+                                           "numbers. Reset Weights starts it again."));
 }
 
 void MainForm::continuous_Click() {

@@ -107,13 +107,21 @@ class MainForm : public Form {
   // Trains one row times times, or marks its cells that are not numbers and trains nothing.
   void TrainRow(int row, int times);
   void MarkNotANumber(int cell);
-  void ClearNotANumber(int cell);
+  // A target cell holding a number no output can reach gets an amber text and a tooltip.
+  void MarkUnreachable(int cell);
+  void ClearMark(int cell);
+  // Re-marks a cell after an edit: a number clears a red mark; a target outside [0, 1] is amber.
+  void CellEdited(int cell);
+  // lblTotError's tooltip says when the XOR network holds a value that is not finite.
+  void NoteDivergence();
 
   Network& net_;           // the program's one engine
   XorNetwork xor_;         // the workbench's own network, trained through net_
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
+  enum class Mark { None, NotANumber, Unreachable };
+  std::array<Mark, 12> marks_{};  // how each training cell is marked
 };
 
 }  // namespace bw

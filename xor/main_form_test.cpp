@@ -16,6 +16,7 @@
 #include "runtime/parse.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
+#include "ui/color.h"
 #include "ui/error_chart.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
@@ -411,6 +412,76 @@ TEST_F(MainFormTest, RowWithACellThatIsNotANumberIsSkippedAndMarked) {
   EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), normal.color(QPalette::Text));
   form->btnXOR->Press();
   EXPECT_TRUE(form->TrainData[9]->toolTip().isEmpty());
+}
+
+// A total error that is not a number is charted as the worst one, never as a perfect 0.
+TEST_F(MainFormTest, InfiniteTotalErrorIsChartedAsTheWorst) {
+  form->TrainData[2]->SetText("3e38");  // twice its distance from any output is beyond single precision
+  form->btnTrain->Press();
+  EXPECT_EQ(form->lblTotError->Caption(), "Infinity");
+  const QImage& chart = form->picError->Image();
+  ASSERT_EQ(chart.size(), QSize(288, 57));
+  for (int y = 0; y < 57; ++y)
+    EXPECT_EQ(FromQColor(chart.pixelColor(287, y)), Rgb(255, 0, 60)) << y;
+  // The learning rate still follows the label's text, which reads as 0.
+  EXPECT_EQ(form->lblLearnRate->Caption(), ".300");
+  EXPECT_EQ(net.LearnRate, static_cast<double>(0.3f));
+}
+
+// A target no output can reach is marked amber as soon as it is typed; a network gone to NaN says so
+// on the total error until Reset Weights.
+TEST_F(MainFormTest, UnreachableTargetIsAmberAndDivergenceIsSaid) {
+  const QColor normal = form->TrainData[2]->palette().color(QPalette::Text);
+  form->TrainData[2]->SetText("10");
+  EXPECT_EQ(form->TrainData[2]->palette().color(QPalette::Text), QColor(210, 130, 0));
+  EXPECT_EQ(form->TrainData[2]->toolTip(),
+            "Train 1, target: an output lies between 0 and 1, so the target 10 can never be reached and "
+            "pushes the weights without bound");
+  EXPECT_TRUE(form->lblTotError->toolTip().isEmpty());
+  for (int i = 0; i < 20; ++i)
+    form->btnTrain->Press();
+  EXPECT_EQ(form->lblTotError->Caption(), "NaN");
+  EXPECT_EQ(form->lblTotError->toolTip(),
+            "The network has diverged: its weights are no longer finite numbers. Reset Weights starts it "
+            "again.");
+
+  form->btnReset->Press();
+  EXPECT_TRUE(form->lblTotError->toolTip().isEmpty());
+  EXPECT_EQ(form->TrainData[2]->palette().color(QPalette::Text), QColor(210, 130, 0));  // still 10
+  form->btnTrain->Press();
+  EXPECT_NE(form->lblTotError->Caption(), "NaN");
+  EXPECT_TRUE(form->lblTotError->toolTip().isEmpty());
+
+  form->btnXOR->Press();
+  EXPECT_TRUE(form->TrainData[2]->toolTip().isEmpty());
+  EXPECT_EQ(form->TrainData[2]->palette().color(QPalette::Text), normal);
+}
+
+// Only a target cell holding a number outside [0, 1] is amber; red stays for what a round could not
+// train, until the cell holds a number.
+TEST_F(MainFormTest, AmberMarksFollowTheCellText) {
+  const QColor amber(210, 130, 0);
+  struct Case {
+    int cell;
+    const char* text;
+    bool amber;
+  };
+  const Case cases[] = {
+      {2, "-8", true},      {2, "1.0001", true}, {2, "1e30", true}, {2, "1", false},
+      {2, "0", false},      {2, "-0", false},    {2, "10x", false},  // not a number: not amber
+      {0, "10", false},                                              // an input may be any number
+      {11, " -0.5 ", true},
+  };
+  for (const Case& c : cases) {
+    form->TrainData[c.cell]->SetText(c.text);
+    EXPECT_EQ(form->TrainData[c.cell]->palette().color(QPalette::Text) == amber, c.amber) << c.text;
+    EXPECT_EQ(!form->TrainData[c.cell]->toolTip().isEmpty(), c.amber) << c.text;
+  }
+  form->TrainData[11]->SetText("abc");  // row 3 is then the worst and is trained: red
+  form->btnTrain->Press();
+  EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), QColor(Qt::red));
+  form->TrainData[11]->SetText("2");
+  EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), amber);
 }
 
 TEST_F(MainFormTest, ContinuousTogglesTimerAndCaption) {
