@@ -289,7 +289,6 @@ TEST_F(CanvasTest, DeviceContextCarriesImageFontAndPenColour) {
   const HDC dc = canvas.hDC();
   EXPECT_EQ(dc->image, &canvas.Image());
   EXPECT_EQ(dc->textColor, kBlue);
-  EXPECT_EQ(dc->owner, &canvas);
   EXPECT_TRUE(dc->font.bold());
   EXPECT_EQ(dc->font.pixelSize(), 12);
 }
@@ -384,13 +383,31 @@ TEST(ShownCanvasTest, RefreshPaintsOnlyWhatIsNew) {
   canvas.Refresh();
   EXPECT_EQ(canvas.paints, before + 1);
 
+  // Taking the device context draws nothing: no paint.
+  static_cast<void>(canvas.hDC());
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 1);
+
   const HBRUSH blue = CreateSolidBrush(kBlue);
   const RECT r{0, 0, 5, 5};
   FillRect(canvas.hDC(), &r, blue);
   FillRect(canvas.hDC(), &r, blue);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 2);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 2);
+
+  // Without a Refresh the next turn of the event loop paints it.
+  const HDC dc = canvas.hDC();
+  FillRect(dc, &r, blue);
+  const RECT lower{0, 10, 5, 15};
+  FillRect(dc, &lower, blue);
   DeleteObject(blue);
-  EXPECT_TRUE(PaintedAfter(canvas, before + 1));
-  EXPECT_EQ(FromQColor(QColor(canvas.grab().toImage().pixel(2, 2))), kBlue);
+  EXPECT_TRUE(PaintedAfter(canvas, before + 2));
+  const QImage shown = canvas.grab().toImage();
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(2, 2))), kBlue);
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 14))), kBlue);
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 8))), SysColor::ButtonFace);
 }
 
 }  // namespace

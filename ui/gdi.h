@@ -11,8 +11,6 @@
 
 namespace bw {
 
-class Canvas;
-
 // Our own small set of the classic Windows drawing functions, with their argument orders, working on
 // the images of our canvases. Results follow the classic conventions (non-zero for success).
 
@@ -28,12 +26,14 @@ struct POINT {
   std::int32_t y = 0;
 };
 
-// A device context: an image to draw on, the font selected into it and its text colour.
+// A device context: an image to draw on, the font selected into it and its text colour. Every
+// function that draws on the image counts one change, so whoever owns the image can tell that it
+// needs showing again without the functions knowing who that is.
 struct DeviceContext {
-  QImage* image = nullptr;   // what the functions draw on
-  QFont font;                // used by DrawTextA
-  Color textColor = 0;       // used by DrawTextA
-  Canvas* owner = nullptr;   // the canvas to repaint after drawing, if any
+  QImage* image = nullptr;    // what the functions draw on
+  QFont font;                 // used by DrawTextA
+  Color textColor = 0;        // used by DrawTextA
+  std::uint64_t changes = 0;  // drawing calls made so far
 };
 using HDC = DeviceContext*;
 
