@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "board/board_view.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/program.h"
+#include "ui/text_draw.h"
 
 namespace bw {
 namespace {

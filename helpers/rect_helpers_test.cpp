@@ -20,9 +20,6 @@ namespace bw {
 namespace {
 
 constexpr Color kBack = Rgb(10, 20, 30);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
 
 // A canvas with a background that no routine draws in, and a check that every routine leaves the
 // live object count as it found it.
@@ -102,7 +99,7 @@ TEST_F(RectHelpersTest, CheckerIsWhereXPlusYIsEven) {
   FillChecker(dc(), RECT{0, 0, 16, 16});
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
-      EXPECT_EQ(At(x, y), (x + y) % 2 == 0 ? White : kBlack) << x << ", " << y;
+      EXPECT_EQ(At(x, y), (x + y) % 2 == 0 ? kWhite : kBlack) << x << ", " << y;
     }
   }
   EXPECT_EQ(At(16, 0), kBack);
@@ -157,7 +154,7 @@ TEST_F(RectHelpersTest, FillFramed) {
 }
 
 TEST_F(RectHelpersTest, FillLabelDrawsTheTextOverTheFill) {
-  canvas_->SetForeColor(White);
+  canvas_->SetForeColor(kWhite);
   RECT rect{0, 0, 60, 30};
   FillLabel(dc(), rect, "Hello", 5, kBlue);
   EXPECT_EQ(At(0, 0), kBlue);
@@ -180,7 +177,7 @@ TEST_F(RectHelpersTest, FillLabelDrawsTheTextOverTheFill) {
 }
 
 TEST_F(RectHelpersTest, FillFramedTextKeepsTheRectangleAndTheMargins) {
-  canvas_->SetForeColor(White);
+  canvas_->SetForeColor(kWhite);
   for (std::int32_t code : {4, 6, 7, 9, 1, 3}) {
     canvas_->Cls();
     RECT rect{10, 10, 70, 40};
@@ -200,7 +197,7 @@ TEST_F(RectHelpersTest, FillFramedTextKeepsTheRectangleAndTheMargins) {
     int text = 0;
     for (int y = 11; y < 39; ++y) {
       for (int x = 12; x < 68; ++x)
-        text += At(x, y) == White ? 1 : 0;
+        text += At(x, y) == kWhite ? 1 : 0;
     }
     EXPECT_GT(text, 0) << code;
     EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 10}), 0);

@@ -13,11 +13,6 @@
 namespace bw {
 namespace {
 
-constexpr Color kWhite = Rgb(255, 255, 255);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kGrey = Rgb(176, 176, 176);
 
 Color At(const Canvas& canvas, int x, int y) {
   return FromQColor(QColor(canvas.Image().pixel(x, y)));
