@@ -68,9 +68,10 @@ inline constexpr int WINDING = 2;
 // Copies a w × h block from src at (sx, sy) to dest at (x, y); src may be dest (overlap is handled).
 int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop);
 
-// Draws count characters of text (all of it when count is −1) in the DC's font and text colour on a
-// transparent background, placed in the rectangle by the format flags above (the vertical ones only
-// with DT_SINGLELINE; lines otherwise break at line feeds), clipped to it; returns the text's height.
+// Draws count characters of text, one byte each in the Latin-1 code page (all of it when count is
+// −1), in the DC's font and text colour on a transparent background, placed in the rectangle by the
+// format flags above (the vertical ones only with DT_SINGLELINE; lines otherwise break at line
+// feeds), clipped to it; returns the text's height.
 int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_t format);
 
 int SetRect(RECT* rect, int left, int top, int right, int bottom);
