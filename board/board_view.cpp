@@ -1,56 +1,21 @@
 #include "board/board_view.h"
 
-#include <algorithm>
-#include <climits>
-
 #include <QString>
 
 #include "board/board.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
+#include "ui/text_draw.h"
 
 namespace bw {
 
 namespace {
 
-constexpr Color kGrid = Rgb(255, 255, 0);
-constexpr Color kCross = Rgb(255, 0, 0);
-constexpr Color kNought = Rgb(0, 255, 0);
-
-// The DrawTextA format for a keypad code, or -1 for a code that is not on the keypad.
-std::int64_t FormatOf(std::int32_t code) {
-  switch (code) {
-    case 7:
-      return DT_TOP | DT_LEFT;
-    case 8:
-      return DT_CENTER;
-    case 9:
-      return DT_RIGHT;
-    case 4:
-      return DT_SINGLELINE | DT_VCENTER;
-    case 5:
-      return DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-    case 6:
-      return DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
-    case 1:
-      return DT_SINGLELINE | DT_BOTTOM;
-    case 2:
-      return DT_SINGLELINE | DT_BOTTOM | DT_CENTER;
-    case 3:
-      return DT_SINGLELINE | DT_BOTTOM | DT_RIGHT;
-    default:
-      return -1;
-  }
-}
+constexpr Color kGrid = kYellow;
+constexpr Color kCross = kRed;
+constexpr Color kNought = kGreen;
 
 }  // namespace
-
-void DrawTextAligned(HDC dc, RECT& rect, std::string_view text, std::int32_t code) {
-  const std::int64_t format = FormatOf(code);
-  if (format < 0) return;
-  const int count = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  DrawTextA(dc, text, count, &rect, static_cast<std::uint32_t>(format));
-}
 
 void DrawBoard(Canvas& canvas, const Board& board) {
   const float cw = static_cast<float>(static_cast<double>(canvas.ScaleWidth()) * 0.333);
@@ -91,7 +56,7 @@ void RandomMoveCommand(Canvas& picTTT, Board& board, std::int32_t& Turn, Random&
   Turn = (Turn == 1) ? 2 : 1;
   const std::int32_t w = Winner(board);
   picTTT.SetFontSize(14);
-  picTTT.SetForeColor(White);
+  picTTT.SetForeColor(kWhite);
   if (w > 0) {
     picTTT.CurrentX = 10;
     picTTT.CurrentY = 10;

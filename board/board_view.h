@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-
-#include "ui/gdi.h"
 
 namespace bw {
 
@@ -11,10 +8,6 @@ class Canvas;
 class Network;
 class Random;
 struct Board;
-
-// Draws text in the rectangle placed by a keypad-style code: 7 8 9 top, 4 5 6 middle, 1 2 3 bottom,
-// left to right. Any other code draws nothing.
-void DrawTextAligned(HDC dc, RECT& rect, std::string_view text, std::int32_t code);
 
 // The grid in yellow and the marks (red X, green O, font size 30) over what the canvas shows.
 void DrawBoard(Canvas& canvas, const Board& board);

@@ -16,11 +16,6 @@
 namespace bw {
 namespace {
 
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kYellow = Rgb(255, 255, 0);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kGreen = Rgb(0, 255, 0);
-
 Color At(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
   return Rgb(qRed(p), qGreen(p), qBlue(p));
@@ -59,7 +54,7 @@ class BoardCanvasTest : public ::testing::Test {
 TEST_F(BoardCanvasTest, DrawBoardDrawsTheGridAndCentresTheMarks) {
   ASSERT_EQ(canvas.ScaleWidth(), 150);
   ASSERT_EQ(canvas.ScaleHeight(), 150);
-  canvas.PSet(20, 20, White);  // drawn over, not cleared
+  canvas.PSet(20, 20, kWhite);  // drawn over, not cleared
   Board board;
   board.BoardX[4] = 1;
   board.BoardO[8] = 1;
@@ -76,7 +71,7 @@ TEST_F(BoardCanvasTest, DrawBoardDrawsTheGridAndCentresTheMarks) {
     EXPECT_NE(At(image, 20, at - 1), kYellow) << at;
     EXPECT_NE(At(image, 20, at + 1), kYellow) << at;
   }
-  EXPECT_EQ(At(image, 20, 20), White);
+  EXPECT_EQ(At(image, 20, 20), kWhite);
   EXPECT_EQ(At(image, 125, 25), kBlack);  // cell 3 is empty
 
   const Box cross = BoxOf(image, kRed);
@@ -97,52 +92,6 @@ TEST_F(BoardCanvasTest, DrawBoardDrawsTheGridAndCentresTheMarks) {
   EXPECT_NEAR(nought.CentreY(), 125, 5);
 }
 
-TEST_F(BoardCanvasTest, DrawTextAlignedPlacesTextByKeypadCode) {
-  struct Case {
-    std::int32_t code;
-    int column;  // third of the rectangle the text's centre lies in
-    int row;
-  };
-  const Case cases[] = {{7, 0, 0}, {8, 1, 0}, {9, 2, 0}, {4, 0, 1}, {5, 1, 1},
-                        {6, 2, 1}, {1, 0, 2}, {2, 1, 2}, {3, 2, 2}};
-  canvas.SetFontSize(14);
-  canvas.SetForeColor(White);
-  for (const Case& c : cases) {
-    canvas.Cls();
-    RECT rect;
-    SetRect(&rect, 0, 0, 150, 150);
-    DrawTextAligned(canvas.hDC(), rect, "Xy", c.code);
-    const Box text = BoxOf(canvas.Image(), White);
-    ASSERT_GT(text.count, 0) << c.code;
-    EXPECT_EQ(static_cast<int>(text.CentreX()) / 50, c.column) << c.code;
-    EXPECT_EQ(static_cast<int>(text.CentreY()) / 50, c.row) << c.code;
-    if (c.column == 0) {
-      EXPECT_LE(text.left, 5) << c.code;
-    }
-    if (c.column == 2) {
-      EXPECT_GE(text.right, 144) << c.code;
-    }
-    if (c.row == 0) {
-      EXPECT_LE(text.top, 10) << c.code;
-    }
-    if (c.row == 2) {
-      EXPECT_GE(text.bottom, 138) << c.code;
-    }
-  }
-}
-
-TEST_F(BoardCanvasTest, DrawTextAlignedIgnoresOtherCodes) {
-  canvas.SetFontSize(14);
-  canvas.SetForeColor(White);
-  const QImage before = canvas.Image().copy();
-  for (std::int32_t code : {0, 10, -5, 37}) {
-    RECT rect;
-    SetRect(&rect, 0, 0, 150, 150);
-    DrawTextAligned(canvas.hDC(), rect, "X", code);
-    EXPECT_EQ(canvas.Image(), before) << code;
-  }
-}
-
 // The hidden board commands of the encoder window, on its 32-input network.
 class BoardCommandTest : public BoardCanvasTest {
  protected:
@@ -158,7 +107,7 @@ class BoardCommandTest : public BoardCanvasTest {
     Canvas reference(nullptr, QRect(0, 0, 154, 154));
     reference.SetBackColor(kBlack);
     reference.SetFontSize(14);
-    reference.SetForeColor(White);
+    reference.SetForeColor(kWhite);
     reference.CurrentX = 10;
     reference.CurrentY = 10;
     reference.Print(text);
@@ -170,7 +119,7 @@ class BoardCommandTest : public BoardCanvasTest {
     mask.fill(0);
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x)
-        mask.setPixel(x, y, At(image, x, y) == White ? 1 : 0);
+        mask.setPixel(x, y, At(image, x, y) == kWhite ? 1 : 0);
     }
     return mask;
   }
@@ -196,7 +145,7 @@ TEST_F(BoardCommandTest, FirstPressPlaysXAndCopiesTheBoard) {
   }
   EXPECT_EQ(crosses, 1);
   EXPECT_GT(BoxOf(canvas.Image(), kRed).count, 0);
-  EXPECT_EQ(BoxOf(canvas.Image(), White).count, 0);  // no message
+  EXPECT_EQ(BoxOf(canvas.Image(), kWhite).count, 0);  // no message
 
   RandomMoveCommand(canvas, board, Turn, random, net);
   EXPECT_EQ(Turn, 1);
@@ -248,7 +197,7 @@ TEST_F(BoardCommandTest, APressAfterXHasWonPrintsOneWon) {
 TEST_F(BoardCommandTest, ClsEmptiesTheBoardAndLeavesTheGrid) {
   for (int press = 0; press < 4; ++press)
     RandomMoveCommand(canvas, board, Turn, random, net);
-  canvas.SetForeColor(White);
+  canvas.SetForeColor(kWhite);
   canvas.Print("left over");
   ClsCommand(canvas, board);
   EXPECT_EQ(Winner(board), 0);
@@ -257,7 +206,7 @@ TEST_F(BoardCommandTest, ClsEmptiesTheBoardAndLeavesTheGrid) {
   const QImage& image = canvas.Image();
   EXPECT_EQ(BoxOf(image, kRed).count, 0);
   EXPECT_EQ(BoxOf(image, kGreen).count, 0);
-  EXPECT_EQ(BoxOf(image, White).count, 0);
+  EXPECT_EQ(BoxOf(image, kWhite).count, 0);
   EXPECT_EQ(At(image, 50, 20), kYellow);
   EXPECT_EQ(At(image, 20, 100), kYellow);
   EXPECT_EQ(Turn, 1);  // cls leaves the turn alone

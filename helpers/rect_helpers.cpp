@@ -1,12 +1,14 @@
 #include "helpers/rect_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
-#include "board/board_view.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/program.h"
+#include "ui/text_draw.h"
 
 namespace bw {
 namespace {
@@ -20,6 +22,12 @@ std::uint32_t EtchedKind(std::int16_t etched) {
   if (etched == -1) return EDGE_ETCHED;
   if (etched == 0) return EDGE_BUMP;
   return 0;
+}
+
+// Sides past the 32-bit range stop at its ends.
+std::int32_t Saturate(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 std::uint32_t DividerKind(std::int16_t sunken) {
@@ -116,14 +124,17 @@ void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code
                     Color frameColor) {
   FillSolid(dc, rect, fillColor);
   FrameSolid(dc, rect, frameColor, 0);
-  InflateRect(&rect, -2, 0);
-  DrawTextAligned(dc, rect, text, code);
-  InflateRect(&rect, 2, 0);
+  // The text goes into a copy: shrinking and growing back would not restore a side that the
+  // shrinking stopped at the end of the 32-bit range.
+  RECT inner = rect;
+  InflateRect(&inner, -2, 0);
+  DrawTextAligned(dc, inner, text, code);
 }
 
 void FocusInset(HDC dc, const RECT& rect, std::int32_t inset) {
-  WorkRect = rect;
-  InflateRect(&WorkRect, -inset, -inset);
+  // -inset does not fit 32 bits for the smallest inset: inset in 64 bits, sides saturated.
+  SetRect(&WorkRect, Saturate(std::int64_t{rect.left} + inset), Saturate(std::int64_t{rect.top} + inset),
+          Saturate(std::int64_t{rect.right} - inset), Saturate(std::int64_t{rect.bottom} - inset));
   DrawFocusRect(dc, &WorkRect);
 }
 
@@ -181,14 +192,14 @@ void SunkenEdge(HDC dc, RECT& rect, std::int32_t style) {
 void VerticalDivider(HDC dc, std::int32_t x, std::int32_t top, std::int32_t bottom, std::int16_t sunken) {
   const std::uint32_t kind = DividerKind(sunken);
   if (kind == 0) return;
-  SetRect(&WorkRect, x, top, x + 2, bottom);
+  SetRect(&WorkRect, x, top, Saturate(std::int64_t{x} + 2), bottom);
   DrawEdge(dc, &WorkRect, kind, BF_RECT);
 }
 
 void HorizontalDivider(HDC dc, std::int32_t y, std::int32_t left, std::int32_t right, std::int16_t sunken) {
   const std::uint32_t kind = DividerKind(sunken);
   if (kind == 0) return;
-  SetRect(&WorkRect, left, y, right, y + 2);
+  SetRect(&WorkRect, left, y, right, Saturate(std::int64_t{y} + 2));
   DrawEdge(dc, &WorkRect, kind, BF_RECT);
 }
 
@@ -200,10 +211,22 @@ void CaptureScreenArea(const QWidget& source, Canvas& target) {
   target.Cls();
   const double tx = TwipsPerPixelX;
   const double ty = TwipsPerPixelY;
-  const std::int32_t left = RoundToInt32(LeftTwips(source) / tx);
-  const std::int32_t top = RoundToInt32(TopTwips(source) / ty);
-  const std::int32_t width = RoundToInt32(WidthTwips(source) / tx + 5);
-  const std::int32_t height = RoundToInt32(HeightTwips(source) / ty + 5);
+  // A window's place and size are those of its frame on the screen, title bar and borders included.
+  double sourceLeft = LeftTwips(source);
+  double sourceTop = TopTwips(source);
+  double sourceWidth = WidthTwips(source);
+  double sourceHeight = HeightTwips(source);
+  if (source.isWindow()) {
+    const QRect frame = source.frameGeometry();
+    sourceLeft = frame.x() * tx;
+    sourceTop = frame.y() * ty;
+    sourceWidth = frame.width() * tx;
+    sourceHeight = frame.height() * ty;
+  }
+  const std::int32_t left = RoundToInt32(sourceLeft / tx);
+  const std::int32_t top = RoundToInt32(sourceTop / ty);
+  const std::int32_t width = RoundToInt32(sourceWidth / tx + 5);
+  const std::int32_t height = RoundToInt32(sourceHeight / ty + 5);
   SetWidthTwips(target, width * tx);
   SetHeightTwips(target, height * ty);
 

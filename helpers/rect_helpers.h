@@ -54,10 +54,11 @@ void FillFramed(HDC dc, const RECT& rect, Color fillColor, Color frameColor);
 // 1 2 3 bottom; any other code draws no text).
 void FillLabel(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor);
 // Fills and frames the rectangle, then draws the text keeping 2 pixels from its left and right sides.
-// The rectangle is as it was afterwards.
+// The caller's rectangle is never changed, at any coordinates.
 void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor,
                     Color frameColor);
-// The dotted focus frame inside the rectangle, inset pixels in from each side.
+// The dotted focus frame inside the rectangle, inset pixels in from each side (out for a negative
+// inset); sides past the 32-bit range stop at its ends.
 void FocusInset(HDC dc, const RECT& rect, std::int32_t inset);
 // A message box "The Rectangle specs are" reading "Left=10 Top=20 Right=110 Bottom=70".
 void ShowRectangle(const RECT& rect);
@@ -73,6 +74,7 @@ void RaisedEdge(HDC dc, RECT& rect, std::int32_t style);
 // Style 0 sunken outer, 1 sunken inner, 2 both.
 void SunkenEdge(HDC dc, RECT& rect, std::int32_t style);
 // A two-pixel line from (x, top) down to bottom: a sunken outer edge (-1) or a raised inner one (0).
+// At the right end of the 32-bit range the line's right side stops there.
 void VerticalDivider(HDC dc, std::int32_t x, std::int32_t top, std::int32_t bottom, std::int16_t sunken);
 // A two-pixel line from (left, y) across to right, drawn like VerticalDivider.
 void HorizontalDivider(HDC dc, std::int32_t y, std::int32_t left, std::int32_t right, std::int16_t sunken);
@@ -80,9 +82,10 @@ void HorizontalDivider(HDC dc, std::int32_t y, std::int32_t left, std::int32_t r
 // Writes the picture's image as a Windows bitmap to exactly this path; false when that failed.
 [[nodiscard]] bool SavePictureImage(const Canvas& picture, const QString& path);
 
-// Clears the target, sizes it to the source's screen area plus 5 pixels each way and copies that
-// area of the screen to (1, 1) of the target. The source's Left and Top are taken as its place on
-// the screen, as they are for a form.
+// Clears the target, sizes it to the source's screen area plus 5 pixels to the right and below and
+// copies that area of the screen to (1, 1) of the target. A window's area is its whole frame on the
+// screen, title bar and borders included; a control's Left and Top are taken as a place on the
+// screen as they stand.
 void CaptureScreenArea(const QWidget& source, Canvas& target);
 
 }  // namespace bw

@@ -1,12 +1,15 @@
 #include "helpers/rect_helpers.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -14,15 +17,13 @@
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/form.h"
 #include "ui/program.h"
 
 namespace bw {
 namespace {
 
 constexpr Color kBack = Rgb(10, 20, 30);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
 
 // A canvas with a background that no routine draws in, and a check that every routine leaves the
 // live object count as it found it.
@@ -102,7 +103,7 @@ TEST_F(RectHelpersTest, CheckerIsWhereXPlusYIsEven) {
   FillChecker(dc(), RECT{0, 0, 16, 16});
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
-      EXPECT_EQ(At(x, y), (x + y) % 2 == 0 ? White : kBlack) << x << ", " << y;
+      EXPECT_EQ(At(x, y), (x + y) % 2 == 0 ? kWhite : kBlack) << x << ", " << y;
     }
   }
   EXPECT_EQ(At(16, 0), kBack);
@@ -157,7 +158,7 @@ TEST_F(RectHelpersTest, FillFramed) {
 }
 
 TEST_F(RectHelpersTest, FillLabelDrawsTheTextOverTheFill) {
-  canvas_->SetForeColor(White);
+  canvas_->SetForeColor(kWhite);
   RECT rect{0, 0, 60, 30};
   FillLabel(dc(), rect, "Hello", 5, kBlue);
   EXPECT_EQ(At(0, 0), kBlue);
@@ -180,7 +181,7 @@ TEST_F(RectHelpersTest, FillLabelDrawsTheTextOverTheFill) {
 }
 
 TEST_F(RectHelpersTest, FillFramedTextKeepsTheRectangleAndTheMargins) {
-  canvas_->SetForeColor(White);
+  canvas_->SetForeColor(kWhite);
   for (std::int32_t code : {4, 6, 7, 9, 1, 3}) {
     canvas_->Cls();
     RECT rect{10, 10, 70, 40};
@@ -200,7 +201,7 @@ TEST_F(RectHelpersTest, FillFramedTextKeepsTheRectangleAndTheMargins) {
     int text = 0;
     for (int y = 11; y < 39; ++y) {
       for (int x = 12; x < 68; ++x)
-        text += At(x, y) == White ? 1 : 0;
+        text += At(x, y) == kWhite ? 1 : 0;
     }
     EXPECT_GT(text, 0) << code;
     EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 10}), 0);
@@ -326,6 +327,68 @@ TEST_F(RectHelpersTest, DividersAreTwoPixelEdges) {
   EXPECT_TRUE(Untouched());
 }
 
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// Arguments at the ends of the 32-bit range: the sanitizer build aborts on any overflow, nothing is
+// drawn that the arguments do not reach, and the caller's rectangle comes back as it went in.
+TEST_F(RectHelpersTest, ExtremeArgumentsDrawOnlyWhatTheyReach) {
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    RECT changed;  // the pixels that differ from the background afterwards, all of them
+    int count;
+  };
+  const Case cases[] = {
+      {"vertical divider at the right end", [](HDC d) { VerticalDivider(d, kMax - 1, 0, 50, -1); }, {}, 0},
+      {"vertical divider at the very end", [](HDC d) { VerticalDivider(d, kMax, kMin, kMax, 0); }, {}, 0},
+      {"vertical divider from far left", [](HDC d) { VerticalDivider(d, kMin, kMin, kMax, -1); }, {}, 0},
+      {"vertical divider over the whole height", [](HDC d) { VerticalDivider(d, 78, kMin, kMax, -1); },
+       {78, 0, 80, 80}, 160},
+      {"horizontal divider at the bottom end", [](HDC d) { HorizontalDivider(d, kMax - 1, 0, 50, -1); }, {}, 0},
+      {"horizontal divider at the very end", [](HDC d) { HorizontalDivider(d, kMax, kMin, kMax, 0); }, {}, 0},
+      {"horizontal divider over the whole width", [](HDC d) { HorizontalDivider(d, 0, kMin, kMax, 0); },
+       {0, 0, 80, 2}, 160},
+      {"focus inset by the smallest", [](HDC d) { FocusInset(d, RECT{0, 0, 20, 20}, kMin); }, {}, 0},
+      {"focus inset by the largest", [](HDC d) { FocusInset(d, RECT{0, 0, 20, 20}, kMax); }, {}, 0},
+      {"focus inset into the canvas", [](HDC d) { FocusInset(d, RECT{kMin, kMin, kMax, kMax}, kMin); }, {}, 0},
+      {"focus inset out of a far rectangle", [](HDC d) { FocusInset(d, RECT{kMax, kMax, kMin, kMin}, kMin); },
+       {}, 0},
+      {"focus inset out to the canvas", [](HDC d) { FocusInset(d, RECT{1, 1, 79, 79}, -1); }, {0, 0, 80, 80}, 158},
+      {"double frame of the whole range", [](HDC d) { FrameSolid(d, RECT{kMin, kMin, kMax, kMax}, kRed, -1); },
+       {}, 0},
+  };
+  for (const Case& c : cases) {
+    canvas_->Cls();
+    c.draw(dc());
+    EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 80}), c.count) << c.name;
+    EXPECT_EQ(ChangedIn(c.changed), c.count) << c.name;
+  }
+
+  const RECT texts[] = {{kMax, 4, 21, 46}, {kMin, 4, kMax, 46}, {kMin + 1, kMin, kMin, kMax},
+                        {kMax - 1, kMax, kMax, kMin}, {-1, 0, 1, 0}};
+  canvas_->SetForeColor(kWhite);
+  for (const RECT& original : texts) {
+    canvas_->Cls();
+    RECT rect = original;
+    FillFramedText(dc(), rect, "extreme", 5, kBlue, kRed);
+    EXPECT_EQ(rect.left, original.left);
+    EXPECT_EQ(rect.top, original.top);
+    EXPECT_EQ(rect.right, original.right);
+    EXPECT_EQ(rect.bottom, original.bottom);
+  }
+  // The rectangle reaching across the whole width: fill, frame rows, and no frame columns.
+  canvas_->Cls();
+  RECT wide{kMin, 4, kMax, 46};
+  FillFramedText(dc(), wide, "", 5, kBlue, kRed);
+  EXPECT_EQ(At(0, 4), kRed);
+  EXPECT_EQ(At(79, 45), kRed);
+  EXPECT_EQ(At(0, 20), kBlue);
+  EXPECT_EQ(At(79, 20), kBlue);
+  EXPECT_EQ(At(40, 3), kBack);
+  EXPECT_EQ(At(40, 46), kBack);
+}
+
 TEST_F(RectHelpersTest, RegionsFillTheirShape) {
   const HRGN triangle = TriangleRegion(0, 0, 40, 0, 0, 40);
   EXPECT_EQ(LiveGdiObjects(), live_ + 1);
@@ -414,6 +477,40 @@ TEST_F(RectHelpersTest, CaptureScreenAreaCopiesTheSourceArea) {
   EXPECT_EQ(at(0, 0), kBack);
   EXPECT_EQ(at(0, 40), kBack);
   EXPECT_EQ(at(50, 0), kBack);
+}
+
+// A shown form is captured with its frame: the area starts at the frame's top-left corner on the
+// screen and is the frame's size plus 5 pixels.
+TEST_F(RectHelpersTest, CaptureScreenAreaOfAFormTakesItsFrame) {
+  SetScreenSource(FakeScreen);
+  Form form(Form::Border::Sizable);
+  form.Show();
+  QCoreApplication::processEvents();
+  const QRect client = form.geometry();
+  const QRect frame = form.frameGeometry();
+  ASSERT_TRUE(frame.contains(client));
+  const int left = client.x() - frame.x();
+  const int top = client.y() - frame.y();
+  ASSERT_GT(left + top, 0) << "the platform shows no frame";
+  // The frame at 3000, 1500 twips, 1500 × 1200 twips in all.
+  form.setGeometry(200 + left, 100 + top, 100 - (frame.width() - client.width()),
+                   80 - (frame.height() - client.height()));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form.frameGeometry(), QRect(200, 100, 100, 80));
+
+  Canvas target(nullptr, QRect(0, 0, 30, 30));
+  target.SetBackColor(kBack);
+  CaptureScreenArea(form, target);
+  SetScreenSource({});
+
+  EXPECT_EQ(WidthTwips(target), 1575);
+  EXPECT_EQ(HeightTwips(target), 1275);
+  const QImage& image = target.Image();
+  const auto at = [&](int x, int y) { return FromQColor(QColor(image.pixel(x, y))); };
+  EXPECT_EQ(at(1, 1), Rgb(200, 100, 0));  // the frame's corner, not the client area's
+  EXPECT_EQ(at(1 + left, 1 + top), Rgb(200 + left, 100 + top, 0));
+  EXPECT_EQ(at(100, 80), Rgb(299 % 256, 179, 1));
+  EXPECT_EQ(at(0, 0), kBack);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "runtime/rounding.h"
 #include "ui/program.h"
+#include "ui/raster.h"
 
 namespace bw {
 
@@ -24,11 +25,6 @@ constexpr std::int64_t kFar = std::int64_t{1} << 29;
 
 std::int64_t Pixel(double v) {
   return std::clamp<std::int64_t>(RoundToInt32(v), -kFar, kFar);
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
 // Largest s with s * s <= v, for v >= 0.
@@ -48,64 +44,18 @@ std::int64_t CeilSqrt(std::int64_t v) {
   return s * s == v ? s : s + 1;
 }
 
-// Sets n pixels from p on. Eight stores a step: at our optimisation level std::fill stays a loop of
-// single stores, which makes a run of 30 pixels more than twice as slow.
-void FillRun(QRgb* p, std::int64_t n, QRgb rgb) {
-  std::int64_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    p[i] = rgb;
-    p[i + 1] = rgb;
-    p[i + 2] = rgb;
-    p[i + 3] = rgb;
-    p[i + 4] = rgb;
-    p[i + 5] = rgb;
-    p[i + 6] = rgb;
-    p[i + 7] = rgb;
-  }
-  for (; i < n; ++i)
-    p[i] = rgb;
-}
-
-// Pixels of the image as a raster we can write runs into.
-class Raster {
- public:
-  Raster(QImage& image, Color color)
-      : bits_(image.bits()),
-        stride_(image.bytesPerLine()),
-        width_(image.width()),
-        height_(image.height()),
-        rgb_(ToQColor(color).rgb()) {}
-
-  [[nodiscard]] std::int64_t Width() const { return width_; }
-  [[nodiscard]] std::int64_t Height() const { return height_; }
-
-  // Pixels x0..x1 of row y, clipped.
-  void Span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (y < 0 || y >= height_) return;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min<std::int64_t>(x1, width_ - 1);
-    if (x0 > x1) return;
-    FillRun(Row(y) + x0, x1 - x0 + 1, rgb_);
-  }
-
-  void Dot(std::int64_t x, std::int64_t y) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = rgb_;
-  }
-
- private:
-  QRgb* Row(std::int64_t y) { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
-
-  uchar* bits_;
-  std::int64_t stride_;
-  std::int64_t width_;
-  std::int64_t height_;
-  QRgb rgb_;
+// The image and the colour one drawing call paints in.
+struct Pen {
+  Raster raster;
+  QRgb rgb;
+  void Span(std::int64_t y, std::int64_t x0, std::int64_t x1) const { raster.Span(y, x0, x1, rgb); }
+  void Dot(std::int64_t x, std::int64_t y) const { raster.Dot(x, y, rgb); }
 };
 
 // A one-pixel line: one pixel per step along the longer axis, the other coordinate rounded from the
 // exact line (halves upwards), both end points included. Only the steps that can land on the image
 // are visited; the rounding is carried from step to step as a quotient and a remainder.
-void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
   if (steep) {
     std::swap(x1, y1);
@@ -116,7 +66,7 @@ void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     std::swap(y1, y2);
   }
   const std::int64_t from = std::max<std::int64_t>(x1, 0);
-  const std::int64_t to = std::min<std::int64_t>(x2, (steep ? r.Height() : r.Width()) - 1);
+  const std::int64_t to = std::min<std::int64_t>(x2, (steep ? pen.raster.Height() : pen.raster.Width()) - 1);
   if (from > to) return;
   // y(x) = y1 + floor((2 (x - x1) dy + dx) / (2 dx)); dx = 0 is a single point.
   const std::int64_t dx = std::max<std::int64_t>(x2 - x1, 1);
@@ -128,9 +78,9 @@ void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   std::int64_t rest = start - FloorDiv(start, span) * span;  // 0 <= rest < span
   for (std::int64_t x = from; x <= to; ++x) {
     if (steep) {
-      r.Dot(y, x);
+      pen.Dot(y, x);
     } else {
-      r.Dot(x, y);
+      pen.Dot(x, y);
     }
     rest += step;  // |step| <= span, so one correction suffices
     if (rest >= span) {
@@ -143,27 +93,77 @@ void ThinLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
   }
 }
 
-// A wide line with round caps: every pixel whose sample point lies within width / 2 of the segment.
-// The sample point is the pixel itself for odd widths and its lower-right corner (x + ½, y + ½) for
-// even ones, so the edges of a level or upright line never pass through one and the line covers
-// exactly width rows or columns, whichever way it is drawn. Each row of the image meets that shape
-// in one run of pixels, found from the two end discs and the band between them.
-void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width) {
-  const double h = width / 2.0;
+// Pixels lo..hi of one row; empty while lo > hi.
+struct Run {
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+  void Add(std::int64_t from, std::int64_t to) {
+    lo = std::min(lo, from);
+    hi = std::max(hi, to);
+  }
+};
+
+// A wide line is every pixel whose sample point lies within width / 2 of the segment. The sample
+// point is the pixel itself for odd widths and its lower-right corner (x + ½, y + ½) for even ones,
+// so the edges of a level or upright line never pass through one and the line covers exactly width
+// rows or columns, whichever way it is drawn. Each row meets that shape in one run of pixels, made of
+// the two round end caps and the band between them.
+
+// Adds to the run the pixels of row y within the end cap about (cx, cy), worked exactly in half
+// pixels: (2 (x - cx) + shift)² + (2 (y - cy) + shift)² <= width².
+void AddCap(Run& run, std::int64_t cx, std::int64_t cy, std::int64_t y, int width) {
   const std::int64_t shift = width % 2 == 0 ? 1 : 0;  // offset of the sample point, in half pixels
-  const double offset = static_cast<double>(shift) / 2;
-  const double dx = static_cast<double>(x2 - x1);
-  const double dy = static_cast<double>(y2 - y1);
-  const double len = std::hypot(dx, dy);
-  const double ux = len > 0 ? dx / len : 0;
-  const double uy = len > 0 ? dy / len : 0;
-  // For a sample point (px, py), along the segment s = (px - x1) ux + (py - y1) uy in [0, len];
-  // across it t = -(px - x1) uy + (py - y1) ux in [-h, h]. Points exactly on an edge belong to it.
-  // Each pair of edges bounds px − x1 on a row by lines in ry = py − y1, worked out once here; a
-  // pair parallel to the rows bounds ry alone.
-  constexpr double kTie = 1e-9;
-  constexpr double kLevel = 1e-12;  // a coefficient this small means the bound does not depend on x
-  struct Band {
+  const std::int64_t ey = 2 * (y - cy) + shift;
+  if (ey > width || -ey > width) return;
+  const std::int64_t s = FloorSqrt(std::int64_t{width} * width - ey * ey);
+  run.Add(cx - FloorDiv(s + shift, 2), cx + FloorDiv(s - shift, 2));
+}
+
+// The band between the caps. For a sample point (px, py), along the segment s = (px - x1) ux +
+// (py - y1) uy lies in [0, len] and across it t = -(px - x1) uy + (py - y1) ux in [-h, h]; points
+// exactly on an edge belong to it. Each pair of edges bounds px − x1 on a row by lines in
+// ry = py − y1, worked out once here; a pair parallel to the rows bounds ry alone.
+class Band {
+ public:
+  Band(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width)
+      : x1_(x1), y1_(y1), offset_(width % 2 == 0 ? 0.5 : 0.0) {
+    const double dx = static_cast<double>(x2 - x1);
+    const double dy = static_cast<double>(y2 - y1);
+    const double h = width / 2.0;
+    len_ = std::hypot(dx, dy);
+    const double ux = len_ > 0 ? dx / len_ : 0;
+    const double uy = len_ > 0 ? dy / len_ : 0;
+    along_ = Edges::Of(ux, uy, -kTie, len_ + kTie);
+    across_ = Edges::Of(-uy, ux, -h - kTie, h + kTie);
+  }
+
+  // Adds to the run the pixels of row y inside the band, on an image imageWidth pixels wide.
+  void AddRow(Run& run, std::int64_t y, std::int64_t imageWidth) const {
+    if (len_ <= 0) return;
+    const double ry = static_cast<double>(y - y1_) + offset_;
+    double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
+    for (const Edges* e : {&along_, &across_}) {
+      if (e->level) {
+        const double v = ry * e->m;
+        if (v < e->c0 || v > e->c1) return;
+      } else {
+        a = std::max(a, e->lo + ry * e->slope);
+        b = std::min(b, e->hi + ry * e->slope);
+      }
+    }
+    if (a > b) return;
+    // Clamped so that a band reaching far off the image still converts to whole pixels.
+    const double far = static_cast<double>(imageWidth) + 2 * kFar;
+    run.Add(static_cast<std::int64_t>(std::ceil(std::clamp(a - offset_, -far, far))) + x1_,
+            static_cast<std::int64_t>(std::floor(std::clamp(b - offset_, -far, far))) + x1_);
+  }
+
+ private:
+  static constexpr double kTie = 1e-9;
+  static constexpr double kLevel = 1e-12;  // a coefficient this small: the bound does not depend on x
+
+  // A pair of parallel edges: c0 <= (px - x1) k + ry m <= c1.
+  struct Edges {
     bool level;  // the edges run along the rows: c0 <= ry * m <= c1 decides the whole row
     double m;    // coefficient of ry
     double c0;   // bounds of the edges' coordinate
@@ -171,52 +171,33 @@ void WideLine(Raster& r, std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     double lo;  // otherwise lo + ry * slope <= px - x1 <= hi + ry * slope
     double hi;
     double slope;
-  };
-  const auto band = [&](double k, double m, double c0, double c1) {
-    if (std::abs(k) <= kLevel) return Band{true, m, c0, c1, 0, 0, 0};
-    const double inv = 1 / k;
-    return Band{false, m, c0, c1, (inv > 0 ? c0 : c1) * inv, (inv > 0 ? c1 : c0) * inv, -m * inv};
-  };
-  const Band along = band(ux, uy, -kTie, len + kTie);
-  const Band across = band(-uy, ux, -h - kTie, h + kTie);
-  const std::int64_t half = width / 2;
-  const std::int64_t w2 = std::int64_t{width} * width;
-  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + half, r.Height() - 1);
-  // The end discs, exactly in half pixels: (2 (x - cx) + shift)² + (2 (y - cy) + shift)² <= width².
-  const auto cap = [&](std::int64_t cx, std::int64_t cy, std::int64_t y, std::int64_t& lo, std::int64_t& hi) {
-    const std::int64_t ey = 2 * (y - cy) + shift;
-    if (ey > width || -ey > width) return;
-    const std::int64_t s = FloorSqrt(w2 - ey * ey);
-    lo = std::min(lo, cx - FloorDiv(s + shift, 2));
-    hi = std::max(hi, cx + FloorDiv(s - shift, 2));
-  };
-  for (std::int64_t y = top; y <= bottom; ++y) {
-    std::int64_t lo = std::numeric_limits<std::int64_t>::max();
-    std::int64_t hi = std::numeric_limits<std::int64_t>::min();
-    cap(x1, y1, y, lo, hi);
-    cap(x2, y2, y, lo, hi);
-    if (len > 0) {
-      const double ry = static_cast<double>(y - y1) + offset;
-      double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
-      bool empty = false;
-      for (const Band* e : {&along, &across}) {
-        if (e->level) {
-          const double v = ry * e->m;
-          empty = empty || v < e->c0 || v > e->c1;
-        } else {
-          a = std::max(a, e->lo + ry * e->slope);
-          b = std::min(b, e->hi + ry * e->slope);
-        }
-      }
-      // Clamped so that a band reaching far off the image still converts to whole pixels.
-      const double far = static_cast<double>(r.Width()) + 2 * kFar;
-      if (!empty && a <= b) {
-        lo = std::min(lo, static_cast<std::int64_t>(std::ceil(std::clamp(a - offset, -far, far))) + x1);
-        hi = std::max(hi, static_cast<std::int64_t>(std::floor(std::clamp(b - offset, -far, far))) + x1);
-      }
+
+    static Edges Of(double k, double m, double c0, double c1) {
+      if (std::abs(k) <= kLevel) return Edges{true, m, c0, c1, 0, 0, 0};
+      const double inv = 1 / k;
+      return Edges{false, m, c0, c1, (inv > 0 ? c0 : c1) * inv, (inv > 0 ? c1 : c0) * inv, -m * inv};
     }
-    if (lo <= hi) r.Span(y, lo, hi);
+  };
+
+  std::int64_t x1_;  // the first end point
+  std::int64_t y1_;
+  double offset_;  // of the sample point from the pixel, in pixels
+  double len_;     // of the segment
+  Edges along_;    // the ends of the segment
+  Edges across_;   // the two sides, width / 2 from it
+};
+
+void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width) {
+  const Band band(x1, y1, x2, y2, width);
+  const std::int64_t half = width / 2;
+  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + half, pen.raster.Height() - 1);
+  for (std::int64_t y = top; y <= bottom; ++y) {
+    Run run;
+    AddCap(run, x1, y1, y, width);
+    AddCap(run, x2, y2, y, width);
+    band.AddRow(run, y, pen.raster.Width());
+    if (run.lo <= run.hi) pen.Span(y, run.lo, run.hi);
   }
 }
 
@@ -269,11 +250,11 @@ void Canvas::Line(float x1, float y1, float x2, float y2) {
 
 void Canvas::Line(float x1, float y1, float x2, float y2, Color color) {
   FitImage();
-  Raster r(image_, color);
+  const Pen pen{Raster(image_), ToQColor(color).rgb()};
   if (draw_width_ <= 1) {
-    ThinLine(r, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2));
+    ThinLine(pen, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2));
   } else {
-    WideLine(r, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2), draw_width_);
+    WideLine(pen, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2), draw_width_);
   }
   Changed();
 }
@@ -287,7 +268,7 @@ void Canvas::Circle(float x, float y, float radius) {
 // so "rounds to at most K" is d² <= K² + K and "rounds to at least K" is d² >= K² - K + 1.
 void Canvas::Circle(float x, float y, float radius, Color color) {
   FitImage();
-  Raster r(image_, color);
+  const Pen pen{Raster(image_), ToQColor(color).rgb()};
   const std::int64_t cx = Pixel(x);
   const std::int64_t cy = Pixel(y);
   const std::int64_t radiusPx = Pixel(radius);
@@ -297,7 +278,7 @@ void Canvas::Circle(float x, float y, float radius, Color color) {
   const std::int64_t outerSq = outer * outer + outer;
   const std::int64_t innerSq = inner > 0 ? inner * inner - inner + 1 : 0;
   const std::int64_t top = std::max<std::int64_t>(cy - outer, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(cy + outer, r.Height() - 1);
+  const std::int64_t bottom = std::min<std::int64_t>(cy + outer, pen.raster.Height() - 1);
   for (std::int64_t py = top; py <= bottom; ++py) {
     const std::int64_t dy = py - cy;
     const std::int64_t room = outerSq - dy * dy;
@@ -305,10 +286,10 @@ void Canvas::Circle(float x, float y, float radius, Color color) {
     const std::int64_t reach = FloorSqrt(room);
     const std::int64_t gap = CeilSqrt(innerSq - dy * dy);
     if (gap == 0) {
-      r.Span(py, cx - reach, cx + reach);
+      pen.Span(py, cx - reach, cx + reach);
     } else if (gap <= reach) {
-      r.Span(py, cx - reach, cx - gap);
-      r.Span(py, cx + gap, cx + reach);
+      pen.Span(py, cx - reach, cx - gap);
+      pen.Span(py, cx + gap, cx + reach);
     }
   }
   Changed();
@@ -348,12 +329,30 @@ HDC Canvas::hDC() {
   dc_.image = &image_;
   dc_.font = font_;
   dc_.textColor = fore_color_;
-  dc_.owner = this;
+  // The caller draws before the event loop turns again; a look then finds what it drew.
+  TakeDcChanges();
+  if (!dc_check_queued_) {
+    dc_check_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          dc_check_queued_ = false;
+          TakeDcChanges();
+        },
+        Qt::QueuedConnection);
+  }
   return &dc_;
+}
+
+void Canvas::TakeDcChanges() {
+  if (dc_.changes == dc_changes_seen_) return;
+  dc_changes_seen_ = dc_.changes;
+  Changed();
 }
 
 // The repaint copies the whole image to the screen, so it is made only when the screen is behind.
 void Canvas::Refresh() {
+  TakeDcChanges();
   if (repaint_pending_) repaint(InnerRect());
 }
 

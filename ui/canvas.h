@@ -63,14 +63,15 @@ class Canvas : public QWidget {
   void Print(const QString& text);
 
   // The device context of the image: the current font selected, the pen colour as text colour.
+  // Drawing on it is shown like the canvas's own drawing, one repaint for a run of calls made
+  // before the next turn of the event loop.
   [[nodiscard]] HDC hDC();
 
   // Shows the image on the screen at once; when nothing has been drawn since the last paint the
   // screen already shows it and no paint is made.
   void Refresh();
 
-  // Asks for one repaint, however many drawing calls come before it; the drawing functions on the
-  // device context call it too.
+  // Asks for one repaint, however many drawing calls come before it.
   void Changed();
 
   // Writes the image as a Windows bitmap file at exactly this path; false when that fails.
@@ -86,6 +87,7 @@ class Canvas : public QWidget {
  private:
   void FitImage();                        // brings the image to the inner size of the widget
   [[nodiscard]] QRect InnerRect() const;  // where the image is shown, inside the border
+  void TakeDcChanges();                   // asks for a repaint when the device context drew
 
   QImage image_;                             // the inner drawing area
   DeviceContext dc_;                         // handed out by hDC
@@ -95,6 +97,8 @@ class Canvas : public QWidget {
   double font_size_ = 8.25;                  // points
   QFont font_;                               // family, size and weight of Print and hDC
   bool repaint_pending_ = false;             // an update has been asked for and not yet painted
+  std::uint64_t dc_changes_seen_ = 0;        // dc_.changes when last looked at
+  bool dc_check_queued_ = false;             // TakeDcChanges will run at the next turn of the loop
 };
 
 }  // namespace bw

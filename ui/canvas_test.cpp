@@ -1,6 +1,8 @@
 #include "ui/canvas.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,11 +15,6 @@
 namespace bw {
 namespace {
 
-constexpr Color kWhite = Rgb(255, 255, 255);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kGrey = Rgb(176, 176, 176);
 
 Color At(const Canvas& canvas, int x, int y) {
   return FromQColor(QColor(canvas.Image().pixel(x, y)));
@@ -89,15 +86,65 @@ TEST_F(CanvasTest, LinesAreClippedEvenFromFarAway) {
   for (int x = 0; x < 60; ++x)
     EXPECT_EQ(At(canvas, x, 7), kBlue) << x;
   EXPECT_EQ(CountOf(canvas, kBlue), 60);
+  // NaN counts as 0 and far coordinates stop at ±2^29: bounded work whatever the numbers. This line
+  // runs from (0, 2^29) to (-2^29, 5), hundreds of millions of pixels from the canvas.
   canvas.Cls();
   canvas.SetDrawWidth(32767);
-  canvas.Line(NAN, 1e9f, -1e9f, 5, kRed);  // NaN counts as 0; bounded work whatever the numbers
+  canvas.Line(NAN, 1e9f, -1e9f, 5, kRed);
+  EXPECT_EQ(CountOf(canvas, kWhite), 60 * 40);
+  // A wide diagonal through the canvas covers all of it.
   canvas.SetDrawWidth(32766);
   canvas.Line(-1e9f, -1e9f, 1e9f, 1e9f, kRed);
+  EXPECT_EQ(CountOf(canvas, kRed), 60 * 40);
+  canvas.Cls();
   canvas.SetDrawWidth(1);
   canvas.Line(-100, -100, -5, -5, kRed);  // wholly outside
   canvas.Line(1000, 0, 1000, 39, kRed);
-  SUCCEED();
+  canvas.Line(60, 0, 60, 39, kRed);  // just right of the last column
+  canvas.Line(0, -1, 59, -1, kRed);  // just above the first row
+  EXPECT_EQ(CountOf(canvas, kWhite), 60 * 40);
+}
+
+// A thin line takes one pixel per step along its longer axis and rounds the other coordinate to the
+// nearest, an exact half to the larger one, whichever end it is drawn from.
+TEST_F(CanvasTest, ThinLinePixelsIncludingExactHalves) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::vector<std::pair<int, int>> pixels;  // (x, y), in order of x, then y
+  };
+  const Case cases[] = {
+      {10, 10, 12, 11, {{10, 10}, {11, 11}, {12, 11}}},  // y = 10.5 at x = 11
+      {10, 11, 12, 10, {{10, 11}, {11, 11}, {12, 10}}},  // falling: 10.5 still goes to 11
+      {10, 10, 11, 12, {{10, 10}, {11, 11}, {11, 12}}},  // steep: x = 10.5 at y = 11
+      {11, 10, 10, 12, {{10, 12}, {11, 10}, {11, 11}}},  // steep and leaning left
+      {10, 10, 14, 11, {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 11}}},  // 10.25, 10.5, 10.75
+      {10, 10, 13, 11, {{10, 10}, {11, 10}, {12, 11}, {13, 11}}},            // thirds: no tie
+      {10, 12, 14, 10, {{10, 12}, {11, 12}, {12, 11}, {13, 11}, {14, 10}}},  // 11.5 and 10.5 go down
+      {10, 12, 16, 10, {{10, 12}, {11, 12}, {12, 11}, {13, 11}, {14, 11}, {15, 10}, {16, 10}}},
+      {10, 10, 13, 13, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},  // 45 degrees
+      {20, 5, 20, 5, {{20, 5}}},                                   // a single point
+      {58, 38, 61, 41, {{58, 38}, {59, 39}}},                      // cut at the corner
+  };
+  const auto redPixels = [&] {
+    std::vector<std::pair<int, int>> red;
+    for (int x = 0; x < 60; ++x) {
+      for (int y = 0; y < 40; ++y) {
+        if (At(canvas, x, y) == kRed) red.emplace_back(x, y);
+      }
+    }
+    return red;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+    canvas.Cls();
+    canvas.Line(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+                static_cast<float>(c.y2), kRed);
+    EXPECT_EQ(redPixels(), c.pixels);
+    canvas.Cls();
+    canvas.Line(static_cast<float>(c.x2), static_cast<float>(c.y2), static_cast<float>(c.x1),
+                static_cast<float>(c.y1), kRed);
+    EXPECT_EQ(redPixels(), c.pixels) << "drawn backwards";
+  }
 }
 
 TEST_F(CanvasTest, WideLineCoversPixelsWithinHalfTheWidthWithRoundCaps) {
@@ -226,8 +273,14 @@ TEST_F(CanvasTest, HugeCirclesCostOnlyTheCanvas) {
   EXPECT_EQ(CountOf(canvas, kRed), 0);
   canvas.Circle(30, 20, 16000, kBlue);  // radius 16000 at width 32767 covers everything
   EXPECT_EQ(CountOf(canvas, kBlue), 60 * 40);
-  canvas.Circle(NAN, -1e30f, NAN, kRed);
-  SUCCEED();
+  canvas.Circle(NAN, -1e30f, NAN, kRed);  // a ring about (0, -2^29): nowhere near the canvas
+  EXPECT_EQ(CountOf(canvas, kBlue), 60 * 40);
+  canvas.SetDrawWidth(1);
+  // Centre and radius stop at ±2^29: the ring from (-2^29, 20) touches the canvas in column 0.
+  canvas.Circle(-1e30f, 20, 1e30f, kRed);
+  EXPECT_EQ(CountOf(canvas, kRed), 40);
+  for (int y = 0; y < 40; ++y)
+    EXPECT_EQ(At(canvas, 0, y), kRed) << y;
 }
 
 TEST_F(CanvasTest, PSetClsAndBackColor) {
@@ -289,7 +342,6 @@ TEST_F(CanvasTest, DeviceContextCarriesImageFontAndPenColour) {
   const HDC dc = canvas.hDC();
   EXPECT_EQ(dc->image, &canvas.Image());
   EXPECT_EQ(dc->textColor, kBlue);
-  EXPECT_EQ(dc->owner, &canvas);
   EXPECT_TRUE(dc->font.bold());
   EXPECT_EQ(dc->font.pixelSize(), 12);
 }
@@ -384,13 +436,31 @@ TEST(ShownCanvasTest, RefreshPaintsOnlyWhatIsNew) {
   canvas.Refresh();
   EXPECT_EQ(canvas.paints, before + 1);
 
+  // Taking the device context draws nothing: no paint.
+  static_cast<void>(canvas.hDC());
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 1);
+
   const HBRUSH blue = CreateSolidBrush(kBlue);
   const RECT r{0, 0, 5, 5};
   FillRect(canvas.hDC(), &r, blue);
   FillRect(canvas.hDC(), &r, blue);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 2);
+  canvas.Refresh();
+  EXPECT_EQ(canvas.paints, before + 2);
+
+  // Without a Refresh the next turn of the event loop paints it.
+  const HDC dc = canvas.hDC();
+  FillRect(dc, &r, blue);
+  const RECT lower{0, 10, 5, 15};
+  FillRect(dc, &lower, blue);
   DeleteObject(blue);
-  EXPECT_TRUE(PaintedAfter(canvas, before + 1));
-  EXPECT_EQ(FromQColor(QColor(canvas.grab().toImage().pixel(2, 2))), kBlue);
+  EXPECT_TRUE(PaintedAfter(canvas, before + 2));
+  const QImage shown = canvas.grab().toImage();
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(2, 2))), kBlue);
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 14))), kBlue);
+  EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 8))), SysColor::ButtonFace);
 }
 
 }  // namespace

@@ -33,7 +33,13 @@ inline constexpr Color InactiveBorder = Rgb(212, 208, 200);   // system colour 1
 inline constexpr Color MenuText = Rgb(0, 0, 0);               // system colour 7
 }  // namespace SysColor
 
-// Entry 15 of the standard 16-colour palette.
-inline constexpr Color White = Rgb(255, 255, 255);
+// The plain colours that the drawings and their tests name.
+inline constexpr Color kBlack = Rgb(0, 0, 0);
+inline constexpr Color kWhite = Rgb(255, 255, 255);  // also entry 15 of the standard 16-colour palette
+inline constexpr Color kRed = Rgb(255, 0, 0);
+inline constexpr Color kGreen = Rgb(0, 255, 0);
+inline constexpr Color kBlue = Rgb(0, 0, 255);
+inline constexpr Color kYellow = Rgb(255, 255, 0);
+inline constexpr Color kGrey = Rgb(176, 176, 176);  // the diagrams' neutral grey
 
 }  // namespace bw

@@ -16,7 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include "ui/canvas.h"
+#include "ui/raster.h"
 
 namespace bw {
 
@@ -81,8 +81,9 @@ bool Usable(HDC dc) {
   return dc != nullptr && dc->image != nullptr && !dc->image->isNull();
 }
 
+// Whoever owns the image learns of the change by comparing the count.
 void Drawn(HDC dc) {
-  if (dc->owner != nullptr) dc->owner->Changed();
+  ++dc->changes;
 }
 
 std::int32_t Saturate(std::int64_t v) {
@@ -114,10 +115,10 @@ constexpr int kHatchSpacing = 8;
 void PaintRun(QRgb* row, int y, int left, int right, const Brush& brush) {
   switch (brush.kind) {
     case Brush::Kind::Solid:
-      std::fill(row + left, row + right, ToQColor(brush.color).rgb());
+      FillRun(row + left, right - left, ToQColor(brush.color).rgb());
       break;
     case Brush::Kind::Hatch:
-      if (y % kHatchSpacing == 0) std::fill(row + left, row + right, ToQColor(brush.color).rgb());
+      if (y % kHatchSpacing == 0) FillRun(row + left, right - left, ToQColor(brush.color).rgb());
       break;
     case Brush::Kind::Pattern: {
       const int ph = brush.pattern.height();
@@ -130,29 +131,17 @@ void PaintRun(QRgb* row, int y, int left, int right, const Brush& brush) {
   }
 }
 
-// Rows of a 32-bit image through one pointer to its bits: QImage::scanLine checks for sharing on
-// every call, which costs more than a short run.
-class Rows {
- public:
-  explicit Rows(QImage& image) : bits_(image.bits()), stride_(image.bytesPerLine()) {}
-  QRgb* operator[](std::int64_t y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
-
- private:
-  uchar* bits_;
-  std::int64_t stride_;
-};
-
 void Paint(QImage& image, const QRect& area, const Brush& brush) {
   if (area.isEmpty()) return;
-  const Rows rows(image);
+  const Raster raster(image);
   for (int y = area.top(); y <= area.bottom(); ++y)
-    PaintRun(rows[y], y, area.left(), area.right() + 1, brush);
+    PaintRun(raster.Row(y), y, area.left(), area.right() + 1, brush);
 }
 
 void Invert(QImage& image, const QRect& area) {
-  const Rows rows(image);
+  const Raster raster(image);
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    QRgb* row = rows[y];
+    QRgb* row = raster.Row(y);
     for (int x = area.left(); x <= area.right(); ++x)
       row[x] ^= 0x00FFFFFFu;
   }
@@ -171,22 +160,12 @@ int RegionCoordinate(std::int32_t v) {
   return std::clamp<std::int32_t>(v, -32768, 32767);
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  return -FloorDiv(-a, b);
-}
-
 // Pixels left..right − 1 of row y, clipped to the image.
-void PaintClipped(const Rows& rows, const QImage& image, std::int64_t y, std::int64_t left,
-                  std::int64_t right, const Brush& brush) {
-  left = std::max<std::int64_t>(left, 0);
-  right = std::min<std::int64_t>(right, image.width());
-  if (left < right)
-    PaintRun(rows[y], static_cast<int>(y), static_cast<int>(left), static_cast<int>(right), brush);
+void PaintClipped(const Raster& raster, std::int64_t y, std::int64_t left, std::int64_t right,
+                  const Brush& brush) {
+  std::int64_t last = right - 1;
+  if (raster.Clip(y, left, last))
+    PaintRun(raster.Row(y), static_cast<int>(y), static_cast<int>(left), static_cast<int>(last + 1), brush);
 }
 
 // Pixel (x, y) belongs to a polygon when the point (x, y) lies inside it by the fill rule. An edge
@@ -203,7 +182,7 @@ void FillPolygon(QImage& image, const Region& region, const Brush& brush) {
   }
   top = std::max<std::int64_t>(top, 0);
   bottom = std::min<std::int64_t>(bottom, image.height());
-  const Rows rows(image);
+  const Raster raster(image);
   std::vector<std::pair<std::int64_t, int>> crossings;  // x and direction, +1 downwards
   for (std::int64_t y = top; y < bottom; ++y) {
     crossings.clear();
@@ -224,7 +203,7 @@ void FillPolygon(QImage& image, const Region& region, const Brush& brush) {
     for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
       winding += region.winding ? crossings[k].second : 1;
       const bool inside = region.winding ? winding != 0 : winding % 2 != 0;
-      if (inside) PaintClipped(rows, image, y, crossings[k].first, crossings[k + 1].first, brush);
+      if (inside) PaintClipped(raster, y, crossings[k].first, crossings[k + 1].first, brush);
     }
   }
 }
@@ -241,7 +220,7 @@ void FillEllipse(QImage& image, const RECT& box, const Brush& brush) {
   const auto b2 = static_cast<std::uint64_t>(b * b);
   const std::int64_t top = std::max<std::int64_t>(box.top, 0);
   const std::int64_t bottom = std::min<std::int64_t>(box.bottom, image.height());
-  const Rows rows(image);
+  const Raster raster(image);
   for (std::int64_t y = top; y < bottom; ++y) {
     const std::int64_t yy = 2 * y - box.top - box.bottom;
     const auto y2 = static_cast<std::uint64_t>(yy * yy);
@@ -258,7 +237,7 @@ void FillEllipse(QImage& image, const RECT& box, const Brush& brush) {
       ++k;
     const std::int64_t right = static_cast<std::uint64_t>(k * k) * b2 == room ? k - 1 : k;  // strict side
     const std::int64_t sum = std::int64_t{box.left} + box.right;
-    PaintClipped(rows, image, y, CeilDiv(sum - k, 2), FloorDiv(sum + right, 2) + 1, brush);
+    PaintClipped(raster, y, CeilDiv(sum - k, 2), FloorDiv(sum + right, 2) + 1, brush);
   }
 }
 
@@ -295,10 +274,10 @@ int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::u
   const QImage converted = from.format() == to.format() ? QImage() : from.convertToFormat(to.format());
   const QImage& source = converted.isNull() ? from : converted;
   const int bytes = area.width() * 4;
-  const Rows out(to);
+  const Raster out(to);
   const auto copyRow = [&](int row) {
     const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row + shiftY)));
-    std::memmove(out[row] + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
+    std::memmove(out.Row(row) + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
   };
   if (&from == &to && shiftY < 0) {
     for (int row = area.bottom(); row >= area.top(); --row)
@@ -459,10 +438,10 @@ int DrawFocusRect(HDC dc, const RECT* rect) {
   if (r.left >= r.right || r.top >= r.bottom) return 1;
   QImage& image = *dc->image;
   const QRect on = OnImage(image, r);
-  const Rows rows(image);
+  const Raster raster(image);
   const auto flip = [&](std::int64_t px, std::int64_t py) {
     if ((px + py) % 2 != 0 || !on.contains(static_cast<int>(px), static_cast<int>(py))) return;
-    rows[py][px] ^= 0x00FFFFFFu;
+    raster.Row(py)[px] ^= 0x00FFFFFFu;
   };
   const std::int64_t right = std::int64_t{r.right} - 1;
   const std::int64_t bottom = std::int64_t{r.bottom} - 1;

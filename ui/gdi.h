@@ -11,8 +11,6 @@
 
 namespace bw {
 
-class Canvas;
-
 // Our own small set of the classic Windows drawing functions, with their argument orders, working on
 // the images of our canvases. Results follow the classic conventions (non-zero for success).
 
@@ -28,12 +26,14 @@ struct POINT {
   std::int32_t y = 0;
 };
 
-// A device context: an image to draw on, the font selected into it and its text colour.
+// A device context: an image to draw on, the font selected into it and its text colour. Every
+// function that draws on the image counts one change, so whoever owns the image can tell that it
+// needs showing again without the functions knowing who that is.
 struct DeviceContext {
-  QImage* image = nullptr;   // what the functions draw on
-  QFont font;                // used by DrawTextA
-  Color textColor = 0;       // used by DrawTextA
-  Canvas* owner = nullptr;   // the canvas to repaint after drawing, if any
+  QImage* image = nullptr;    // what the functions draw on
+  QFont font;                 // used by DrawTextA
+  Color textColor = 0;        // used by DrawTextA
+  std::uint64_t changes = 0;  // drawing calls made so far
 };
 using HDC = DeviceContext*;
 
@@ -68,9 +68,10 @@ inline constexpr int WINDING = 2;
 // Copies a w × h block from src at (sx, sy) to dest at (x, y); src may be dest (overlap is handled).
 int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::uint32_t rop);
 
-// Draws count characters of text (all of it when count is −1) in the DC's font and text colour on a
-// transparent background, placed in the rectangle by the format flags above (the vertical ones only
-// with DT_SINGLELINE; lines otherwise break at line feeds), clipped to it; returns the text's height.
+// Draws count characters of text, one byte each in the Latin-1 code page (all of it when count is
+// −1), in the DC's font and text colour on a transparent background, placed in the rectangle by the
+// format flags above (the vertical ones only with DT_SINGLELINE; lines otherwise break at line
+// feeds), clipped to it; returns the text's height.
 int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_t format);
 
 int SetRect(RECT* rect, int left, int top, int right, int bottom);

@@ -10,10 +10,6 @@
 namespace bw {
 namespace {
 
-constexpr Color kWhite = Rgb(255, 255, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
 
 // A 40 × 30 white canvas and its device context; every test must leave no object alive.
 class GdiTest : public ::testing::Test {

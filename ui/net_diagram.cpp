@@ -14,11 +14,6 @@ namespace bw {
 
 namespace {
 
-constexpr Color kGreen = Rgb(0, 255, 0);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kGrey = Rgb(176, 176, 176);
 
 // Pen widths are 16-bit: a wider one saturates, so a huge weight costs no more than a wide line.
 std::int16_t PenWidth(std::int64_t width) {

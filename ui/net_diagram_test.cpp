@@ -15,12 +15,6 @@
 namespace bw {
 namespace {
 
-constexpr Color kWhite = Rgb(255, 255, 255);
-constexpr Color kGreen = Rgb(0, 255, 0);
-constexpr Color kRed = Rgb(255, 0, 0);
-constexpr Color kBlue = Rgb(0, 0, 255);
-constexpr Color kBlack = Rgb(0, 0, 0);
-constexpr Color kGrey = Rgb(176, 176, 176);
 
 // A canvas whose inner area is width × height, cleared to white.
 std::unique_ptr<Canvas> MakeCanvas(int width, int height) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QImage>
+
+// The raster arithmetic and row writing shared by the canvas and the device-context functions.
+
+namespace bw {
+
+// a / b rounded down, for b > 0.
+[[nodiscard]] constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// a / b rounded up, for b > 0.
+[[nodiscard]] constexpr std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+  return -FloorDiv(-a, b);
+}
+
+// Sets n pixels from p on. Eight stores a step: at our optimisation level std::fill stays a loop of
+// single stores, which makes a run of 30 pixels more than twice as slow.
+inline void FillRun(QRgb* p, std::int64_t n, QRgb rgb) {
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    p[i] = rgb;
+    p[i + 1] = rgb;
+    p[i + 2] = rgb;
+    p[i + 3] = rgb;
+    p[i + 4] = rgb;
+    p[i + 5] = rgb;
+    p[i + 6] = rgb;
+    p[i + 7] = rgb;
+  }
+  for (; i < n; ++i)
+    p[i] = rgb;
+}
+
+// The rows of a 32-bit image through one pointer to its bits: QImage::scanLine checks for sharing on
+// every call, which costs more than a short run.
+class Raster {
+ public:
+  explicit Raster(QImage& image)
+      : bits_(image.bits()), stride_(image.bytesPerLine()), width_(image.width()), height_(image.height()) {}
+
+  [[nodiscard]] std::int64_t Width() const { return width_; }
+  [[nodiscard]] std::int64_t Height() const { return height_; }
+  [[nodiscard]] QRgb* Row(std::int64_t y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+  // Narrows pixels x0..x1 of row y to the image; false when none of them is on it.
+  [[nodiscard]] bool Clip(std::int64_t y, std::int64_t& x0, std::int64_t& x1) const {
+    if (y < 0 || y >= height_) return false;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min<std::int64_t>(x1, width_ - 1);
+    return x0 <= x1;
+  }
+
+  // Pixels x0..x1 of row y in the colour, clipped.
+  void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, QRgb rgb) const {
+    if (Clip(y, x0, x1)) FillRun(Row(y) + x0, x1 - x0 + 1, rgb);
+  }
+
+  void Dot(std::int64_t x, std::int64_t y, QRgb rgb) const {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = rgb;
+  }
+
+ private:
+  uchar* bits_;            // the image's first row
+  std::int64_t stride_;    // bytes from one row to the next
+  std::int64_t width_;     // pixels in a row
+  std::int64_t height_;    // rows
+};
+
+}  // namespace bw
