@@ -1,6 +1,5 @@
 #include "encoder/vesko_form.h"
 
-
 #include <QPalette>
 #include <QString>
 

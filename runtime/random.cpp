@@ -33,8 +33,8 @@ float Random::Next() {
 }
 
 std::int32_t Random::OneTo(std::int32_t n) {
-  // u has 24 significant bits and n at most 31, so u × n is exact in double precision; it lies in
-  // [0, n) for a positive n and in (n, 0] for a negative one, so the sum always fits 32 bits.
+  // u × n is exact in double precision for any n below 2^29 (u has 24 significant bits). For every
+  // n it lies in [0, n), or in (n, 0] for a negative one, so the sum always fits 32 bits.
   return static_cast<std::int32_t>(std::floor(static_cast<double>(Next()) * n)) + 1;
 }
 
