@@ -1,8 +1,5 @@
 #include "board/board.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/network.h"
 #include "runtime/random.h"
 
@@ -13,13 +10,6 @@ namespace {
 // The eight lines in the order Winner looks at them.
 constexpr std::int32_t kLines[8][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 4, 7},
                                        {2, 5, 8}, {3, 6, 9}, {3, 5, 7}, {1, 5, 9}};
-
-// floor(u × n + 1) for the next u, kept within 1..n should rounding ever reach n + 1.
-std::int32_t DrawOneTo(Random& random, std::int32_t n) {
-  const double u = random.Next();
-  const auto value = static_cast<std::int32_t>(std::floor(u * n + 1));
-  return std::clamp(value, 1, n);
-}
 
 bool OwnsLine(const std::array<std::int32_t, 9>& cells, const std::int32_t (&line)[3]) {
   return cells[line[0] - 1] == 1 && cells[line[1] - 1] == 1 && cells[line[2] - 1] == 1;
@@ -57,7 +47,7 @@ void RandomMove(Board& board, Random& random, std::int32_t player) {
   if (player != 1 && player != 2) return;
   for (;;) {
     random.Reseed();
-    const std::int32_t cell = DrawOneTo(random, 9);
+    const std::int32_t cell = random.OneTo(9);
     if (CellIsFree(board, cell)) {
       Mark(board, player, cell);
       return;
@@ -78,8 +68,8 @@ std::int32_t Winner(const Board& board) {
 void RandomFill(Board& board, Random& random) {
   random.Reseed();
   for (int attempt = 0; attempt < 20; ++attempt) {
-    const std::int32_t player = DrawOneTo(random, 2);
-    const std::int32_t cell = DrawOneTo(random, 9);
+    const std::int32_t player = random.OneTo(2);
+    const std::int32_t cell = random.OneTo(9);
     if (CellIsFree(board, cell)) Mark(board, player, cell);
   }
 }

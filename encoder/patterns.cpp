@@ -1,7 +1,6 @@
 #include "encoder/patterns.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 
 #include "engine/network.h"
@@ -72,7 +71,7 @@ void OrPattern(Network& net, std::int32_t case_number, const ShowMessage& show) 
 
 void RandomXorPattern(Network& net, Random& random, const ShowMessage& show) {
   random.Reseed();
-  const auto case_number = static_cast<std::int32_t>(std::floor(static_cast<double>(random.Next()) * 4)) + 1;
+  const std::int32_t case_number = random.OneTo(4);
   XorPattern(net, case_number, show);
 }
 

@@ -1,7 +1,5 @@
 #include "encoder/vesko_form.h"
 
-#include <cmath>
-
 #include <QPalette>
 #include <QString>
 
@@ -19,11 +17,6 @@
 namespace bw {
 
 namespace {
-
-// A whole number from 0 to n − 1: the integer part of u × n for the generator's next u in [0, 1).
-std::int32_t DrawBelow(Random& random, std::int32_t n) {
-  return static_cast<std::int32_t>(std::floor(static_cast<double>(random.Next()) * n));
-}
 
 // The network's shape as the engine holds it, such as "32-10-5".
 QString ShapeOf(const Network& net) {
@@ -44,8 +37,7 @@ frmVesko::frmVesko(Network& net, Random& random)
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
       }) {
   setWindowTitle("Vesko rev 5");
-  resize(607, 392);  // the client area
-  move(83, 120);
+  setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
   QPalette light_grey = palette();
   light_grey.setColor(QPalette::Window, ToQColor(Rgb(192, 192, 192)));
   setPalette(light_grey);
@@ -163,7 +155,7 @@ void frmVesko::DrawNetClick() {
 
 void frmVesko::TestNetClick() {
   net_.ForwardPass();
-  ListOutputs(net_, *List1);
+  List1->SetEntries(ListOutputs(net_));
 }
 
 void frmVesko::RandomMoveClick() {
@@ -177,7 +169,7 @@ void frmVesko::ClsClick() {
 void frmVesko::Command7Click() {
   for (int i = 0; i < 20; ++i) {
     random_.Reseed();
-    OneHotPattern(net_, DrawBelow(random_, 31));  // input 32 is never the hot one
+    OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
     net_.TrainStep();
   }
   const std::optional<float> average = ShowAverageError();
@@ -192,13 +184,13 @@ void frmVesko::LearnClick() {
   random_.Reseed();
   for (int i = 0; i < 10; ++i) {
     // Inputs 1 and 2 take one row; targets 1 to 4 its xor, xnor, and, or.
-    std::int32_t row = DrawBelow(random_, 4) + 1;
+    std::int32_t row = random_.OneTo(4);
     XorPattern(net_, row, show_);
     XnorPattern(net_, row, 1, 2, 2, show_);
     AndPattern(net_, row, show_);
     OrPattern(net_, row, show_);
     // Inputs 3 and 4 take another row; target 5 its xnor.
-    row = DrawBelow(random_, 4) + 1;
+    row = random_.OneTo(4);
     XnorPattern(net_, row, 3, 4, 5, show_);
     net_.TrainStep();
   }
@@ -209,7 +201,7 @@ void frmVesko::LearnClick() {
 }
 
 std::optional<float> frmVesko::ShowAverageError() {
-  ListOutputErrors(net_, *List1);
+  List1->SetEntries(ListOutputErrors(net_));
   // The average of the errors as listed, that is rounded to five decimals.
   float sum = 0;
   for (int i = 0; i < List1->ListCount(); ++i) {

@@ -1,5 +1,8 @@
 #include "encoder/vesko_form.h"
 
+#include <cmath>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -89,9 +92,10 @@ class VeskoFormTest : public ::testing::Test {
       OneHotPattern(net, static_cast<std::int32_t>(std::floor(static_cast<double>(random.Next()) * 31)));
       net.TrainStep();
     }
-    QListWidget list;
-    ListOutputErrors(net, list);
-    return Entries(list);
+    QStringList entries;
+    for (const std::string& entry : ListOutputErrors(net))
+      entries << QString::fromStdString(entry);
+    return entries;
   }
 
   std::uint64_t now_ = 1'700'000'000'000ULL;
@@ -164,7 +168,7 @@ TEST_F(VeskoFormTest, ControlsHaveTheirCaptionsPlacesAndSettings) {
   EXPECT_TRUE(form_.PicError->AutoRedraw);
   EXPECT_EQ(form_.PicError->ForeColor(), SysColor::ButtonText);
   EXPECT_EQ(form_.size(), QSize(607, 392));
-  EXPECT_EQ(form_.pos(), QPoint(83, 120));
+  EXPECT_EQ(form_.geometry().topLeft(), QPoint(83, 120));  // the client area's corner on the screen
   EXPECT_EQ(form_.palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(form_.Timer1->Interval(), 100);
   EXPECT_EQ(form_.Timer2->Interval(), 40);
@@ -274,11 +278,70 @@ TEST_F(VeskoFormTest, ABatchBelowTheThresholdStartsOverWithoutAChartColumn) {
   EXPECT_EQ(form_.picNet->Image().pixelColor(25, 25), QColor(0, 0, 0));
 }
 
+// The restart threshold on worked averages. Hidden neuron k copies bit k of the hot position's code and
+// output k leans the same way by x, so every output misses its target by sigmoid(−x) = error, whatever
+// the positions drawn. LearnRate 0 keeps the network as it is through the batch.
+TEST_F(VeskoFormTest, AnAverageErrorBelowThreeHundredthsRestartsAndAnyOtherPlots) {
+  struct Case {
+    float error;
+    const char* entry;
+    const char* caption;
+    bool restarts;
+  };
+  for (const Case& c : std::vector<Case>{{0.0412f, " 0.04120", "0.412", false},
+                                         {0.025f, " 0.02500", "0.25", true},
+                                         {0.03001f, " 0.03001", "0.3", false},
+                                         {0.02999f, " 0.02999", "0.3", true}}) {
+    SCOPED_TRACE(c.entry);
+    form_.Command1->Press();
+    const auto x = static_cast<float>(std::log(1 / static_cast<double>(c.error) - 1));
+    for (std::int32_t k = 0; k < 10; ++k) {
+      Neuron& h = net_.HiddenLayer[k];
+      h.Bias = 0;
+      for (std::int32_t i = 0; i < 32; ++i)
+        h.Weights[i] = k < 5 && BitOf(i + 1, static_cast<std::int16_t>(k + 1)) ? 40.0f : -40.0f;
+    }
+    for (std::int32_t m = 0; m < 5; ++m) {
+      Neuron& o = net_.OutputLayer[m];
+      o.Bias = -x;
+      for (std::int32_t k = 0; k < 10; ++k)
+        o.Weights[k] = k == m ? 2 * x : 0.0f;
+    }
+    net_.LearnRate = 0;
+    const std::vector<Neuron> set = net_.OutputLayer;
+    const QImage chart_before = form_.PicError->Image();
+
+    form_.Command7->Press();
+
+    EXPECT_EQ(Entries(*form_.List1), QStringList(5, c.entry));
+    EXPECT_EQ(form_.lblError->Caption(), c.caption);
+    if (c.restarts) {
+      EXPECT_EQ(net_.LearnRate, 1);  // "make net" ran
+      EXPECT_FALSE(SameWeights(net_.OutputLayer, set));
+      EXPECT_TRUE(form_.PicError->Image() == chart_before);
+    } else {
+      EXPECT_EQ(net_.LearnRate, 0);
+      EXPECT_TRUE(SameWeights(net_.OutputLayer, set));
+      // The newest column is the one the chart draws for the average itself.
+      Canvas replica(nullptr, form_.PicError->geometry());
+      replica.SetBackColor(Rgb(0, 0, 0));
+      PlotError(replica, c.error);
+      const QImage& chart = form_.PicError->Image();
+      const int last = chart.width() - 1;
+      for (int y = 0; y < chart.height(); ++y)
+        ASSERT_EQ(chart.pixel(last, y), replica.Image().pixel(last, y)) << "row " << y;
+      EXPECT_FALSE(chart == chart_before);
+    }
+  }
+}
+
 TEST_F(VeskoFormTest, TestNetListsTheOutputsInPlaceOfTheErrors) {
   form_.Command7->Press();
   ASSERT_EQ(form_.List1->ListCount(), 5);
   const QString caption = form_.lblError->Caption();
   const std::vector<Neuron> hidden = net_.HiddenLayer;
+  form_.List1->AddItem("old 6");
+  form_.List1->AddItem("old 7");
 
   form_.Command3->Press();
 
@@ -338,6 +401,30 @@ TEST_F(VeskoFormTest, AHugeWindowKeepsItsCanvasImagesWithinTheScreen) {
   const Canvas& chart = *form_.PicError;
   EXPECT_EQ(chart.Image().size(),
             QSize(static_cast<int>(chart.ScaleWidth()), static_cast<int>(chart.ScaleHeight())));
+}
+
+TEST_F(VeskoFormTest, TheChartKeepsItsHeightAndEveryColumnWhenTheWindowIsShortForAWhile) {
+  // A mark in every column, on the chart's top and bottom inner rows (the inner area is 603 x 93).
+  Canvas& chart = *form_.PicError;
+  for (int x = 0; x < 603; ++x) {
+    chart.PSet(static_cast<float>(x), 0, Rgb(255, 255, 255));
+    chart.PSet(static_cast<float>(x), 92, Rgb(x % 256, 128, 255));
+  }
+  const QImage drawn = chart.Image();
+
+  form_.resize(607, 60);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form_.height(), 60);
+  // The bottom edge of the window cuts into the chart; the chart itself is as tall as ever.
+  EXPECT_EQ(chart.geometry(), QRect(0, 60 - 97, 607, 97));
+  EXPECT_EQ(form_.picNet->height(), 0);
+
+  form_.resize(607, 392);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart.geometry(), QRect(0, 295, 607, 97));
+  EXPECT_EQ(form_.picNet->geometry(), QRect(607 - form_.picNet->width(), 0, form_.picNet->width(), 295));
+  ASSERT_EQ(chart.Image().size(), QSize(603, 93));
+  EXPECT_TRUE(chart.Image() == drawn);
 }
 
 TEST_F(VeskoFormTest, UnloadFreesTheLayersAndKeepsTheVectors) {

@@ -2,30 +2,31 @@
 
 #include <algorithm>
 
-#include <QListWidget>
-#include <QString>
-
 #include "engine/network.h"
 #include "runtime/number_text.h"
 
 namespace bw {
 
-void ListOutputs(const Network& net, QListWidget& list) {
-  list.clear();
+std::vector<std::string> ListOutputs(const Network& net) {
+  std::vector<std::string> entries;
+  entries.reserve(net.OutputLayer.size());
   for (const Neuron& o : net.OutputLayer)
-    list.addItem(QString::fromStdString(SingleText(o.Output)));
+    entries.push_back(SingleText(o.Output));
+  return entries;
 }
 
-void ListOutputErrors(const Network& net, QListWidget& list) {
-  list.clear();
+std::vector<std::string> ListOutputErrors(const Network& net) {
   // A target vector shorter than the output layer (a misshapen engine) ends the list early.
   const std::size_t count = std::min(net.OutputLayer.size(), net.Targets.size());
+  std::vector<std::string> entries;
+  entries.reserve(count);
   for (std::size_t m = 0; m < count; ++m) {
     // e = |Output − Target|, held in single precision
     float e = net.OutputLayer[m].Output - net.Targets[m];
     if (e < 0) e = -e;
-    list.addItem(QString::fromStdString(FormatNumber(e, " 0.00000")));
+    entries.push_back(FormatNumber(e, " 0.00000"));
   }
+  return entries;
 }
 
 }  // namespace bw

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QListWidget>
-
 #include "engine/network.h"
 #include "runtime/random.h"
 
 namespace bw {
 namespace {
 
-QStringList Entries(const QListWidget& list) {
-  QStringList entries;
-  for (int i = 0; i < list.count(); ++i)
-    entries << list.item(i)->text();
-  return entries;
-}
+using Entries = std::vector<std::string>;
 
 class ListingsTest : public ::testing::Test {
  protected:
@@ -30,30 +23,27 @@ class ListingsTest : public ::testing::Test {
 
   Random random_{7};
   Network net_{random_};
-  QListWidget list_;
 };
 
 TEST_F(ListingsTest, ErrorsAreAbsoluteAndRoundedToFiveDecimalsInOutputOrder) {
   Shape({0.3f, 0.3f, 0.0f, 0.0123456f, 0.5f, 0.9f, 0.25f}, {1.0f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.2500049f});
-  ListOutputErrors(net_, list_);
-  EXPECT_EQ(Entries(list_), (QStringList{" 0.70000", " 0.30000", " 1.00000", " 0.01235", " 0.00000",
-                                         " 0.10000", " 0.00000"}));
+  EXPECT_EQ(ListOutputErrors(net_),
+            (Entries{" 0.70000", " 0.30000", " 1.00000", " 0.01235", " 0.00000", " 0.10000", " 0.00000"}));
 }
 
 TEST_F(ListingsTest, OutputsUseTheShortSinglePrecisionForm) {
   Shape({0.5f, 0.731058578f, 1.0f, 0.0f, 0.1f}, {0, 0, 0, 0, 0});
-  ListOutputs(net_, list_);
-  EXPECT_EQ(Entries(list_), (QStringList{"0.5", "0.7310586", "1", "0", "0.1"}));
+  EXPECT_EQ(ListOutputs(net_), (Entries{"0.5", "0.7310586", "1", "0", "0.1"}));
 }
 
-TEST_F(ListingsTest, EachListingReplacesWhatTheListHeld) {
-  Shape({0.3f, 0.6f}, {1.0f, 1.0f});
-  for (const char* old : {"a", "b", "c", "d", "e", "f"})
-    list_.addItem(old);
-  ListOutputErrors(net_, list_);
-  EXPECT_EQ(Entries(list_), (QStringList{" 0.70000", " 0.40000"}));
-  ListOutputs(net_, list_);
-  EXPECT_EQ(Entries(list_), (QStringList{"0.3", "0.6"}));
+TEST_F(ListingsTest, AShortTargetVectorEndsTheErrorsEarlyAndNoLayerListsNothing) {
+  Shape({0.3f, 0.6f, 0.9f}, {1.0f, 1.0f, 1.0f});
+  net_.Targets.resize(2);
+  EXPECT_EQ(ListOutputErrors(net_), (Entries{" 0.70000", " 0.40000"}));
+  EXPECT_EQ(ListOutputs(net_), (Entries{"0.3", "0.6", "0.9"}));
+  net_.EraseNet();
+  EXPECT_EQ(ListOutputErrors(net_), Entries{});
+  EXPECT_EQ(ListOutputs(net_), Entries{});
 }
 
 TEST_F(ListingsTest, AfterATrainingStepTheErrorsAreThoseBeforeTheUpdate) {
@@ -65,8 +55,7 @@ TEST_F(ListingsTest, AfterATrainingStepTheErrorsAreThoseBeforeTheUpdate) {
   net_.SetTarget(2, 0);
   net_.SetTarget(3, 0.9f);
   net_.TrainStep();
-  ListOutputErrors(net_, list_);
-  EXPECT_EQ(Entries(list_), (QStringList{" 0.50000", " 0.50000", " 0.40000"}));
+  EXPECT_EQ(ListOutputErrors(net_), (Entries{" 0.50000", " 0.50000", " 0.40000"}));
 }
 
 }  // namespace

@@ -10,20 +10,6 @@
 namespace bw {
 namespace {
 
-// True when the layers have the shape DimensionNet makes, so that every loop of the step stays
-// inside its vectors.
-bool HasShape(const Network& net) {
-  if (net.Inputs.empty() || net.HiddenLayer.empty() || net.OutputLayer.empty()) return false;
-  if (net.Targets.size() != net.OutputLayer.size()) return false;
-  for (const Neuron& hidden : net.HiddenLayer) {
-    if (hidden.Weights.size() != net.Inputs.size()) return false;
-  }
-  for (const Neuron& out : net.OutputLayer) {
-    if (out.Weights.size() != net.HiddenLayer.size()) return false;
-  }
-  return true;
-}
-
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update).
 // The list is kept in a buffer of the network's own, so a step allocates nothing.
@@ -158,7 +144,7 @@ void Update(Network& net, const std::vector<std::size_t>& nonzero) {
 
 // Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
 bool CheckShape(const Network& net) {
-  const bool ok = HasShape(net);
+  const bool ok = net.HasShape();
   assert(ok && "network layers do not have the shape DimensionNet makes");
   return ok;
 }
@@ -259,6 +245,18 @@ void Network::TrainStep() {
   Forward(*this, nonzero);
   Backward(*this);
   Update(*this, nonzero);
+}
+
+bool Network::HasShape() const {
+  if (Inputs.empty() || HiddenLayer.empty() || OutputLayer.empty()) return false;
+  if (Targets.size() != OutputLayer.size()) return false;
+  for (const Neuron& hidden : HiddenLayer) {
+    if (hidden.Weights.size() != Inputs.size()) return false;
+  }
+  for (const Neuron& out : OutputLayer) {
+    if (out.Weights.size() != HiddenLayer.size()) return false;
+  }
+  return true;
 }
 
 }  // namespace bw

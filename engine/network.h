@@ -70,6 +70,11 @@ class Network {
   // ForwardPass, BackPropagate, UpdateWeights.
   void TrainStep();
 
+  // True when the layers and vectors have the shape DimensionNet makes: at least one input, hidden
+  // and output neuron, every hidden neuron with one weight per input, every output neuron with one
+  // weight per hidden neuron, and one target per output. False for unallocated layers.
+  [[nodiscard]] bool HasShape() const;
+
  private:
   Random& random_;                    // the program's generator, used by RandomScaled and JitterInputs
   std::vector<std::size_t> nonzero_;  // scratch: positions of the nonzero inputs, refilled every pass

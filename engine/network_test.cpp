@@ -402,11 +402,27 @@ TEST_F(NetworkTest, MisshapenLayersAreRefused) {
   EXPECT_EQ(net_.Inputs.size(), 32u);
 }
 
-TEST_F(NetworkTest, NeuronAssignmentCopiesTheWeights) {
-  net_.DimensionNet(2, 1, 1);
-  Neuron copy = net_.HiddenLayer[0];
-  copy.Weights[0] = 3;
-  EXPECT_EQ(net_.HiddenLayer[0].Weights[0], 0.0f);
+TEST_F(NetworkTest, HasShapeOnlyForTheShapeDimensionNetMakes) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Network&);
+    bool shaped;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"as sized", [](Network&) {}, true},
+           {"layers erased", [](Network& n) { n.EraseNet(); }, false},
+           {"no inputs", [](Network& n) { n.Inputs.clear(); }, false},
+           {"a hidden neuron short of a weight", [](Network& n) { n.HiddenLayer[1].Weights.pop_back(); }, false},
+           {"an output neuron with a weight too many", [](Network& n) { n.OutputLayer[0].Weights.push_back(0); },
+            false},
+           {"one target too few", [](Network& n) { n.Targets.pop_back(); }, false},
+           {"an extra hidden neuron", [](Network& n) { n.HiddenLayer.push_back(n.HiddenLayer[0]); }, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    net_.DimensionNet(3, 2, 2);
+    c.spoil(net_);
+    EXPECT_EQ(net_.HasShape(), c.shaped);
+  }
 }
 
 TEST(RandomizeNetTest, DrawsInTheDocumentedOrderAndRanges) {

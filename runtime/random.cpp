@@ -1,6 +1,7 @@
 #include "runtime/random.h"
 
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace bw {
@@ -29,6 +30,12 @@ float Random::Next() {
   state_ += kGoldenGamma;
   // The top 24 bits, scaled by 2^-24, are exact in single precision and stay below 1.
   return static_cast<float>(Mix(state_) >> 40) * 0x1p-24f;
+}
+
+std::int32_t Random::OneTo(std::int32_t n) {
+  // u × n is exact in double precision for any n below 2^29 (u has 24 significant bits). For every
+  // n it lies in [0, n), or in (n, 0] for a negative one, so the sum always fits 32 bits.
+  return static_cast<std::int32_t>(std::floor(static_cast<double>(Next()) * n)) + 1;
 }
 
 void Random::Seed(std::uint64_t seed) {

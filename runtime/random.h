@@ -17,6 +17,10 @@ class Random {
   // The next value u in [0, 1), a multiple of 2^-24 so that it is exact in single precision.
   [[nodiscard]] float Next();
 
+  // A whole number from 1 to n: floor(u × n) + 1 for the next u, computed in double precision, where
+  // it is exact. n is at least 1; a smaller n gives floor(u × n) + 1 all the same, at most 1.
+  [[nodiscard]] std::int32_t OneTo(std::int32_t n);
+
   // Sets the state outright: the same seed replays the same sequence.
   void Seed(std::uint64_t seed);
 

@@ -16,6 +16,27 @@ std::vector<float> Draw(Random& random, int count) {
   return values;
 }
 
+// The seed whose next draw is exactly k × 2^-24: the generator's mixing step undone by hand.
+std::uint64_t SeedForDraw(std::uint32_t k) {
+  auto unshift = [](std::uint64_t y, int s) {
+    std::uint64_t x = y;
+    for (int shift = s; shift < 64; shift += s)
+      x ^= y >> shift;
+    return x;
+  };
+  auto inverse = [](std::uint64_t c) {  // of an odd number, modulo 2^64 (Newton's iteration)
+    std::uint64_t x = c;
+    for (int i = 0; i < 5; ++i)
+      x *= 2 - c * x;
+    return x;
+  };
+  std::uint64_t z = static_cast<std::uint64_t>(k) << 40;
+  z = unshift(z, 31) * inverse(0x94d049bb133111ebULL);
+  z = unshift(z, 27) * inverse(0xbf58476d1ce4e5b9ULL);
+  z = unshift(z, 30);
+  return z - 0x9e3779b97f4a7c15ULL;
+}
+
 TEST(RandomTest, ValuesAreExactMultiplesOfTwoToTheMinus24InUnitInterval) {
   Random random(42);
   double sum = 0;
@@ -106,6 +127,39 @@ TEST(RandomTest, ReplayRepeatsDrawsAndReseedsFromRunToRun) {
   Random d;
   d.Replay(7);
   EXPECT_NE(Draw(c, 10), Draw(d, 10));
+}
+
+// floor(u × n) + 1 on either side of the exact steps k / n, and at the ends of [0, 1).
+TEST(RandomTest, OneToStepsUpExactlyAtEachMultipleOfOneNth) {
+  struct Case {
+    std::int32_t n;
+    std::uint32_t k;  // u = k × 2^-24
+    std::int32_t drawn;
+  };
+  constexpr std::uint32_t kLast = 16777215;  // the largest u, 1 − 2^-24
+  for (const Case& c : std::vector<Case>{{1, 0, 1},
+                                         {1, kLast, 1},
+                                         {2, 8388607, 1},
+                                         {2, 8388608, 2},  // u = 0.5
+                                         {4, 4194303, 1},
+                                         {4, 4194304, 2},  // u = 0.25
+                                         {4, 12582911, 3},
+                                         {4, 12582912, 4},  // u = 0.75
+                                         {4, kLast, 4},
+                                         {9, 0, 1},
+                                         {9, 14913080, 8},  // just below 8 / 9
+                                         {9, 14913081, 9},
+                                         {31, 0, 1},
+                                         {31, 16236015, 30},  // just below 30 / 31
+                                         {31, 16236016, 31},
+                                         {31, kLast, 31}}) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << ", u " << c.k << " x 2^-24");
+    Random random(SeedForDraw(c.k));
+    Random same(SeedForDraw(c.k));
+    ASSERT_EQ(same.Next(), static_cast<float>(c.k) * 0x1p-24f);
+    EXPECT_EQ(random.OneTo(c.n), c.drawn);
+    EXPECT_EQ(random.Next(), same.Next());  // one draw taken, no more
+  }
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ ListBox::ListBox(QWidget* parent, const QRect& place, bool sorted) : QListWidget
   setUniformItemSizes(true);
 }
 
+void ListBox::SetEntries(const std::vector<std::string>& entries) {
+  clear();
+  for (const std::string& entry : entries)
+    addItem(QString::fromStdString(entry));
+}
+
 QString ListBox::List(int index) const {
   const QListWidgetItem* entry = item(index);
   return entry ? entry->text() : QString();

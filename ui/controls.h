@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +54,8 @@ class ListBox : public QListWidget {
   ListBox(QWidget* parent, const QRect& place, bool sorted);
   void Clear() { clear(); }
   void AddItem(const QString& entry) { addItem(entry); }
+  // Empties the list, then adds the entries in their order (UTF-8 texts).
+  void SetEntries(const std::vector<std::string>& entries);
   [[nodiscard]] int ListCount() const { return count(); }
   [[nodiscard]] QString List(int index) const;  // "" outside 0..ListCount() − 1
 };

@@ -68,16 +68,18 @@ void Form::DockControl(QWidget* control, Dock edge) {
 }
 
 void Form::ApplyDocking() {
+  // A docked control keeps its own extent across its edge, even where the form is too small to show
+  // it all: the form's edge then cuts it off, and it shows whole again once the form is large enough.
   QRect free = rect();  // what the controls docked so far leave
   for (const Docked& d : docked_) {
     if (d.edge == Dock::Bottom) {
-      const int h = std::clamp(d.control->height(), 0, std::max(free.height(), 0));
+      const int h = d.control->height();
       d.control->setGeometry(free.left(), free.top() + free.height() - h, free.width(), h);
-      free.setHeight(free.height() - h);
+      free.setHeight(free.height() - std::clamp(h, 0, std::max(free.height(), 0)));
     } else {
-      const int w = std::clamp(d.control->width(), 0, std::max(free.width(), 0));
+      const int w = d.control->width();
       d.control->setGeometry(free.left() + free.width() - w, free.top(), w, free.height());
-      free.setWidth(free.width() - w);
+      free.setWidth(free.width() - std::clamp(w, 0, std::max(free.width(), 0)));
     }
   }
 }

@@ -34,7 +34,8 @@ class Form : public QWidget {
   // Docked controls span their whole edge; the first docked takes its edge first, so a control
   // docked to the bottom before one docked to the right spans the full width, and the right one the
   // height above it. The other dimension is the control's own and can still be set; call
-  // ApplyDocking after setting it.
+  // ApplyDocking after setting it. Docking never changes it: a form too small for the control cuts
+  // it off at the form's edge, and the control shows whole again when the form grows.
   enum class Dock { Bottom, Right };
   void DockControl(QWidget* control, Dock edge);
   void ApplyDocking();

@@ -44,21 +44,6 @@ std::int32_t LayerCount(const Network& net, std::int32_t layer) {
   return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
-// True when every hidden neuron has one weight per input and every output one per hidden neuron,
-// with at least one neuron in each layer.
-bool HasDrawableShape(const Network& net) {
-  if (net.HiddenLayer.empty() || net.OutputLayer.empty()) return false;
-  const std::size_t inputs = net.HiddenLayer.front().Weights.size();
-  if (inputs == 0) return false;
-  for (const Neuron& h : net.HiddenLayer) {
-    if (h.Weights.size() != inputs) return false;
-  }
-  for (const Neuron& o : net.OutputLayer) {
-    if (o.Weights.size() != net.HiddenLayer.size()) return false;
-  }
-  return true;
-}
-
 // A line in the pen colour between two whole-pixel points.
 void LineBetween(Canvas& canvas, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   canvas.Line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
@@ -110,7 +95,7 @@ void DrawBiasCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int
 
 void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
              std::int32_t height) {
-  if (!HasDrawableShape(net)) return;  // an unsized or misshapen engine has nothing to draw
+  if (!net.HasShape()) return;  // an unsized or misshapen engine has nothing to draw
   const auto inputs = static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size());
   const auto hidden = static_cast<std::int32_t>(net.HiddenLayer.size());
   const auto outputs = static_cast<std::int32_t>(net.OutputLayer.size());

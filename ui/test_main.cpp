@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-// Every test program runs with an application object, so window and canvas tests can make widgets.
+// The main of the tests that make widgets: an application object exists before the first test.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);

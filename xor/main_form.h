@@ -32,7 +32,6 @@ class MainForm : public Form {
   void CopyFromNewNet() { xor_.CopyFromNewNet(); }
 
   [[nodiscard]] XorNetwork& XorNet() { return xor_; }
-  [[nodiscard]] Network& Engine() { return net_; }
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }

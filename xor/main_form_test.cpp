@@ -320,20 +320,13 @@ TEST_F(MainFormTest, FirstRoundTrainsTheTwoLastRowsAtRateFour) {
   EXPECT_NE(FromQColor(chart.pixelColor(chart.width() - 1, chart.height() - 1)), Rgb(192, 192, 192));
   EXPECT_EQ(FromQColor(chart.pixelColor(chart.width() - 2, chart.height() - 1)), Rgb(192, 192, 192));
 
-  // The next round trains at that rate, not at 4.
+  // The next round trains at that rate, not at 4: its test puts rows 3 and 0 last.
   Replica next(Xor());
   next.engine.LearnRate = net.LearnRate;
-  form->btnTest->Press();
-  form->List1->Clear();
-  for (int r = 0; r < 4; ++r)
-    form->List1->AddItem(form->lblNetOut[r]->Caption() + " " + QString::number(r));
-  const int worstRow = form->List1->List(3).back().digitValue();
-  const int secondRow = form->List1->List(2).back().digitValue();
-  auto pair = [](int row, int i) { return static_cast<double>(row >> (1 - i) & 1); };
-  const double targets[4] = {0.1, 0.9, 0.9, 0.1};
-  next.Train(32, pair(worstRow, 0), pair(worstRow, 1), targets[worstRow]);
-  next.Train(24, pair(secondRow, 0), pair(secondRow, 1), targets[secondRow]);
+  next.Train(32, 1, 1, 0.1);
+  next.Train(24, 0, 0, 0.1);
   form->btnTrain->Press();
+  EXPECT_EQ(ListEntries(), (std::vector<std::string>{".0449 1", ".0474 2", "1.5490 0", "1.5586 3"}));
   EXPECT_TRUE(next.SameWeights(Xor()));
 }
 

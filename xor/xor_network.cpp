@@ -58,12 +58,7 @@ void XorNetwork::DecayXor(double& factor) {
 }
 
 bool XorNetwork::EngineIs221() const {
-  if (net_.HiddenLayer.size() != 2 || net_.OutputLayer.size() != 1) return false;
-  if (net_.Inputs.size() != 2 || net_.Targets.size() != 1) return false;
-  for (const Neuron& h : net_.HiddenLayer) {
-    if (h.Weights.size() != 2) return false;
-  }
-  return net_.OutputLayer[0].Weights.size() == 2;
+  return net_.HasShape() && net_.Inputs.size() == 2 && net_.HiddenLayer.size() == 2 && net_.OutputLayer.size() == 1;
 }
 
 void XorNetwork::CopyToNewNet() {

@@ -56,8 +56,6 @@ class XorNetwork {
   void ClearXor();
   static void ClearNeuron(Neuron& neuron);
 
-  [[nodiscard]] Network& Engine() { return net_; }
-
  private:
   // True when the engine has exactly the shape DimensionNet(2, 2, 1) makes.
   [[nodiscard]] bool EngineIs221() const;
