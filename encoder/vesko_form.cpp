@@ -39,6 +39,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   setPalette(light_grey);
   setAutoFillBackground(true);
   MakeControls();
+  MakePictureMenusAndHovers();
   MakeTimers();
   Connect();
 }
@@ -74,6 +75,30 @@ void frmVesko::MakeControls() {
   DockControl(PicError, Dock::Bottom);
   DockControl(picNet, Dock::Right);
   ApplyDocking();
+}
+
+// The values under the pointer (the diagram reads the engine it draws, the chart its history),
+// and file names for the pictures' context menus. A click focuses a picture, so its menu key works.
+void frmVesko::MakePictureMenusAndHovers() {
+  picTTT->SetPictureName("encoder-picTTT");
+  picNet->SetPictureName("encoder-picNet");
+  PicError->SetPictureName("encoder-PicError");
+  for (Canvas* c : {picTTT, picNet, PicError})
+    c->setFocusPolicy(Qt::ClickFocus);
+  picNet->SetHoverText([this](int x, int y) {
+    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
+    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
+    return QString::fromStdString(NetHitText(net_, HitNet(net_, 0, w, 0, h, x, y)));
+  });
+  PicError->SetHoverText([this](int x, int) {
+    const std::optional<ChartHistory::Column> column = error_history_.At(x);
+    if (!column) return QString();
+    const QString age = column->age == 0   ? QString("the latest batch")
+                        : column->age == 1 ? QString("1 batch ago")
+                                           : QString("%1 batches ago").arg(column->age);
+    const QString value = QString::fromStdString(FormatNumber(column->value, "0.00000"));
+    return QString("average output error %1, %2").arg(value, age);
+  });
 }
 
 void frmVesko::MakeTimers() {
@@ -132,6 +157,7 @@ void frmVesko::MakeNetClick() {
 void frmVesko::DrawNetClick() {
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  picNet->RefreshHover();
 }
 
 void frmVesko::TestNetClick() {
@@ -155,7 +181,8 @@ void frmVesko::Command7Click() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  PlotError(*PicError, *average);
+  PlotError(*PicError, error_history_, *average);
+  PicError->RefreshHover();
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -175,7 +202,10 @@ void frmVesko::LearnClick() {
     net_.TrainStep();
   }
   const std::optional<float> average = ShowAverageError();
-  if (average) PlotError(*PicError, *average);
+  if (average) {
+    PlotError(*PicError, error_history_, *average);
+    PicError->RefreshHover();
+  }
 }
 
 std::optional<float> frmVesko::ShowAverageError() {

@@ -7,6 +7,7 @@
 #include "encoder/patterns.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/error_chart.h"
 #include "ui/form.h"
 
 namespace bw {
@@ -59,6 +60,7 @@ class frmVesko : public Form {
  private:
   void MakeControls();
   void MakeTimers();
+  void MakePictureMenusAndHovers();
   void Connect();
 
   // Click handlers.
@@ -78,6 +80,7 @@ class frmVesko : public Form {
   Random& random_;          // the program's generator
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
+  ChartHistory error_history_;  // the average errors PicError shows, for its hover text
 };
 
 }  // namespace bw

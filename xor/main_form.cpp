@@ -65,6 +65,33 @@ void MainForm::MakePictures() {
   // Pictures are tab stops of this window, as its tab order says.
   for (Canvas* c : {picNetork, picError, picNet})
     c->setFocusPolicy(Qt::StrongFocus);
+  picNetork->SetPictureName("xor-picNetork");
+  picError->SetPictureName("xor-picError");
+  picNet->SetPictureName("xor-picNet");
+  MakeHoverTexts();
+}
+
+// The values under the pointer: the diagrams read the networks they draw, the chart its history.
+void MainForm::MakeHoverTexts() {
+  picNetork->SetHoverText([this](int x, int y) {
+    const Neuron& h1 = xor_.XorHidden[0];
+    const Neuron& h2 = xor_.XorHidden[1];
+    const DiagramHit hit = HitXorNet(picNetork->ScaleWidth(), picNetork->ScaleHeight(), h1, h2, xor_.XorOut, x, y);
+    return QString::fromStdString(XorHitText(h1, h2, xor_.XorOut, hit));
+  });
+  picNet->SetHoverText([this](int x, int y) {
+    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
+    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
+    return QString::fromStdString(NetHitText(net_, HitNet(net_, 0, w, 0, h, x, y)));
+  });
+  picError->SetHoverText([this](int x, int) {
+    const std::optional<ChartHistory::Column> column = error_history_.At(x);
+    if (!column) return QString();
+    const QString age = column->age == 0   ? QString("the latest round")
+                        : column->age == 1 ? QString("1 round ago")
+                                           : QString("%1 rounds ago").arg(column->age);
+    return QString("total error %1, %2").arg(Formatted(column->value, "##.0000"), age);
+  });
 }
 
 void MainForm::MakeButtons() {
@@ -199,18 +226,21 @@ void MainForm::btnReset_Click() {
   xor_.XorOut.Delta = 0;
   xor_.RandomizeXor();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  picNetork->RefreshHover();
 }
 
 void MainForm::Command1_Click() {
   picNet->Cls();
   net_.DimensionNet(2, 2, 1);
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  picNet->RefreshHover();
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  picNet->RefreshHover();
 }
 
 void MainForm::btnTest_Click() {
@@ -252,8 +282,10 @@ void MainForm::btnTrain_Click() {
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   btnTest_Click();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  picNetork->RefreshHover();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
-  PlotError(*picError, ToSingle(shown));
+  PlotError(*picError, error_history_, ToSingle(shown));
+  picError->RefreshHover();
   net_.LearnRate = shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();

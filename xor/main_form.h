@@ -7,6 +7,7 @@
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/error_chart.h"
 #include "ui/form.h"
 #include "xor/xor_network.h"
 
@@ -93,6 +94,7 @@ class MainForm : public Form {
 
  private:
   void MakePictures();
+  void MakeHoverTexts();
   void MakeButtons();
   void MakeTrainingTable();
   void MakeOutputTable();
@@ -111,6 +113,7 @@ class MainForm : public Form {
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
+  ChartHistory error_history_;  // the total errors picError shows, for its hover text
 };
 
 }  // namespace bw
