@@ -449,9 +449,14 @@ bool Canvas::event(QEvent* event) {
   return true;
 }
 
+QString Canvas::HoverShown() const {
+  // Only a tooltip of ours that is still up: another widget's has other text.
+  const bool ours = !tip_shown_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == tip_shown_;
+  return ours ? tip_shown_ : QString();
+}
+
 void Canvas::RefreshHover() {
-  // Only a tooltip of ours that is still up: another widget's, or one that has closed, stays alone.
-  if (tip_shown_.isEmpty() || !QToolTip::isVisible() || QToolTip::text() != tip_shown_ || !hover_text_) return;
+  if (HoverShown().isEmpty() || !hover_text_) return;
   const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
   if (text == tip_shown_) return;
   tip_shown_ = text;

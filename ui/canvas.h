@@ -88,6 +88,8 @@ class Canvas : public QWidget {
   // Call right after drawing: a tooltip this canvas is showing takes the text for the pointer's
   // place in the new picture, in place, without closing and opening again.
   void RefreshHover();
+  // The text of the tooltip this canvas is showing now; empty when none of its tooltips is up.
+  [[nodiscard]] QString HoverShown() const;
 
   // The picture's name for files, such as "xor-picError"; the save dialog offers it with ".png".
   void SetPictureName(const QString& name) { picture_name_ = name; }
