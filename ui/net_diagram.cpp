@@ -93,7 +93,8 @@ double DiscReach(std::int32_t value) {
 // True when (x, y) lies on the disc of the scaled value centred at (cx, cy); the canvas takes a
 // pixel whose distance rounds to at most the reach.
 bool OnDisc(std::int32_t value, double cx, double cy, double x, double y) {
-  return std::hypot(x - cx, y - cy) <= DiscReach(value) + 0.5;
+  const double reach = DiscReach(value) + 0.5;
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach * reach;
 }
 
 // Distance from (x, y) to the segment from (x1, y1) to (x2, y2).
@@ -102,7 +103,9 @@ double SegmentDistance(double x, double y, double x1, double y1, double x2, doub
   const double dy = y2 - y1;
   const double length2 = dx * dx + dy * dy;
   const double t = length2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / length2, 0.0, 1.0) : 0.0;
-  return std::hypot(x - (x1 + t * dx), y - (y1 + t * dy));
+  const double ex = x - (x1 + t * dx);
+  const double ey = y - (y1 + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
 }
 
 // The nearest line so far whose edge lies within 3 pixels of the pointer; offered in drawing order,
@@ -112,6 +115,11 @@ class NearestLine {
   NearestLine(double x, double y) : x_(x), y_(y) {}
   void Offer(std::int32_t scaled, double x1, double y1, double x2, double y2, const DiagramHit& hit) {
     const double half = static_cast<double>(WeightWidth(scaled)) / 2.0;
+    // Most lines pass far away: their box, widened by the pen and the reach, leaves them out cheaply.
+    const double margin = half + kReach;
+    if (x_ < std::min(x1, x2) - margin || x_ > std::max(x1, x2) + margin || y_ < std::min(y1, y2) - margin ||
+        y_ > std::max(y1, y2) + margin)
+      return;
     const double edge = std::max(0.0, SegmentDistance(x_, y_, x1, y1, x2, y2) - half);
     if (edge <= kReach && (best_.kind == DiagramHit::Kind::Nothing || edge <= edge_)) {
       edge_ = edge;
