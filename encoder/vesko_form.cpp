@@ -28,9 +28,13 @@ std::int32_t DrawBelow(Random& random, std::int32_t n) {
 }  // namespace
 
 frmVesko::frmVesko(Network& net, Random& random)
-    : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
+    : Form(Border::Sizable),
+      net_(net),
+      random_(random),
+      show_([](std::string_view text) {
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }) {
+      }),
+      drawn_(random) {
   setWindowTitle("Vesko rev 5");
   resize(607, 392);  // the client area
   move(83, 120);
@@ -88,7 +92,7 @@ void frmVesko::MakePictureMenusAndHovers() {
   picNet->SetHoverText([this](int x, int y) {
     const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
     const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
-    return QString::fromStdString(NetHitText(net_, HitNet(net_, 0, w, 0, h, x, y)));
+    return QString::fromStdString(NetHitText(drawn_, HitNet(drawn_, 0, w, 0, h, x, y)));
   });
   PicError->SetHoverText([this](int x, int) {
     const std::optional<ChartHistory::Column> column = error_history_.At(x);
@@ -149,6 +153,9 @@ void frmVesko::Resize() {
 
 void frmVesko::MakeNetClick() {
   picNet->Cls();
+  drawn_.HiddenLayer.clear();  // the picture is empty until the next frame
+  drawn_.OutputLayer.clear();
+  picNet->RefreshHover();
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
@@ -157,6 +164,9 @@ void frmVesko::MakeNetClick() {
 void frmVesko::DrawNetClick() {
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  // The hover text reads what this frame shows, not what a batch has changed since.
+  drawn_.HiddenLayer = net_.HiddenLayer;
+  drawn_.OutputLayer = net_.OutputLayer;
   picNet->RefreshHover();
 }
 

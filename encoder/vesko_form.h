@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "engine/network.h"
 #include "encoder/patterns.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -12,7 +13,6 @@
 
 namespace bw {
 
-class Network;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -81,6 +81,7 @@ class frmVesko : public Form {
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
+  Network drawn_;               // the layers as picNet shows them, for its hover text
 };
 
 }  // namespace bw

@@ -84,6 +84,7 @@ TEST_F(VeskoInspectTest, DiagramTooltipTakesTheNewWeightWithTheFrameThatDrawsIt)
   form_.Command7->Press();
   ASSERT_NE(text(), before);
   EXPECT_EQ(QToolTip::text(), before);
+  EXPECT_EQ(HoverAt(*form_.picNet, x, y), before) << "the pointer moving meanwhile reads the picture too";
   form_.Command2->Press();
   EXPECT_EQ(QToolTip::text(), text()) << "in the same pass as the redraw, no events run";
   EXPECT_TRUE(QToolTip::isVisible());

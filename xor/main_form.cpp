@@ -40,7 +40,8 @@ QString Formatted(double v, const char* pattern) {
 
 }  // namespace
 
-MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net), xor_(net) {
+MainForm::MainForm(Network& net, Random& random)
+    : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   MakePictures();
@@ -74,15 +75,14 @@ void MainForm::MakePictures() {
 // The values under the pointer: the diagrams read the networks they draw, the chart its history.
 void MainForm::MakeHoverTexts() {
   picNetork->SetHoverText([this](int x, int y) {
-    const Neuron& h1 = xor_.XorHidden[0];
-    const Neuron& h2 = xor_.XorHidden[1];
-    const DiagramHit hit = HitXorNet(picNetork->ScaleWidth(), picNetork->ScaleHeight(), h1, h2, xor_.XorOut, x, y);
-    return QString::fromStdString(XorHitText(h1, h2, xor_.XorOut, hit));
+    const auto& [h1, h2, out] = drawn_xor_;
+    const DiagramHit hit = HitXorNet(picNetork->ScaleWidth(), picNetork->ScaleHeight(), h1, h2, out, x, y);
+    return QString::fromStdString(XorHitText(h1, h2, out, hit));
   });
   picNet->SetHoverText([this](int x, int y) {
     const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
     const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
-    return QString::fromStdString(NetHitText(net_, HitNet(net_, 0, w, 0, h, x, y)));
+    return QString::fromStdString(NetHitText(drawn_engine_, HitNet(drawn_engine_, 0, w, 0, h, x, y)));
   });
   picError->SetHoverText([this](int x, int) {
     const std::optional<ChartHistory::Column> column = error_history_.At(x);
@@ -92,6 +92,18 @@ void MainForm::MakeHoverTexts() {
                                            : QString("%1 rounds ago").arg(column->age);
     return QString("total error %1, %2").arg(Formatted(column->value, "##.0000"), age);
   });
+}
+
+// The hover texts read what the pictures show, not what training has changed since they were drawn.
+void MainForm::ShowHoverOfXorNet() {
+  drawn_xor_ = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
+  picNetork->RefreshHover();
+}
+
+void MainForm::ShowHoverOfEngineNet() {
+  drawn_engine_.HiddenLayer = net_.HiddenLayer;
+  drawn_engine_.OutputLayer = net_.OutputLayer;
+  picNet->RefreshHover();
 }
 
 void MainForm::MakeButtons() {
@@ -226,21 +238,21 @@ void MainForm::btnReset_Click() {
   xor_.XorOut.Delta = 0;
   xor_.RandomizeXor();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
-  picNetork->RefreshHover();
+  ShowHoverOfXorNet();
 }
 
 void MainForm::Command1_Click() {
   picNet->Cls();
   net_.DimensionNet(2, 2, 1);
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
-  picNet->RefreshHover();
+  ShowHoverOfEngineNet();
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
-  picNet->RefreshHover();
+  ShowHoverOfEngineNet();
 }
 
 void MainForm::btnTest_Click() {
@@ -282,7 +294,7 @@ void MainForm::btnTrain_Click() {
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   btnTest_Click();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
-  picNetork->RefreshHover();
+  ShowHoverOfXorNet();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
   PlotError(*picError, error_history_, ToSingle(shown));
   picError->RefreshHover();

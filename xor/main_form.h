@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QString>
 
+#include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/error_chart.h"
@@ -13,7 +14,6 @@
 
 namespace bw {
 
-class Network;
 class Random;
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
@@ -95,6 +95,9 @@ class MainForm : public Form {
  private:
   void MakePictures();
   void MakeHoverTexts();
+  // Keep the drawn values for the hover texts, and update a shown tooltip from them.
+  void ShowHoverOfXorNet();
+  void ShowHoverOfEngineNet();
   void MakeButtons();
   void MakeTrainingTable();
   void MakeOutputTable();
@@ -114,6 +117,8 @@ class MainForm : public Form {
   long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
   ChartHistory error_history_;  // the total errors picError shows, for its hover text
+  std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them
+  Network drawn_engine_;             // the engine's layers as picNet shows them
 };
 
 }  // namespace bw
