@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "board/board.h"
-#include "engine/network.h"
 #include "encoder/patterns.h"
+#include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/error_chart.h"
@@ -80,6 +80,7 @@ class frmVesko : public Form {
   Random& random_;          // the program's generator
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
+
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
   Network drawn_;               // the layers as picNet shows them, for its hover text
 };

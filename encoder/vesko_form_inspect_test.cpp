@@ -28,7 +28,9 @@ QString HoverAt(Canvas& picture, int x, int y) {
   QHelpEvent event(QEvent::ToolTip, at, picture.mapToGlobal(at));
   QApplication::sendEvent(&picture, &event);
   const QString shown = picture.HoverShown();
-  if (!shown.isEmpty()) EXPECT_EQ(QToolTip::text(), shown);
+  if (!shown.isEmpty()) {
+    EXPECT_EQ(QToolTip::text(), shown);
+  }
   return shown;
 }
 
@@ -100,7 +102,8 @@ TEST_F(VeskoInspectTest, ChartTooltipGivesTheAverageErrorAndItsAge) {
   for (int batch = 0; batch < 3; ++batch)
     form_.Command7->Press();
   const int newest = RoundToInt32(form_.PicError->ScaleWidth()) - 1;
-  const QRegularExpression form("^average output error \\d\\.\\d{5}, (the latest batch|\\d+ batch(es)? ago)$");
+  const QRegularExpression form(
+      "^average output error \\d\\.\\d{5}, (the latest batch|\\d+ batch(es)? ago)$");
   const QString latest = HoverAt(*form_.PicError, newest, 40);
   EXPECT_TRUE(form.match(latest).hasMatch()) << latest.toStdString();
   EXPECT_TRUE(latest.endsWith(", the latest batch"));
@@ -123,8 +126,9 @@ TEST_F(VeskoInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
   QApplication::processEvents();
   const QImage before = form_.grab().toImage();
   const double xh = LayerX(1, 0, W());
-  for (const auto& [picture, at] : {std::pair{form_.picNet, QPoint(RoundToInt32(xh), NeuronY(net_, 1, 0, 0, H()))},
-                                    std::pair{form_.PicError, QPoint(RoundToInt32(form_.PicError->ScaleWidth()) - 1, 10)}}) {
+  for (const auto& [picture, at] :
+       {std::pair{form_.picNet, QPoint(RoundToInt32(xh), NeuronY(net_, 1, 0, 0, H()))},
+        std::pair{form_.PicError, QPoint(RoundToInt32(form_.PicError->ScaleWidth()) - 1, 10)}}) {
     ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
     form_.Command2->Press();  // a frame with the tooltip up
     QApplication::processEvents();

@@ -434,10 +434,10 @@ void Canvas::FitImage() {
 }
 
 bool Canvas::event(QEvent* event) {
-  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  if (event->type() != QEvent::ToolTip || !hover_text_) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   hover_at_ = help->pos();
-  const QString text = hover_text_ ? hover_text_(hover_at_.x() - 2, hover_at_.y() - 2) : QString();
+  const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
   if (text.isEmpty()) {
     QToolTip::hideText();
     tip_shown_.clear();
@@ -485,10 +485,10 @@ void Canvas::SetSaveDialog(SaveDialog dialog) {
 
 void Canvas::SavePictureAs() {
   const QString suggested = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
-  const QString path =
-      SaveDialogHook() ? SaveDialogHook()(this, suggested)
-                       : QFileDialog::getSaveFileName(this, QString::fromUtf8("Save Picture As"),
-                                                      QDir::current().filePath(suggested), "PNG images (*.png)");
+  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested)
+                                        : QFileDialog::getSaveFileName(
+                                              this, QString::fromUtf8("Save Picture As"),
+                                              QDir::current().filePath(suggested), "PNG images (*.png)");
   if (!path.isEmpty()) SavePng(path);
 }
 
@@ -499,7 +499,8 @@ bool Canvas::SavePng(const QString& path) {
   if (!file.open(QIODevice::WriteOnly)) {
     reason = file.errorString();
   } else if (!image_.save(&file, "PNG")) {
-    reason = file.error() != QFileDevice::NoError ? file.errorString() : QString("the image could not be encoded");
+    reason =
+        file.error() != QFileDevice::NoError ? file.errorString() : QString("the image could not be encoded");
     file.cancelWriting();
   } else if (!file.commit()) {
     reason = file.errorString();

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -436,7 +436,8 @@ TEST_F(PictureFileTest, AFailedSaveShowsPathAndReasonAndLeavesNoFile) {
     messages.clear();
     EXPECT_FALSE(canvas.SavePng(path));
     ASSERT_EQ(messages.size(), 1) << path.toStdString();
-    EXPECT_TRUE(messages[0].startsWith("Could not save the picture to " + path + ": ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Could not save the picture to " + path + ": "))
+        << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), QString("Could not save the picture to " + path + ": ").size());
     EXPECT_FALSE(QFileInfo::exists(path));
   }
@@ -487,7 +488,8 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   };
 
   QApplication::clipboard()->clear();
-  EXPECT_EQ(pickFromMenu("Copy Picture"), (QStringList{"Copy Picture", QString::fromUtf8("Save Picture As\u2026")}));
+  EXPECT_EQ(pickFromMenu("Copy Picture"),
+            (QStringList{"Copy Picture", QString::fromUtf8("Save Picture As\u2026")}));
   EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), canvas.Image());
 
   pickFromMenu(QString::fromUtf8("Save Picture As\u2026"));

@@ -22,8 +22,8 @@ void PlotError(Canvas& canvas, float error);
 class ChartHistory {
  public:
   struct Column {
-    float value;        // exactly as it was given to the chart
-    std::int64_t age;   // values added after it: 0 for the newest
+    float value;       // exactly as it was given to the chart
+    std::int64_t age;  // values added after it: 0 for the newest
   };
 
   // Records value as the newest column of a chart width columns wide.

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/canvas.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -313,10 +313,12 @@ DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std
 
   // Output bias discs lie over everything, then hidden ones, the later over the earlier.
   for (std::int32_t k = outputs - 1; k >= 0; --k) {
-    if (OnDisc(Scaled(net.OutputLayer[k].Bias, -2), xo, NeuronY(net, 2, k, top, height), px, py)) return Disc(2, k);
+    if (OnDisc(Scaled(net.OutputLayer[k].Bias, -2), xo, NeuronY(net, 2, k, top, height), px, py))
+      return Disc(2, k);
   }
   for (std::int32_t c = hidden - 1; c >= 0; --c) {
-    if (OnDisc(Scaled(net.HiddenLayer[c].Bias, -4), xh, NeuronY(net, 1, c, top, height), px, py)) return Disc(1, c);
+    if (OnDisc(Scaled(net.HiddenLayer[c].Bias, -4), xh, NeuronY(net, 1, c, top, height), px, py))
+      return Disc(1, c);
   }
 
   // Lines in drawing order.
@@ -381,19 +383,24 @@ std::string NetHitText(const Network& net, const DiagramHit& hit) {
   const Neuron& n = layer[hit.index];
   const std::string name = LayerName(hit.layer, hit.index, true);
   if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
-  if (hit.kind != DiagramHit::Kind::Line || hit.from < 0 || static_cast<std::size_t>(hit.from) >= n.Weights.size())
+  if (hit.kind != DiagramHit::Kind::Line || hit.from < 0 ||
+      static_cast<std::size_t>(hit.from) >= n.Weights.size())
     return {};
-  return LayerName(hit.layer - 1, hit.from, true) + " \u2192 " + name + ": weight " + Value(n.Weights[hit.from]);
+  return LayerName(hit.layer - 1, hit.from, true) + " \u2192 " + name + ": weight " +
+         Value(n.Weights[hit.from]);
 }
 
-std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out, const DiagramHit& hit) {
+std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
+                       const DiagramHit& hit) {
   if (hit.kind == DiagramHit::Kind::Nothing || hit.layer < 1 || hit.layer > 2) return {};
   if (hit.index < 0 || hit.index > (hit.layer == 1 ? 1 : 0)) return {};
   const Neuron& n = hit.layer == 2 ? out : hit.index == 0 ? hidden1 : hidden2;
   const std::string name = LayerName(hit.layer, hit.index, false);
   if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
-  if (hit.from < 0 || static_cast<std::size_t>(hit.from) >= std::min<std::size_t>(n.Weights.size(), 2)) return {};
-  return LayerName(hit.layer - 1, hit.from, false) + " \u2192 " + name + ": weight " + Value(n.Weights[hit.from]);
+  if (hit.from < 0 || static_cast<std::size_t>(hit.from) >= std::min<std::size_t>(n.Weights.size(), 2))
+    return {};
+  return LayerName(hit.layer - 1, hit.from, false) + " \u2192 " + name + ": weight " +
+         Value(n.Weights[hit.from]);
 }
 
 }  // namespace bw

@@ -20,8 +20,8 @@ void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t
 [[nodiscard]] std::int32_t LayerX(std::int32_t layer, std::int32_t left, std::int32_t width);
 
 // y of the neuron at index (from 0) in a layer: the middle of its band among the layer's neurons.
-[[nodiscard]] std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index, std::int32_t top,
-                                   std::int32_t height);
+[[nodiscard]] std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index,
+                                   std::int32_t top, std::int32_t height);
 
 // Pen green and −value wide below 0, red and value wide above 0, blue and 1 wide at 0.
 void SetWeightPen(Canvas& canvas, std::int32_t value);

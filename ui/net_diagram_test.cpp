@@ -313,12 +313,11 @@ TEST_F(NetDiagramTest, UnsizedNetworkDrawsNothing) {
   EXPECT_EQ(PixelAt(*canvas, 50, 50), kWhite);
 }
 
-
 }  // namespace
 
 void PrintTo(const DiagramHit& hit, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(hit.kind) << ", layer " << hit.layer << ", index " << hit.index << ", from "
-      << hit.from << "}";
+  *os << "{kind " << static_cast<int>(hit.kind) << ", layer " << hit.layer << ", index " << hit.index
+      << ", from " << hit.from << "}";
 }
 
 namespace {
@@ -329,9 +328,9 @@ namespace {
 // outputs at 40, 120, 200, 280, 360.
 TEST_F(NetDiagramTest, HitNetFindsTheDrawnElementUnderThePointer) {
   net_.DimensionNet(32, 10, 5);
-  net_.HiddenLayer[6].Bias = -1;         // bias disc of hidden 7 reaches 9 pixels
-  net_.HiddenLayer[0].Weights[0] = -5;   // input 1 → hidden 1 is 10 pixels wide
-  net_.OutputLayer[4].Delta = 0.02f;     // error-term disc of output 5 reaches 19 pixels
+  net_.HiddenLayer[6].Bias = -1;        // bias disc of hidden 7 reaches 9 pixels
+  net_.HiddenLayer[0].Weights[0] = -5;  // input 1 → hidden 1 is 10 pixels wide
+  net_.OutputLayer[4].Delta = 0.02f;    // error-term disc of output 5 reaches 19 pixels
   using K = DiagramHit::Kind;
   struct Case {
     const char* what;
@@ -341,7 +340,10 @@ TEST_F(NetDiagramTest, HitNetFindsTheDrawnElementUnderThePointer) {
   const Case cases[] = {
       {"midpoint of input 5 → hidden 3", 200, 78, {K::Line, 1, 2, 4}},
       {"three tenths along hidden 2 → output 5", 360, 150, {K::Line, 2, 4, 1}},
-      {"crossing of hidden 1 → output 4 and hidden 7 → output 1: the later drawn", 400, 150, {K::Line, 2, 0, 6}},
+      {"crossing of hidden 1 → output 4 and hidden 7 → output 1: the later drawn",
+       400,
+       150,
+       {K::Line, 2, 0, 6}},
       {"disc centre of hidden 7, 37 lines under it", 300, 260, {K::Disc, 1, 6, 0}},
       {"disc centre of output 3", 500, 200, {K::Disc, 2, 2, 0}},
       {"8 px right of hidden 7: still its wide disc", 308, 260, {K::Disc, 1, 6, 0}},
@@ -389,7 +391,10 @@ TEST(XorDiagramHitTest, HitXorNetFindsTheDrawnElementUnderThePointer) {
   const Case cases[] = {
       {"midpoint of input 1 → hidden 1", 130, 30, {K::Line, 1, 0, 0}},
       {"midpoint of input 2 → hidden 2", 130, 170, {K::Line, 1, 1, 1}},
-      {"crossing of input 1 → hidden 2 and input 2 → hidden 1: the later drawn", 130, 100, {K::Line, 1, 0, 1}},
+      {"crossing of input 1 → hidden 2 and input 2 → hidden 1: the later drawn",
+       130,
+       100,
+       {K::Line, 1, 0, 1}},
       {"midpoint of hidden 1 → output", 280, 65, {K::Line, 2, 0, 0}},
       {"between the output's two lines, nearer hidden 1's", 334, 99, {K::Line, 2, 0, 0}},
       {"between the output's two lines, nearer hidden 2's", 334, 101, {K::Line, 2, 0, 1}},

@@ -116,7 +116,8 @@ class MainForm : public Form {
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
-  ChartHistory error_history_;  // the total errors picError shows, for its hover text
+
+  ChartHistory error_history_;       // the total errors picError shows, for its hover text
   std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them
   Network drawn_engine_;             // the engine's layers as picNet shows them
 };

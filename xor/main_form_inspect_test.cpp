@@ -26,7 +26,9 @@ QString HoverAt(Canvas& picture, int x, int y) {
   QHelpEvent event(QEvent::ToolTip, at, picture.mapToGlobal(at));
   QApplication::sendEvent(&picture, &event);
   const QString shown = picture.HoverShown();
-  if (!shown.isEmpty()) EXPECT_EQ(QToolTip::text(), shown);
+  if (!shown.isEmpty()) {
+    EXPECT_EQ(QToolTip::text(), shown);
+  }
   return shown;
 }
 
@@ -77,25 +79,26 @@ TEST_F(MainFormInspectTest, ChartHoverGivesEachRoundsTotalErrorAndAge) {
 TEST_F(MainFormInspectTest, DiagramHoverNamesTheLineOrDiscAndFollowsEveryRound) {
   // picNetork is 389 × 199 inside: input 1 at (39, 30), hidden 1 at (214, 30).
   const XorNetwork& x = form->XorNet();
-  EXPECT_EQ(HoverAt(*form->picNetork, 126, 30), QString::fromUtf8("input 1 \u2192 hidden 1: weight ") +
-                                                     Single(x.XorHidden[0].Weights[0]));
+  EXPECT_EQ(HoverAt(*form->picNetork, 126, 30),
+            QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]));
   const QString old = QToolTip::text();
   QApplication::processEvents();
   form->btnTrain->Press();
   // Right after the round, without running events, the shown tooltip already has the new weight.
   EXPECT_EQ(QToolTip::text().toStdString(),
-            (QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0])).toStdString());
+            (QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]))
+                .toStdString());
   EXPECT_NE(QToolTip::text(), old);
 
-  EXPECT_EQ(HoverAt(*form->picNetork, 214, 169), "hidden 2: bias " + Single(x.XorHidden[1].Bias) + ", delta " +
-                                                     Single(x.XorHidden[1].Delta) + ", output " +
+  EXPECT_EQ(HoverAt(*form->picNetork, 214, 169), "hidden 2: bias " + Single(x.XorHidden[1].Bias) +
+                                                     ", delta " + Single(x.XorHidden[1].Delta) + ", output " +
                                                      Single(x.XorHidden[1].Output));
   EXPECT_EQ(HoverAt(*form->picNetork, 5, 100), "");
 
   // The engine's copy in picNet (389 × 198 inside): hidden 1 sits at (194, 50).
-  EXPECT_EQ(HoverAt(*form->picNet, 194, 50), "hidden 1: bias " + Single(net.HiddenLayer[0].Bias) + ", delta " +
-                                                  Single(net.HiddenLayer[0].Delta) + ", output " +
-                                                  Single(net.HiddenLayer[0].Output));
+  EXPECT_EQ(HoverAt(*form->picNet, 194, 50), "hidden 1: bias " + Single(net.HiddenLayer[0].Bias) +
+                                                 ", delta " + Single(net.HiddenLayer[0].Delta) + ", output " +
+                                                 Single(net.HiddenLayer[0].Output));
 }
 
 TEST_F(MainFormInspectTest, EnterOnTheFocusedTrainButtonRunsOneRound) {
