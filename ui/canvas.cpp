@@ -483,12 +483,24 @@ void Canvas::SetSaveDialog(SaveDialog dialog) {
   SaveDialogHook() = std::move(dialog);
 }
 
+namespace {
+
+// The standard save dialog, in the current folder, adding ".png" to a name typed without a suffix.
+QString AskForPngPath(QWidget* parent, const QString& suggested) {
+  QFileDialog dialog(parent, "Save Picture As", QDir::currentPath(), "PNG images (*.png)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(suggested);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().front()
+             : QString();
+}
+
+}  // namespace
+
 void Canvas::SavePictureAs() {
   const QString suggested = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
-  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested)
-                                        : QFileDialog::getSaveFileName(
-                                              this, QString::fromUtf8("Save Picture As"),
-                                              QDir::current().filePath(suggested), "PNG images (*.png)");
+  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested) : AskForPngPath(this, suggested);
   if (!path.isEmpty()) SavePng(path);
 }
 
