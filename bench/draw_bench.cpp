@@ -1,5 +1,6 @@
 // Cost of the two drawings that run on timers: one frame of the encoder window's network diagram
-// and one column of an error chart, headless.
+// and one column of an error chart, headless; and of the hover values: finding what lies under the
+// pointer, and a frame that updates a tooltip shown over the diagram.
 
 #include <algorithm>
 #include <cstdint>
@@ -7,10 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QString>
+#include <QToolTip>
 
 #include "engine/network.h"
+#include "runtime/number_text.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
@@ -121,5 +127,71 @@ void BM_PlotError(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlotError);
+
+// What lies under the pointer on the encoder window's diagram, averaged over a grid of pointer
+// places that covers the whole picture: discs, lines, crossings and empty space.
+void BM_HitNet(benchmark::State& state) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  MakeTrainedNet(net);
+  constexpr std::int32_t kWidth = 435;
+  constexpr std::int32_t kHeight = 291;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bw::HitNet(net, 0, kWidth, 0, kHeight, x, y));
+    x += 37;
+    if (x >= kWidth) {
+      x -= kWidth;
+      y = (y + 13) % kHeight;
+    }
+  }
+}
+BENCHMARK(BM_HitNet);
+
+// One frame of the encoder diagram as its window draws it (clear, draw, refresh the hover text,
+// run the resulting paints), without a tooltip (0) and with one shown over a line whose weight
+// changes every frame (1), so the shown text is replaced every time.
+void BM_EncoderFrameTooltip(benchmark::State& state) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  MakeTrainedNet(net);
+  bw::Canvas canvas(nullptr, QRect(0, 0, 439, 295));
+  canvas.SetBackColor(bw::Rgb(0, 0, 0));
+  const std::int32_t width = bw::RoundToInt32(canvas.ScaleWidth());
+  const std::int32_t height = bw::RoundToInt32(canvas.ScaleHeight());
+  canvas.SetHoverText([&](int px, int py) {
+    return QString::fromStdString(bw::NetHitText(net, bw::HitNet(net, 0, width, 0, height, px, py)));
+  });
+  canvas.show();
+  canvas.activateWindow();
+  for (int i = 0; i < 10; ++i)
+    QApplication::processEvents();
+  // Hidden 2 to output 4, three tenths of the way.
+  const double xh = bw::LayerX(1, 0, width);
+  const double xo = bw::LayerX(2, 0, width);
+  const double yh = bw::NeuronY(net, 1, 1, 0, height);
+  const double yo = bw::NeuronY(net, 2, 3, 0, height);
+  const QPoint at(bw::RoundToInt32(xh + 0.3 * (xo - xh)) + 2, bw::RoundToInt32(yh + 0.3 * (yo - yh)) + 2);
+  if (state.range(0) == 1) {
+    QHelpEvent event(QEvent::ToolTip, at, canvas.mapToGlobal(at));
+    QApplication::sendEvent(&canvas, &event);
+    if (canvas.HoverShown().isEmpty()) state.SkipWithError("no tooltip came up");
+  }
+  float& weight = net.OutputLayer[3].Weights[1];
+  const float base = weight;
+  int frame = 0;
+  for (auto _ : state) {
+    weight = base + 1e-4f * static_cast<float>(frame++ % 50);
+    canvas.Cls();
+    bw::DrawNet(canvas, net, 0, width, 0, height);
+    canvas.RefreshHover();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(canvas.Image().constBits());
+  }
+  if (state.range(0) == 1 && !QToolTip::isVisible()) state.SkipWithError("the tooltip closed during the run");
+  QToolTip::hideText();
+}
+BENCHMARK(BM_EncoderFrameTooltip)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -33,9 +33,13 @@ void DescribeBatch(const Network& net, Canvas& diagram, Canvas& chart, float ave
 }  // namespace
 
 frmVesko::frmVesko(Network& net, Random& random)
-    : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
+    : Form(Border::Sizable),
+      net_(net),
+      random_(random),
+      show_([](std::string_view text) {
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }) {
+      }),
+      drawn_(random) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
   QPalette light_grey = palette();
@@ -43,6 +47,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   setPalette(light_grey);
   setAutoFillBackground(true);
   MakeControls();
+  MakePictureMenusAndHovers();
   MakeTimers();
   Connect();
   NameControls();
@@ -79,6 +84,30 @@ void frmVesko::MakeControls() {
   DockControl(PicError, Dock::Bottom);
   DockControl(picNet, Dock::Right);
   ApplyDocking();
+}
+
+// The values under the pointer (the diagram reads the engine it draws, the chart its history),
+// and file names for the pictures' context menus. A click focuses a picture, so its menu key works.
+void frmVesko::MakePictureMenusAndHovers() {
+  picTTT->SetPictureName("encoder-picTTT");
+  picNet->SetPictureName("encoder-picNet");
+  PicError->SetPictureName("encoder-PicError");
+  for (Canvas* c : {picTTT, picNet, PicError})
+    c->setFocusPolicy(Qt::ClickFocus);
+  picNet->SetHoverText([this](int x, int y) {
+    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
+    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
+    return QString::fromStdString(NetHitText(drawn_, HitNet(drawn_, 0, w, 0, h, x, y)));
+  });
+  PicError->SetHoverText([this](int x, int) {
+    const std::optional<ChartHistory::Column> column = error_history_.At(x);
+    if (!column) return QString();
+    const QString age = column->age == 0   ? QString("the latest batch")
+                        : column->age == 1 ? QString("1 batch ago")
+                                           : QString("%1 batches ago").arg(column->age);
+    const QString value = QString::fromStdString(FormatNumber(column->value, "0.00000"));
+    return QString("average output error %1, %2").arg(value, age);
+  });
 }
 
 void frmVesko::MakeTimers() {
@@ -142,6 +171,9 @@ void frmVesko::Resize() {
 
 void frmVesko::MakeNetClick() {
   picNet->Cls();
+  drawn_.HiddenLayer.clear();  // the picture is empty until the next frame
+  drawn_.OutputLayer.clear();
+  picNet->RefreshHover();
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
@@ -151,6 +183,10 @@ void frmVesko::MakeNetClick() {
 void frmVesko::DrawNetClick() {
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  // The hover text reads what this frame shows, not what a batch has changed since.
+  drawn_.HiddenLayer = net_.HiddenLayer;
+  drawn_.OutputLayer = net_.OutputLayer;
+  picNet->RefreshHover();
 }
 
 void frmVesko::TestNetClick() {
@@ -174,8 +210,9 @@ void frmVesko::Command7Click() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  PlotError(*PicError, *average);
+  PlotError(*PicError, error_history_, *average);
   DescribeBatch(net_, *picNet, *PicError, *average);
+  PicError->RefreshHover();
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -196,8 +233,9 @@ void frmVesko::LearnClick() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  PlotError(*PicError, *average);
+  PlotError(*PicError, error_history_, *average);
   DescribeBatch(net_, *picNet, *PicError, *average);
+  PicError->RefreshHover();
 }
 
 std::optional<float> frmVesko::ShowAverageError() {

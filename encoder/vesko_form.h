@@ -5,13 +5,14 @@
 
 #include "board/board.h"
 #include "encoder/patterns.h"
+#include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/error_chart.h"
 #include "ui/form.h"
 
 namespace bw {
 
-class Network;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -59,6 +60,7 @@ class frmVesko : public Form {
  private:
   void MakeControls();
   void MakeTimers();
+  void MakePictureMenusAndHovers();
   void Connect();
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
@@ -80,6 +82,9 @@ class frmVesko : public Form {
   Random& random_;          // the program's generator
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
+
+  ChartHistory error_history_;  // the average errors PicError shows, for its hover text
+  Network drawn_;               // the layers as picNet shows them, for its hover text
 };
 
 }  // namespace bw

@@ -1,15 +1,23 @@
 // Makes the documentation's pictures of the two windows, headless and the same every time:
 //   screenshot xor OUT.png      the XOR workbench after 200 training rounds
 //   screenshot encoder OUT.png  the encoder workbench after 100 batches, the diagram redrawn
+//   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
+//                                     tooltip, which is a window of its own, drawn onto the picture
 #include <cstdio>
 #include <cstring>
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QPolygon>
+#include <QToolTip>
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "runtime/rounding.h"
+#include "ui/net_diagram.h"
 #include "xor/main_form.h"
 
 namespace {
@@ -17,6 +25,65 @@ namespace {
 bool Save(QWidget& window, const char* path) {
   QApplication::processEvents();
   if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
+// The tooltip comes up only over an active window.
+void Activate(QWidget& window) {
+  window.activateWindow();
+  for (int i = 0; i < 10 && QApplication::activeWindow() != &window; ++i)
+    QApplication::processEvents();
+}
+
+// Inner pixel of picNet halfway along the line from input 9 into hidden 4, or the nearest point
+// along it where that line, not a crossing one, is under the pointer.
+QPoint PointOnALine(bw::frmVesko& form, const bw::Network& net) {
+  const std::int32_t w = bw::RoundToInt32(form.picNet->ScaleWidth());
+  const std::int32_t h = bw::RoundToInt32(form.picNet->ScaleHeight());
+  const double xi = bw::LayerX(0, 0, w);
+  const double xh = bw::LayerX(1, 0, w);
+  const double yi = bw::NeuronY(net, 0, 8, 0, h);
+  const double yh = bw::NeuronY(net, 1, 3, 0, h);
+  const bw::DiagramHit wanted{bw::DiagramHit::Kind::Line, 1, 3, 8};
+  QPoint at(bw::RoundToInt32((xi + xh) / 2), bw::RoundToInt32((yi + yh) / 2));
+  for (int step = 0; step < 40; ++step) {
+    const double t = 0.5 + (step % 2 == 0 ? 1 : -1) * 0.01 * (step / 2);
+    const QPoint p(bw::RoundToInt32(xi + t * (xh - xi)), bw::RoundToInt32(yi + t * (yh - yi)));
+    if (bw::HitNet(net, 0, w, 0, h, p.x(), p.y()) == wanted) return p;
+  }
+  return at;
+}
+
+// The form with the pointer over inner pixel at of picNet: the tooltip's own window and an arrow
+// pointer are drawn onto the form's picture where they stand on the screen.
+bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
+  Activate(form);
+  const QPoint local = at + QPoint(2, 2);  // inside the picture's border
+  QHelpEvent event(QEvent::ToolTip, local, form.picNet->mapToGlobal(local));
+  QApplication::sendEvent(form.picNet, &event);
+  QApplication::processEvents();
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->inherits("QTipLabel")) tip = w;
+  }
+  if (!tip) {
+    std::fprintf(stderr, "no tooltip came up\n");
+    return false;
+  }
+  QPixmap picture = form.grab();
+  QPainter painter(&picture);
+  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  painter.drawPixmap(tip->pos() - origin, tip->grab());
+  const QPoint tipOfArrow = form.picNet->mapTo(&form, local);
+  QPolygon arrow;
+  arrow << QPoint(0, 0) << QPoint(0, 16) << QPoint(4, 12) << QPoint(7, 18) << QPoint(9, 17) << QPoint(6, 11)
+        << QPoint(11, 11);
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::white);
+  painter.drawPolygon(arrow.translated(tipOfArrow));
+  painter.end();
+  if (picture.save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);
   return false;
 }
@@ -31,7 +98,7 @@ bool XorPicture(const char* path) {
   return Save(form, path);
 }
 
-bool EncoderPicture(const char* path) {
+bool EncoderPicture(const char* path, bool hover) {
   // A seeded generator and a clock that moves 100 ms a batch.
   bw::Random random(2024);
   std::uint64_t now = 0;
@@ -44,18 +111,20 @@ bool EncoderPicture(const char* path) {
   for (int batch = 0; batch < 100; ++batch, now += 100'000'000)
     form.Command7->Press();
   form.Command2->Press();
-  return Save(form, path);
+  if (!hover) return Save(form, path);
+  return SaveWithTooltip(form, path, PointOnALine(form, net));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "xor") != 0 && std::strcmp(argv[1], "encoder") != 0)) {
-    std::fprintf(stderr, "usage: screenshot xor|encoder OUT.png\n");
+  const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
+  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover"))) {
+    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool saved = std::strcmp(argv[1], "xor") == 0 ? XorPicture(argv[2]) : EncoderPicture(argv[2]);
+  const bool saved = is("xor") ? XorPicture(argv[2]) : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }

@@ -5,11 +5,20 @@
 #include <cstdint>
 #include <limits>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSaveFile>
+#include <QToolTip>
 
 #include "runtime/rounding.h"
 #include "ui/program.h"
@@ -199,6 +208,11 @@ void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
     band.AddRow(run, y, pen.raster.Width());
     if (run.lo <= run.hi) pen.Span(y, run.lo, run.hi);
   }
+}
+
+Canvas::SaveDialog& SaveDialogHook() {
+  static Canvas::SaveDialog dialog;
+  return dialog;
 }
 
 }  // namespace
@@ -420,6 +434,96 @@ void Canvas::FitImage() {
     painter.drawImage(0, 0, image_);
   }
   image_ = std::move(fitted);
+}
+
+bool Canvas::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip || !hover_text_) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  hover_at_ = help->pos();
+  const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    tip_shown_.clear();
+    event->ignore();
+  } else {
+    tip_shown_ = text;
+    QToolTip::showText(help->globalPos(), text, this, rect());
+  }
+  return true;
+}
+
+QString Canvas::HoverShown() const {
+  // Only a tooltip of ours that is still up: another widget's has other text.
+  const bool ours = !tip_shown_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == tip_shown_;
+  return ours ? tip_shown_ : QString();
+}
+
+void Canvas::RefreshHover() {
+  if (HoverShown().isEmpty() || !hover_text_) return;
+  const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
+  if (text == tip_shown_) return;
+  tip_shown_ = text;
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(mapToGlobal(hover_at_), text, this, rect());  // same widget: updated in place
+  }
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction("Copy Picture", this, &Canvas::CopyPicture);
+  menu.addAction(QString::fromUtf8("Save Picture As\u2026"), this, &Canvas::SavePictureAs);
+  menu.exec(event->globalPos());
+}
+
+void Canvas::CopyPicture() {
+  FitImage();
+  QGuiApplication::clipboard()->setImage(image_);
+}
+
+void Canvas::SetSaveDialog(SaveDialog dialog) {
+  SaveDialogHook() = std::move(dialog);
+}
+
+namespace {
+
+// The standard save dialog, in the current folder, adding ".png" to a name typed without a suffix.
+QString AskForPngPath(QWidget* parent, const QString& suggested) {
+  QFileDialog dialog(parent, "Save Picture As", QDir::currentPath(), "PNG images (*.png)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(suggested);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().front()
+             : QString();
+}
+
+}  // namespace
+
+void Canvas::SavePictureAs() {
+  const QString suggested = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
+  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested) : AskForPngPath(this, suggested);
+  if (!path.isEmpty()) SavePng(path);
+}
+
+bool Canvas::SavePng(const QString& path) {
+  FitImage();
+  QSaveFile file(path);
+  QString reason;
+  if (!file.open(QIODevice::WriteOnly)) {
+    reason = file.errorString();
+  } else if (!image_.save(&file, "PNG")) {
+    reason =
+        file.error() != QFileDevice::NoError ? file.errorString() : QString("the image could not be encoded");
+    file.cancelWriting();
+  } else if (!file.commit()) {
+    reason = file.errorString();
+  }
+  if (reason.isEmpty()) return true;
+  MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
+         "Save Picture As");
+  return false;
 }
 
 }  // namespace bw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -80,9 +82,39 @@ class Canvas : public QWidget {
   // The inner image, for tests and for the screenshots.
   [[nodiscard]] const QImage& Image() const { return image_; }
 
+  // Hover values: the text of the tooltip for the inner pixel (x, y) under the pointer; an empty
+  // text shows none. Without a function the canvas shows no tooltips.
+  using HoverText = std::function<QString(int x, int y)>;
+  void SetHoverText(HoverText text) { hover_text_ = std::move(text); }
+  // Call right after drawing: a tooltip this canvas is showing takes the text for the pointer's
+  // place in the new picture, in place, without closing and opening again.
+  void RefreshHover();
+  // The text of the tooltip this canvas is showing now; empty when none of its tooltips is up.
+  [[nodiscard]] QString HoverShown() const;
+
+  // The picture's name for files, such as "xor-picError"; the save dialog offers it with ".png".
+  void SetPictureName(const QString& name) { picture_name_ = name; }
+  [[nodiscard]] QString PictureName() const { return picture_name_; }
+
+  // The context menu's two commands. CopyPicture puts the image on the clipboard; SavePictureAs asks
+  // for a path (empty: cancelled) and writes the image there as PNG.
+  void CopyPicture();
+  void SavePictureAs();
+  // Writes the image as PNG through a temporary file in the target folder that is renamed into
+  // place, so a failure leaves no partial file and keeps an existing one. On failure a message box
+  // names the path and the reason, and the result is false.
+  bool SavePng(const QString& path);
+
+  // The save dialog: gets the parent and the suggested file name, gives the chosen path or an empty
+  // text. Tests replace it; an empty function restores the standard file dialog.
+  using SaveDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
+  static void SetSaveDialog(SaveDialog dialog);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void FitImage();                        // brings the image to the inner size of the widget
@@ -99,6 +131,10 @@ class Canvas : public QWidget {
   bool repaint_pending_ = false;             // an update has been asked for and not yet painted
   std::uint64_t dc_changes_seen_ = 0;        // dc_.changes when last looked at
   bool dc_check_queued_ = false;             // TakeDcChanges will run at the next turn of the loop
+  HoverText hover_text_;                     // tooltip text at a pixel; none without it
+  QPoint hover_at_;                          // where the pointer was at the last tooltip, widget pixels
+  QString tip_shown_;                        // the text of the tooltip this canvas showed last
+  QString picture_name_;                     // file name offered by Save Picture As, without ".png"
 };
 
 }  // namespace bw

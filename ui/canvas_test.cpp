@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ui/program.h"
 
@@ -461,6 +469,108 @@ TEST(ShownCanvasTest, RefreshPaintsOnlyWhatIsNew) {
   EXPECT_EQ(FromQColor(QColor(shown.pixel(2, 2))), kBlue);
   EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 14))), kBlue);
   EXPECT_EQ(FromQColor(QColor(shown.pixel(4, 8))), SysColor::ButtonFace);
+}
+
+// Saving and copying: message boxes and the save dialog are recorded, never shown.
+class PictureFileTest : public CanvasTest {
+ protected:
+  PictureFileTest() {
+    canvas.Line(5, 5, 50, 30, kRed);
+    canvas.Circle(30, 20, 8, kBlue);
+    SetMessageBoxHandler([this](const QString& text, const QString&) { messages << text; });
+  }
+  ~PictureFileTest() override {
+    SetMessageBoxHandler({});
+    Canvas::SetSaveDialog({});
+  }
+  QStringList messages;
+  QTemporaryDir dir;
+};
+
+TEST_F(PictureFileTest, SavePngWritesTheImagePixelForPixel) {
+  const QString path = dir.filePath("xor-picError.png");
+  ASSERT_TRUE(canvas.SavePng(path));
+  const QImage saved(path);
+  EXPECT_EQ(saved.size(), QSize(60, 40));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), canvas.Image());
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"xor-picError.png"}) << "no temporary left";
+}
+
+TEST_F(PictureFileTest, AFailedSaveShowsPathAndReasonAndLeavesNoFile) {
+  // Tests run as root, which ignores permission bits: a folder that does not exist, or that is a file.
+  QFile plain(dir.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  for (const QString& path : {dir.filePath("missing/chart.png"), dir.filePath("plain/chart.png")}) {
+    messages.clear();
+    EXPECT_FALSE(canvas.SavePng(path));
+    ASSERT_EQ(messages.size(), 1) << path.toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Could not save the picture to " + path + ": "))
+        << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), QString("Could not save the picture to " + path + ": ").size());
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+}
+
+TEST_F(PictureFileTest, AFailedSaveKeepsAnExistingFileWhole) {
+  const QString path = dir.filePath("chart.png");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the picture saved yesterday");
+  old.close();
+  Canvas empty(nullptr, QRect(0, 0, 4, 4));  // no inner area: nothing to encode, so the write fails
+  EXPECT_FALSE(empty.SavePng(path));
+  EXPECT_EQ(messages.size(), 1);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("the picture saved yesterday"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"chart.png"}) << "no temporary left";
+}
+
+TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
+  canvas.SetPictureName("xor-picError");
+  QString suggested;
+  Canvas::SetSaveDialog([&](QWidget*, const QString& name) {
+    suggested = name;
+    return dir.filePath("saved.png");
+  });
+  canvas.show();
+  // Opens the menu as a right click does and picks the entry named pick once it is up.
+  const auto pickFromMenu = [&](const QString& pick) {
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        entries << action->text();
+        if (action->text() == pick) chosen = action;
+      }
+      if (chosen) {
+        menu->setActiveAction(chosen);
+        chosen->trigger();
+      }
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), canvas.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&canvas, &event);
+    return entries;
+  };
+
+  QApplication::clipboard()->clear();
+  EXPECT_EQ(pickFromMenu("Copy Picture"),
+            (QStringList{"Copy Picture", QString::fromUtf8("Save Picture As\u2026")}));
+  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), canvas.Image());
+
+  pickFromMenu(QString::fromUtf8("Save Picture As\u2026"));
+  EXPECT_EQ(suggested, "xor-picError.png");
+  EXPECT_EQ(QImage(dir.filePath("saved.png")).convertToFormat(QImage::Format_RGB32), canvas.Image());
+
+  // Cancelling the dialog writes nothing and says nothing.
+  Canvas::SetSaveDialog([](QWidget*, const QString&) { return QString(); });
+  canvas.SavePictureAs();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.png"});
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
+
 #include "ui/program.h"
 
 namespace bw {
@@ -15,6 +17,15 @@ CommandButton::CommandButton(QWidget* parent, const QString& caption, const QRec
 // handler whatever the button looks like, so the signal is emitted directly.
 void CommandButton::Press() {
   emit clicked(false);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    click();  // a user's press: nothing happens on a disabled button
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 // A caption stays on one line, clipped by the label's edges like a classic one; only its own line

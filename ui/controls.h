@@ -24,6 +24,10 @@ class CommandButton : public QPushButton {
   // Sets the pressed state: the click handler runs at once, also for a hidden or disabled button,
   // and returns before the caller goes on.
   void Press();
+
+ protected:
+  // Enter and keypad Enter press the focused button, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class Label : public QLabel {

@@ -1,6 +1,7 @@
 #include "ui/error_chart.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/rounding.h"
@@ -39,6 +40,50 @@ void PlotError(Canvas& canvas, float error) {
   canvas.Line(ChartX, yf, ChartX, -1, color);
 
   // A second series would add a white point here, but no value feeds it, so nothing is plotted.
+}
+
+}  // namespace bw
+
+namespace bw {
+
+std::size_t ChartHistory::Slot(std::int32_t x) const {
+  return (head_ + static_cast<std::size_t>(x)) % columns_.size();
+}
+
+void ChartHistory::Add(float value, std::int32_t width) {
+  if (width <= 0) {
+    Clear();
+    return;
+  }
+  const auto w = static_cast<std::size_t>(width);
+  if (w != columns_.size()) {
+    // Columns keep their x; new ones on the right were never plotted.
+    std::vector<Entry> resized(w);
+    for (std::size_t x = 0; x < std::min(w, columns_.size()); ++x)
+      resized[x] = columns_[Slot(static_cast<std::int32_t>(x))];
+    columns_ = std::move(resized);
+    head_ = 0;
+  }
+  // One step left: the old column 0 drops out and its slot becomes the right-most column.
+  head_ = (head_ + 1) % w;
+  columns_[Slot(width - 1)] = Entry{value, ++added_};
+}
+
+std::optional<ChartHistory::Column> ChartHistory::At(std::int32_t x) const {
+  if (x < 0 || static_cast<std::size_t>(x) >= columns_.size()) return std::nullopt;
+  const Entry& e = columns_[Slot(x)];
+  if (e.serial == 0) return std::nullopt;
+  return Column{e.value, added_ - e.serial};
+}
+
+void ChartHistory::Clear() {
+  columns_.clear();
+  head_ = 0;
+}
+
+void PlotError(Canvas& canvas, ChartHistory& history, float error) {
+  PlotError(canvas, error);
+  history.Add(error, RoundToInt32(canvas.ScaleWidth()));
 }
 
 }  // namespace bw

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/canvas.h"
@@ -100,6 +102,55 @@ TEST_F(ErrorChartTest, NaNThenHugeErrorStayDefined) {
   PlotError(*canvas_, std::numeric_limits<float>::max());  // finite: a bar taller than the canvas
   EXPECT_EQ(Column(287), Expected(-1, kPen));
   EXPECT_EQ(Column(286), Expected(56, Rgb(255, 0, 60)));
+}
+
+// The history follows the pixels: each column reads back the value drawn in it and its age.
+TEST_F(ErrorChartTest, HistoryReadsBackEachColumnsValueAndAge) {
+  ChartHistory history;
+  const float errors[5] = {0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f};
+  for (float e : errors)
+    PlotError(*canvas_, history, e);
+  // The newest column at x = 287 holds the last error, the fifth newest the first.
+  for (int age = 0; age < 5; ++age) {
+    const std::optional<ChartHistory::Column> column = history.At(287 - age);
+    ASSERT_TRUE(column) << age;
+    EXPECT_EQ(column->value, errors[4 - age]);
+    EXPECT_EQ(column->age, age);
+  }
+  EXPECT_EQ(Column(283), Expected(-1, kPen)) << "the first error's bar fills its column";
+  EXPECT_FALSE(history.At(282)) << "never plotted";
+  EXPECT_FALSE(history.At(288)) << "beyond the right edge";
+  EXPECT_FALSE(history.At(-1));
+}
+
+TEST(ChartHistoryTest, ColumnsScrolledOutAreForgottenAndResizesKeepX) {
+  ChartHistory history;
+  EXPECT_FALSE(history.At(0));
+  for (float e : {1.0f, 2.0f, 3.0f, 4.0f})
+    history.Add(e, 3);
+  EXPECT_EQ(history.At(0)->value, 2.0f);  // 1 has scrolled out
+  EXPECT_EQ(history.At(0)->age, 2);
+  EXPECT_EQ(history.At(2)->value, 4.0f);
+
+  // Wider: the old columns keep their x, then scroll one left; the new ones in between are empty.
+  history.Add(5.0f, 6);
+  EXPECT_EQ(history.At(0)->value, 3.0f);
+  EXPECT_EQ(history.At(1)->value, 4.0f);
+  EXPECT_FALSE(history.At(2));
+  EXPECT_FALSE(history.At(4));
+  EXPECT_EQ(history.At(5)->value, 5.0f);
+  EXPECT_EQ(history.At(1)->age, 1);
+
+  // Narrower: what lay beyond the new width is cut off, as the picture is.
+  history.Add(6.0f, 2);
+  EXPECT_EQ(history.At(0)->value, 4.0f);
+  EXPECT_EQ(history.At(1)->value, 6.0f);
+  EXPECT_FALSE(history.At(2));
+
+  // A value that is not a number is kept as given.
+  history.Add(std::numeric_limits<float>::quiet_NaN(), 2);
+  EXPECT_TRUE(std::isnan(history.At(1)->value));
+  EXPECT_EQ(history.At(0)->value, 6.0f);
 }
 
 }  // namespace

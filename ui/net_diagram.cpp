@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/network.h"
+#include "runtime/number_text.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
 #include "ui/color.h"
@@ -52,6 +56,124 @@ void LineBetween(Canvas& canvas, std::int32_t x1, std::int32_t y1, std::int32_t 
 // A single-precision value times a scale, rounded half to even and saturated (NaN gives 0).
 std::int32_t Scaled(float v, double scale) {
   return RoundToInt32(static_cast<double>(v) * scale);
+}
+
+// Pen width of SetWeightPen for a scaled weight.
+std::int64_t WeightWidth(std::int32_t value) {
+  return PenWidth(value < 0 ? -static_cast<std::int64_t>(value) : value);
+}
+
+// How far from its centre a rimmed disc of the scaled value reaches: the outer circle's radius r + 1
+// plus half its pen width 2r.
+double DiscReach(std::int32_t value) {
+  const std::int64_t r = DiscRadius(value);
+  return static_cast<double>(r + 1 + PenWidth(2 * r) / 2);
+}
+
+// True when (x, y) lies on the disc of the scaled value centred at (cx, cy); the canvas takes a
+// pixel whose distance rounds to at most the reach.
+bool OnDisc(std::int32_t value, double cx, double cy, double x, double y) {
+  const double reach = DiscReach(value) + 0.5;
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach * reach;
+}
+
+// Distance from (x, y) to the segment from (x1, y1) to (x2, y2).
+double SegmentDistance(double x, double y, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / length2, 0.0, 1.0) : 0.0;
+  const double ex = x - (x1 + t * dx);
+  const double ey = y - (y1 + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+// The nearest line so far whose edge lies within 3 pixels of the pointer; offered in drawing order,
+// so on a tie the later line, drawn on top, wins.
+class NearestLine {
+ public:
+  NearestLine(double x, double y) : x_(x), y_(y) {}
+  void Offer(std::int32_t scaled, double x1, double y1, double x2, double y2, const DiagramHit& hit) {
+    const double half = static_cast<double>(WeightWidth(scaled)) / 2.0;
+    // Most lines pass far away: their box, widened by the pen and the reach, leaves them out cheaply.
+    const double margin = half + kReach;
+    if (x_ < std::min(x1, x2) - margin || x_ > std::max(x1, x2) + margin || y_ < std::min(y1, y2) - margin ||
+        y_ > std::max(y1, y2) + margin)
+      return;
+    const double edge = std::max(0.0, SegmentDistance(x_, y_, x1, y1, x2, y2) - half);
+    if (edge <= kReach && (best_.kind == DiagramHit::Kind::Nothing || edge <= edge_)) {
+      edge_ = edge;
+      best_ = hit;
+    }
+  }
+  [[nodiscard]] const DiagramHit& Best() const { return best_; }
+
+ private:
+  static constexpr double kReach = 3.0;
+  double x_;
+  double y_;
+  double edge_ = 0;
+  DiagramHit best_;
+};
+
+DiagramHit Disc(std::int32_t layer, std::int32_t index) {
+  return {DiagramHit::Kind::Disc, layer, index, 0};
+}
+DiagramHit LineInto(std::int32_t layer, std::int32_t index, std::int32_t from) {
+  return {DiagramHit::Kind::Line, layer, index, from};
+}
+
+// The five places of the XOR diagram, from the canvas's inner size.
+struct XorPlaces {
+  std::int32_t inX, hiddenX, outX, topY, bottomY, outY;
+};
+
+XorPlaces XorPlacesFor(double w, double h) {
+  return {RoundToInt32(w * 0.1),  RoundToInt32(w * 0.55), RoundToInt32(w * 0.85),
+          RoundToInt32(h * 0.15), RoundToInt32(h * 0.85), RoundToInt32(h * 0.5)};
+}
+
+// The XOR diagram's six lines in drawing order: the neuron they lead into (0 hidden 1, 1 hidden 2,
+// 2 the output) and which of its weights they show; weight j comes from input or hidden neuron j.
+struct XorLine {
+  int into;
+  int weight;
+};
+constexpr XorLine kXorLines[6] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}};
+
+const Neuron& XorNeuron(int into, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
+  return into == 0 ? hidden1 : into == 1 ? hidden2 : out;
+}
+
+// Both ends of an XOR line.
+void XorEnds(const XorPlaces& p, const XorLine& line, std::int32_t& x1, std::int32_t& y1, std::int32_t& x2,
+             std::int32_t& y2) {
+  const std::int32_t fromY = line.weight == 0 ? p.topY : p.bottomY;
+  if (line.into < 2) {
+    x1 = p.inX;
+    y1 = fromY;
+    x2 = p.hiddenX;
+    y2 = line.into == 0 ? p.topY : p.bottomY;
+  } else {
+    x1 = p.hiddenX;
+    y1 = fromY;
+    x2 = p.outX;
+    y2 = p.outY;
+  }
+}
+
+std::string Value(float v) {
+  return SingleText(v);
+}
+
+std::string NeuronText(const std::string& name, const Neuron& n) {
+  return name + ": bias " + Value(n.Bias) + ", delta " + Value(n.Delta) + ", output " + Value(n.Output);
+}
+
+std::string LayerName(std::int32_t layer, std::int32_t index, bool numberedOutput) {
+  if (layer == 0) return "input " + std::to_string(index + 1);
+  if (layer == 1) return "hidden " + std::to_string(index + 1);
+  return numberedOutput ? "output " + std::to_string(index + 1) : std::string("output");
 }
 
 }  // namespace
@@ -137,38 +259,128 @@ void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t
 
 void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
   assert(hidden1.Weights.size() >= 2 && hidden2.Weights.size() >= 2 && out.Weights.size() >= 2);
-  const double w = canvas.ScaleWidth();
-  const double h = canvas.ScaleHeight();
-  const std::int32_t inX = RoundToInt32(w * 0.1);
-  const std::int32_t hiddenX = RoundToInt32(w * 0.55);
-  const std::int32_t outX = RoundToInt32(w * 0.85);
-  const std::int32_t topY = RoundToInt32(h * 0.15);
-  const std::int32_t bottomY = RoundToInt32(h * 0.85);
-  const std::int32_t outY = RoundToInt32(h * 0.5);
+  const XorPlaces p = XorPlacesFor(canvas.ScaleWidth(), canvas.ScaleHeight());
 
   canvas.Cls();
 
-  DrawDeltaCircle(canvas, Scaled(hidden1.Delta, -2000), hiddenX, topY);
-  DrawDeltaCircle(canvas, Scaled(hidden2.Delta, -2000), hiddenX, bottomY);
-  DrawDeltaCircle(canvas, Scaled(out.Delta, -300), outX, outY);
+  DrawDeltaCircle(canvas, Scaled(hidden1.Delta, -2000), p.hiddenX, p.topY);
+  DrawDeltaCircle(canvas, Scaled(hidden2.Delta, -2000), p.hiddenX, p.bottomY);
+  DrawDeltaCircle(canvas, Scaled(out.Delta, -300), p.outX, p.outY);
 
-  // Weight j of a neuron sits on the line from input (or hidden neuron) j into it.
-  SetWeightPen(canvas, Scaled(hidden2.Weights[0], -2));
-  LineBetween(canvas, inX, topY, hiddenX, bottomY);
-  SetWeightPen(canvas, Scaled(hidden1.Weights[0], -2));
-  LineBetween(canvas, inX, topY, hiddenX, topY);
-  SetWeightPen(canvas, Scaled(hidden1.Weights[1], -2));
-  LineBetween(canvas, inX, bottomY, hiddenX, topY);
-  SetWeightPen(canvas, Scaled(hidden2.Weights[1], -2));
-  LineBetween(canvas, inX, bottomY, hiddenX, bottomY);
-  SetWeightPen(canvas, Scaled(out.Weights[0], -2));
-  LineBetween(canvas, hiddenX, topY, outX, outY);
-  SetWeightPen(canvas, Scaled(out.Weights[1], -2));
-  LineBetween(canvas, hiddenX, bottomY, outX, outY);
+  for (const XorLine& line : kXorLines) {
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    XorEnds(p, line, x1, y1, x2, y2);
+    SetWeightPen(canvas, Scaled(XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight], -2));
+    LineBetween(canvas, x1, y1, x2, y2);
+  }
 
-  DrawBiasCircle(canvas, Scaled(hidden1.Bias, -2), hiddenX, topY);
-  DrawBiasCircle(canvas, Scaled(hidden2.Bias, -2), hiddenX, bottomY);
-  DrawBiasCircle(canvas, Scaled(out.Bias, -2), outX, outY);
+  DrawBiasCircle(canvas, Scaled(hidden1.Bias, -2), p.hiddenX, p.topY);
+  DrawBiasCircle(canvas, Scaled(hidden2.Bias, -2), p.hiddenX, p.bottomY);
+  DrawBiasCircle(canvas, Scaled(out.Bias, -2), p.outX, p.outY);
+}
+
+DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
+                  std::int32_t height, std::int32_t x, std::int32_t y) {
+  if (!HasDrawableShape(net)) return {};
+  const auto inputs = static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size());
+  const auto hidden = static_cast<std::int32_t>(net.HiddenLayer.size());
+  const auto outputs = static_cast<std::int32_t>(net.OutputLayer.size());
+  const double px = x;
+  const double py = y;
+  const double xi = LayerX(0, left, width);
+  const double xh = LayerX(1, left, width);
+  const double xo = LayerX(2, left, width);
+
+  // Output bias discs lie over everything, then hidden ones, the later over the earlier.
+  for (std::int32_t k = outputs - 1; k >= 0; --k) {
+    if (OnDisc(Scaled(net.OutputLayer[k].Bias, -2), xo, NeuronY(net, 2, k, top, height), px, py))
+      return Disc(2, k);
+  }
+  for (std::int32_t c = hidden - 1; c >= 0; --c) {
+    if (OnDisc(Scaled(net.HiddenLayer[c].Bias, -4), xh, NeuronY(net, 1, c, top, height), px, py))
+      return Disc(1, c);
+  }
+
+  // Lines in drawing order.
+  std::vector<double> inputY(static_cast<std::size_t>(inputs));
+  for (std::int32_t n = 0; n < inputs; ++n)
+    inputY[n] = NeuronY(net, 0, n, top, height);
+  std::vector<double> outputY(static_cast<std::size_t>(outputs));
+  for (std::int32_t n = 0; n < outputs; ++n)
+    outputY[n] = NeuronY(net, 2, n, top, height);
+  NearestLine nearest(px, py);
+  for (std::int32_t c = 0; c < hidden; ++c) {
+    const double yh = NeuronY(net, 1, c, top, height);
+    for (std::int32_t n = 0; n < inputs; ++n)
+      nearest.Offer(Scaled(net.HiddenLayer[c].Weights[n], -2), xh, yh, xi, inputY[n], LineInto(1, c, n));
+    for (std::int32_t n = 0; n < outputs; ++n)
+      nearest.Offer(Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, outputY[n], LineInto(2, n, c));
+  }
+  if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
+
+  // Error-term discs lie under the lines.
+  for (std::int32_t c = hidden - 1; c >= 0; --c) {
+    if (OnDisc(Scaled(net.HiddenLayer[c].Delta, -3000), xh, NeuronY(net, 1, c, top, height), px, py))
+      return Disc(1, c);
+  }
+  for (std::int32_t k = outputs - 1; k >= 0; --k) {
+    if (OnDisc(Scaled(net.OutputLayer[k].Delta, -450), xo, outputY[k], px, py)) return Disc(2, k);
+  }
+  return {};
+}
+
+DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1, const Neuron& hidden2,
+                     const Neuron& out, std::int32_t x, std::int32_t y) {
+  if (hidden1.Weights.size() < 2 || hidden2.Weights.size() < 2 || out.Weights.size() < 2) return {};
+  const XorPlaces p = XorPlacesFor(scaleWidth, scaleHeight);
+  const double px = x;
+  const double py = y;
+  if (OnDisc(Scaled(out.Bias, -2), p.outX, p.outY, px, py)) return Disc(2, 0);
+  if (OnDisc(Scaled(hidden2.Bias, -2), p.hiddenX, p.bottomY, px, py)) return Disc(1, 1);
+  if (OnDisc(Scaled(hidden1.Bias, -2), p.hiddenX, p.topY, px, py)) return Disc(1, 0);
+
+  NearestLine nearest(px, py);
+  for (const XorLine& line : kXorLines) {
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    XorEnds(p, line, x1, y1, x2, y2);
+    const float weight = XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight];
+    const DiagramHit hit = line.into < 2 ? LineInto(1, line.into, line.weight) : LineInto(2, 0, line.weight);
+    nearest.Offer(Scaled(weight, -2), x1, y1, x2, y2, hit);
+  }
+  if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
+
+  if (OnDisc(Scaled(out.Delta, -300), p.outX, p.outY, px, py)) return Disc(2, 0);
+  if (OnDisc(Scaled(hidden2.Delta, -2000), p.hiddenX, p.bottomY, px, py)) return Disc(1, 1);
+  if (OnDisc(Scaled(hidden1.Delta, -2000), p.hiddenX, p.topY, px, py)) return Disc(1, 0);
+  return {};
+}
+
+std::string NetHitText(const Network& net, const DiagramHit& hit) {
+  if (!HasDrawableShape(net)) return {};
+  const std::vector<Neuron>& layer = hit.layer == 1 ? net.HiddenLayer : net.OutputLayer;
+  if (hit.layer < 1 || hit.layer > 2 || hit.index < 0 || static_cast<std::size_t>(hit.index) >= layer.size())
+    return {};
+  const Neuron& n = layer[hit.index];
+  const std::string name = LayerName(hit.layer, hit.index, true);
+  if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
+  if (hit.kind != DiagramHit::Kind::Line || hit.from < 0 ||
+      static_cast<std::size_t>(hit.from) >= n.Weights.size())
+    return {};
+  return LayerName(hit.layer - 1, hit.from, true) + " \u2192 " + name + ": weight " +
+         Value(n.Weights[hit.from]);
+}
+
+std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
+                       const DiagramHit& hit) {
+  if (hit.kind == DiagramHit::Kind::Nothing || hit.layer < 1 || hit.layer > 2) return {};
+  if (hit.index < 0 || hit.index > (hit.layer == 1 ? 1 : 0)) return {};
+  const Neuron& n = hit.layer == 2 ? out : hit.index == 0 ? hidden1 : hidden2;
+  const std::string name = LayerName(hit.layer, hit.index, false);
+  if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
+  if (hit.from < 0 || static_cast<std::size_t>(hit.from) >= std::min<std::size_t>(n.Weights.size(), 2))
+    return {};
+  return LayerName(hit.layer - 1, hit.from, false) + " \u2192 " + name + ": weight " +
+         Value(n.Weights[hit.from]);
 }
 
 }  // namespace bw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bw {
 
@@ -19,8 +20,8 @@ void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t
 [[nodiscard]] std::int32_t LayerX(std::int32_t layer, std::int32_t left, std::int32_t width);
 
 // y of the neuron at index (from 0) in a layer: the middle of its band among the layer's neurons.
-[[nodiscard]] std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index, std::int32_t top,
-                                   std::int32_t height);
+[[nodiscard]] std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index,
+                                   std::int32_t top, std::int32_t height);
 
 // Pen green and −value wide below 0, red and value wide above 0, blue and 1 wide at 0.
 void SetWeightPen(Canvas& canvas, std::int32_t value);
@@ -33,5 +34,36 @@ void DrawBiasCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int
 
 // The XOR workbench's own 2-2-1 network at fixed fractions of the canvas; clears it first.
 void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out);
+
+// What the pointer is over in a network diagram. Layers are numbered as in LayerX (0 inputs,
+// 1 hidden, 2 outputs) and neurons from 0 within their layer.
+struct DiagramHit {
+  enum class Kind { Nothing, Line, Disc };
+  Kind kind = Kind::Nothing;
+  std::int32_t layer = 0;  // a disc's layer, or the layer a line leads into (1 or 2)
+  std::int32_t index = 0;  // the neuron of the disc, or the one the line leads into
+  std::int32_t from = 0;   // a line's neuron in the layer below
+  friend bool operator==(const DiagramHit&, const DiagramHit&) = default;
+};
+
+// The element of DrawNet's diagram at inner pixel (x, y), with the drawing's own positions and pen
+// widths: a bias disc (rim included) wins over lines; otherwise the nearest line whose edge lies
+// within 3 pixels, the later-drawn one on a tie; otherwise an error-term disc; else nothing. An
+// unsized or misshapen network gives nothing.
+[[nodiscard]] DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
+                                std::int32_t height, std::int32_t x, std::int32_t y);
+
+// The same for DrawXorNet's diagram on a canvas of the given inner size.
+[[nodiscard]] DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1,
+                                   const Neuron& hidden2, const Neuron& out, std::int32_t x, std::int32_t y);
+
+// The hover text of a hit, values in the single-precision text form: "input 3 → hidden 7: weight
+// -0.4213" or "hidden 7: bias 0.1183, delta -0.0021, output 0.8731", neurons numbered from 1.
+// Empty for nothing or for a hit that no longer fits the network.
+[[nodiscard]] std::string NetHitText(const Network& net, const DiagramHit& hit);
+
+// The same for the XOR diagram, whose single output has no number: "hidden 1 → output: weight 2.5".
+[[nodiscard]] std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
+                                     const DiagramHit& hit);
 
 }  // namespace bw

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 #include "engine/network.h"
 #include "runtime/random.h"
@@ -304,6 +305,131 @@ TEST_F(NetDiagramTest, UnsizedNetworkDrawsNothing) {
   auto canvas = MakeCanvas(100, 100);
   DrawNet(*canvas, net_, 0, 100, 0, 100);
   EXPECT_EQ(PixelAt(*canvas, 50, 50), kWhite);
+}
+
+}  // namespace
+
+void PrintTo(const DiagramHit& hit, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(hit.kind) << ", layer " << hit.layer << ", index " << hit.index
+      << ", from " << hit.from << "}";
+}
+
+namespace {
+
+// Hover hit-testing on a sized 32-10-5 network of zeros on a 600 × 400 canvas, so every line is
+// 1 wide and every disc reaches 3 pixels from its centre, with a few values set to change that.
+// Columns at x = 100, 300, 500; inputs at y = 6, 18, 31, 44, 56, …; hidden at 20, 60, …, 380;
+// outputs at 40, 120, 200, 280, 360.
+TEST_F(NetDiagramTest, HitNetFindsTheDrawnElementUnderThePointer) {
+  net_.DimensionNet(32, 10, 5);
+  net_.HiddenLayer[6].Bias = -1;        // bias disc of hidden 7 reaches 9 pixels
+  net_.HiddenLayer[0].Weights[0] = -5;  // input 1 → hidden 1 is 10 pixels wide
+  net_.OutputLayer[4].Delta = 0.02f;    // error-term disc of output 5 reaches 19 pixels
+  using K = DiagramHit::Kind;
+  struct Case {
+    const char* what;
+    int x, y;
+    DiagramHit expected;
+  };
+  const Case cases[] = {
+      {"midpoint of input 5 → hidden 3", 200, 78, {K::Line, 1, 2, 4}},
+      {"three tenths along hidden 2 → output 5", 360, 150, {K::Line, 2, 4, 1}},
+      {"crossing of hidden 1 → output 4 and hidden 7 → output 1: the later drawn",
+       400,
+       150,
+       {K::Line, 2, 0, 6}},
+      {"disc centre of hidden 7, 37 lines under it", 300, 260, {K::Disc, 1, 6, 0}},
+      {"disc centre of output 3", 500, 200, {K::Disc, 2, 2, 0}},
+      {"8 px right of hidden 7: still its wide disc", 308, 260, {K::Disc, 1, 6, 0}},
+      {"8 px right of hidden 6: its small disc ends, a line", 308, 220, {K::Line, 2, 2, 5}},
+      {"between hidden 5 and 6 → output 3, nearer the upper", 480, 199, {K::Line, 2, 2, 4}},
+      {"between hidden 5 and 6 → output 3, nearer the lower", 480, 201, {K::Line, 2, 2, 5}},
+      {"7 px above the middle of the wide line", 200, 6, {K::Line, 1, 0, 0}},
+      {"error-term disc of output 5 beyond the lines' ends", 515, 360, {K::Disc, 2, 4, 0}},
+      {"empty space left of the inputs", 50, 200, {}},
+      {"empty space right of output 1", 560, 40, {}},
+      {"outside the canvas", -40, -40, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, c.x, c.y), c.expected) << c.what;
+  }
+  // The disc's reach is what the drawing covers: its black rim ends 9 pixels right of the centre.
+  const auto canvas = MakeCanvas(600, 400);
+  DrawNet(*canvas, net_, 0, 600, 0, 400);
+  EXPECT_EQ(PixelAt(*canvas, 308, 260), kRed);
+  EXPECT_EQ(PixelAt(*canvas, 309, 260), kBlack);
+  EXPECT_NE(PixelAt(*canvas, 310, 260), kBlack);
+  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 309, 260).kind, K::Disc);
+  EXPECT_NE(HitNet(net_, 0, 600, 0, 400, 311, 255).kind, K::Disc);
+  // The same 7 px beside a line 1 pixel wide is beyond the 3 pixels' reach.
+  net_.HiddenLayer[0].Weights[0] = 0;
+  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 200, 6), DiagramHit{}) << "7 px above a thin line";
+}
+
+TEST_F(NetDiagramTest, HitNetOnAnUnsizedNetworkFindsNothing) {
+  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 300, 200), DiagramHit{});
+}
+
+// The XOR diagram on 400 × 200: inputs at (40, 30) and (40, 170), hidden at (220, 30) and (220, 170),
+// the output at (340, 100); all values 0, so lines are 1 wide and discs reach 3 pixels.
+TEST(XorDiagramHitTest, HitXorNetFindsTheDrawnElementUnderThePointer) {
+  Neuron h1, h2, out;
+  for (Neuron* n : {&h1, &h2, &out})
+    n->Weights.assign(2, 0.0f);
+  using K = DiagramHit::Kind;
+  struct Case {
+    const char* what;
+    int x, y;
+    DiagramHit expected;
+  };
+  const Case cases[] = {
+      {"midpoint of input 1 → hidden 1", 130, 30, {K::Line, 1, 0, 0}},
+      {"midpoint of input 2 → hidden 2", 130, 170, {K::Line, 1, 1, 1}},
+      {"crossing of input 1 → hidden 2 and input 2 → hidden 1: the later drawn",
+       130,
+       100,
+       {K::Line, 1, 0, 1}},
+      {"midpoint of hidden 1 → output", 280, 65, {K::Line, 2, 0, 0}},
+      {"between the output's two lines, nearer hidden 1's", 334, 99, {K::Line, 2, 0, 0}},
+      {"between the output's two lines, nearer hidden 2's", 334, 101, {K::Line, 2, 0, 1}},
+      {"disc centre of hidden 1, lines under it", 220, 30, {K::Disc, 1, 0, 0}},
+      {"disc centre of hidden 2", 220, 170, {K::Disc, 1, 1, 0}},
+      {"disc centre of the output", 340, 100, {K::Disc, 2, 0, 0}},
+      {"empty space left of the inputs", 10, 100, {}},
+      {"empty space top right", 380, 20, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HitXorNet(400, 200, h1, h2, out, c.x, c.y), c.expected) << c.what;
+  }
+}
+
+TEST_F(NetDiagramTest, HitTextsNameTheElementAndGiveItsSingleValues) {
+  net_.DimensionNet(32, 10, 5);
+  Neuron& h7 = net_.HiddenLayer[6];
+  h7.Weights[2] = -0.4213f;
+  h7.Bias = 0.1183f;
+  h7.Delta = -0.0021f;
+  h7.Output = 0.8731f;
+  net_.OutputLayer[4].Weights[9] = 1.234567e-5f;  // small, but never rounded away
+  using K = DiagramHit::Kind;
+  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 6, 2}), "input 3 \u2192 hidden 7: weight -0.4213");
+  EXPECT_EQ(NetHitText(net_, {K::Disc, 1, 6, 0}), "hidden 7: bias 0.1183, delta -0.0021, output 0.8731");
+  EXPECT_EQ(NetHitText(net_, {K::Line, 2, 4, 9}), "hidden 10 \u2192 output 5: weight 1.234567E-05");
+  EXPECT_EQ(NetHitText(net_, {K::Disc, 2, 0, 0}), "output 1: bias 0, delta 0, output 0");
+  EXPECT_EQ(NetHitText(net_, {}), "");
+  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 10, 0}), "") << "a hidden neuron that is not there";
+  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 0, 32}), "") << "an input that is not there";
+
+  Neuron h1, h2, out;
+  for (Neuron* n : {&h1, &h2, &out})
+    n->Weights.assign(2, 0.0f);
+  h2.Weights[0] = 2.5f;
+  out.Weights[1] = -0.75f;
+  out.Bias = 0.3f;
+  EXPECT_EQ(XorHitText(h1, h2, out, {K::Line, 1, 1, 0}), "input 1 \u2192 hidden 2: weight 2.5");
+  EXPECT_EQ(XorHitText(h1, h2, out, {K::Line, 2, 0, 1}), "hidden 2 \u2192 output: weight -0.75");
+  EXPECT_EQ(XorHitText(h1, h2, out, {K::Disc, 2, 0, 0}), "output: bias 0.3, delta 0, output 0");
+  EXPECT_EQ(XorHitText(h1, h2, out, {}), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QKeyEvent>
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -160,6 +161,35 @@ TEST(ControlsTest, PressRunsTheHandlerAtOnceEvenWhenHiddenOrDisabled) {
   button.setEnabled(false);
   button.Press();
   EXPECT_EQ(clicks, 2);
+}
+
+TEST(ControlsTest, EnterPressesTheFocusedButtonAsSpaceDoes) {
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool enabled;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier, true, 1},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+      {"Return on a disabled button", Qt::Key_Return, Qt::NoModifier, false, 0},
+      {"Ctrl+Return is not a press", Qt::Key_Return, Qt::ControlModifier, true, 0},
+      {"a letter", Qt::Key_A, Qt::NoModifier, true, 0},
+  };
+  for (const Case& c : cases) {
+    QWidget parent;
+    CommandButton button(&parent, "Train", QRect(175, 274, 67, 31));
+    button.setEnabled(c.enabled);
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(&button, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QApplication::sendEvent(&button, &release);
+    EXPECT_EQ(clicks, c.clicks) << c.what;
+  }
 }
 
 TEST_F(ToolkitTest, PressInsideATimerTickRunsTheWholeHandler) {

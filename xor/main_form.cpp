@@ -62,7 +62,8 @@ const QColor kAmber(210, 130, 0);  // readable on a white cell
 
 }  // namespace
 
-MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net), xor_(net) {
+MainForm::MainForm(Network& net, Random& random)
+    : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   MakePictures();
@@ -88,6 +89,44 @@ void MainForm::MakePictures() {
   // Pictures are tab stops of this window, as its tab order says.
   for (Canvas* c : {picNetork, picError, picNet})
     c->setFocusPolicy(Qt::StrongFocus);
+  picNetork->SetPictureName("xor-picNetork");
+  picError->SetPictureName("xor-picError");
+  picNet->SetPictureName("xor-picNet");
+  MakeHoverTexts();
+}
+
+// The values under the pointer: the diagrams read the networks they draw, the chart its history.
+void MainForm::MakeHoverTexts() {
+  picNetork->SetHoverText([this](int x, int y) {
+    const auto& [h1, h2, out] = drawn_xor_;
+    const DiagramHit hit = HitXorNet(picNetork->ScaleWidth(), picNetork->ScaleHeight(), h1, h2, out, x, y);
+    return QString::fromStdString(XorHitText(h1, h2, out, hit));
+  });
+  picNet->SetHoverText([this](int x, int y) {
+    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
+    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
+    return QString::fromStdString(NetHitText(drawn_engine_, HitNet(drawn_engine_, 0, w, 0, h, x, y)));
+  });
+  picError->SetHoverText([this](int x, int) {
+    const std::optional<ChartHistory::Column> column = error_history_.At(x);
+    if (!column) return QString();
+    const QString age = column->age == 0   ? QString("the latest round")
+                        : column->age == 1 ? QString("1 round ago")
+                                           : QString("%1 rounds ago").arg(column->age);
+    return QString("total error %1, %2").arg(Formatted(column->value, "##.0000"), age);
+  });
+}
+
+// The hover texts read what the pictures show, not what training has changed since they were drawn.
+void MainForm::ShowHoverOfXorNet() {
+  drawn_xor_ = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
+  picNetork->RefreshHover();
+}
+
+void MainForm::ShowHoverOfEngineNet() {
+  drawn_engine_.HiddenLayer = net_.HiddenLayer;
+  drawn_engine_.OutputLayer = net_.OutputLayer;
+  picNet->RefreshHover();
 }
 
 void MainForm::MakeButtons() {
@@ -255,6 +294,7 @@ void MainForm::btnReset_Click() {
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
   picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
   NoteDivergence();
+  ShowHoverOfXorNet();
 }
 
 void MainForm::Command1_Click() {
@@ -262,6 +302,7 @@ void MainForm::Command1_Click() {
   net_.DimensionNet(2, 2, 1);
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
   picNet->setAccessibleDescription("2-2-1 network in the engine, every weight and bias zero");
+  ShowHoverOfEngineNet();
 }
 
 void MainForm::Command2_Click() {
@@ -269,6 +310,7 @@ void MainForm::Command2_Click() {
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
   picNet->setAccessibleDescription("2-2-1 network in the engine, a copy of the XOR network");
+  ShowHoverOfEngineNet();
 }
 
 void MainForm::btnTest_Click() {
@@ -311,8 +353,10 @@ void MainForm::btnTrain_Click() {
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   btnTest_Click();
   DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  ShowHoverOfXorNet();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
-  PlotError(*picError, ChartedError(lblTotError->Caption()));
+  PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
+  picError->RefreshHover();
   net_.LearnRate = shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();

@@ -5,14 +5,15 @@
 #include <QPalette>
 #include <QString>
 
+#include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/error_chart.h"
 #include "ui/form.h"
 #include "xor/xor_network.h"
 
 namespace bw {
 
-class Network;
 class Random;
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
@@ -92,6 +93,10 @@ class MainForm : public Form {
 
  private:
   void MakePictures();
+  void MakeHoverTexts();
+  // Keep the drawn values for the hover texts, and update a shown tooltip from them.
+  void ShowHoverOfXorNet();
+  void ShowHoverOfEngineNet();
   void MakeButtons();
   void MakeTrainingTable();
   void MakeOutputTable();
@@ -121,6 +126,10 @@ class MainForm : public Form {
   QPalette cell_palette_;  // a cell's colours when it holds a number
   enum class Mark { None, NotANumber, Unreachable };
   std::array<Mark, 12> marks_{};  // how each training cell is marked
+
+  ChartHistory error_history_;       // the total errors picError shows, for its hover text
+  std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them
+  Network drawn_engine_;             // the engine's layers as picNet shows them
 };
 
 }  // namespace bw

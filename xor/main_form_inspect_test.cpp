@@ -1,0 +1,151 @@
+#include "xor/main_form.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
+
+#include "engine/network.h"
+#include "runtime/number_text.h"
+#include "runtime/random.h"
+#include "ui/program.h"
+
+namespace bw {
+namespace {
+
+// Parks the pointer over inner pixel (x, y) of the picture until its tooltip comes up, and gives
+// the tooltip's text, empty when none shows.
+QString HoverAt(Canvas& picture, int x, int y) {
+  const QPoint at(x + 2, y + 2);  // inside the 2-pixel border
+  QHelpEvent event(QEvent::ToolTip, at, picture.mapToGlobal(at));
+  QApplication::sendEvent(&picture, &event);
+  const QString shown = picture.HoverShown();
+  if (!shown.isEmpty()) {
+    EXPECT_EQ(QToolTip::text(), shown);
+  }
+  return shown;
+}
+
+QString Single(float v) {
+  return QString::fromStdString(SingleText(v));
+}
+
+class MainFormInspectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEnded();
+    SetEndHandler([] {});
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    random.SetClock([] { return std::uint64_t{42}; });
+    form = std::make_unique<MainForm>(net, random);
+    form->Show();
+    // A tooltip closes when its window becomes active, so the window is active before any hover.
+    form->activateWindow();
+    for (int i = 0; i < 10 && QApplication::activeWindow() != form.get(); ++i)
+      QApplication::processEvents();
+  }
+  void TearDown() override {
+    QToolTip::hideText();
+    form.reset();
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    ResetEnded();
+  }
+
+  Random random{7};
+  Network net{random};
+  std::unique_ptr<MainForm> form;
+};
+
+TEST_F(MainFormInspectTest, ChartHoverGivesEachRoundsTotalErrorAndAge) {
+  std::vector<QString> totals;
+  for (int round = 0; round < 5; ++round) {
+    form->btnTrain->Press();
+    totals.push_back(form->lblTotError->Caption());
+  }
+  // picError is 288 pixels wide inside: the newest column at x = 287.
+  EXPECT_EQ(HoverAt(*form->picError, 287, 30), "total error " + totals[4] + ", the latest round");
+  EXPECT_EQ(HoverAt(*form->picError, 286, 10), "total error " + totals[3] + ", 1 round ago");
+  EXPECT_EQ(HoverAt(*form->picError, 283, 50), "total error " + totals[0] + ", 4 rounds ago");
+  EXPECT_EQ(HoverAt(*form->picError, 282, 30), "") << "a column never plotted";
+}
+
+TEST_F(MainFormInspectTest, DiagramHoverNamesTheLineOrDiscAndFollowsEveryRound) {
+  // picNetork is 389 × 199 inside: input 1 at (39, 30), hidden 1 at (214, 30).
+  const XorNetwork& x = form->XorNet();
+  EXPECT_EQ(HoverAt(*form->picNetork, 126, 30),
+            QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]));
+  const QString old = QToolTip::text();
+  QApplication::processEvents();
+  form->btnTrain->Press();
+  // Right after the round, without running events, the shown tooltip already has the new weight.
+  EXPECT_EQ(QToolTip::text().toStdString(),
+            (QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]))
+                .toStdString());
+  EXPECT_NE(QToolTip::text(), old);
+
+  EXPECT_EQ(HoverAt(*form->picNetork, 214, 169), "hidden 2: bias " + Single(x.XorHidden[1].Bias) +
+                                                     ", delta " + Single(x.XorHidden[1].Delta) + ", output " +
+                                                     Single(x.XorHidden[1].Output));
+  EXPECT_EQ(HoverAt(*form->picNetork, 5, 100), "");
+
+  // The engine's copy in picNet (389 × 198 inside): hidden 1 sits at (194, 50).
+  EXPECT_EQ(HoverAt(*form->picNet, 194, 50), "hidden 1: bias " + Single(net.HiddenLayer[0].Bias) +
+                                                 ", delta " + Single(net.HiddenLayer[0].Delta) + ", output " +
+                                                 Single(net.HiddenLayer[0].Output));
+}
+
+TEST_F(MainFormInspectTest, EnterOnTheFocusedTrainButtonRunsOneRound) {
+  form->btnTrain->setFocus();
+  const long before = form->RoundCount();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(form->btnTrain, &press);
+  }
+  EXPECT_EQ(form->RoundCount(), before + 2);
+  EXPECT_EQ(form->List1->ListCount(), 4);
+}
+
+TEST_F(MainFormInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
+  for (int round = 0; round < 20; ++round)
+    form->btnTrain->Press();
+  QApplication::processEvents();
+  const QImage before = form->grab().toImage();
+  const struct {
+    Canvas* picture;
+    QPoint at;
+  } parks[] = {{form->picNetork, {214, 30}}, {form->picError, {287, 30}}, {form->picNet, {194, 50}}};
+  for (const auto& [picture, at] : parks) {
+    ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
+    QApplication::processEvents();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(form->grab().toImage(), before) << picture->PictureName().toStdString();
+  }
+}
+
+// The canvases of the XOR workbench after 50 rounds on a generator replaying seed.
+std::vector<QImage> XorRun(std::uint64_t seed) {
+  Random random;
+  random.Replay(seed);
+  Network net(random);
+  MainForm form(net, random);
+  form.Show();
+  for (int round = 0; round < 50; ++round)
+    form.btnTrain->Press();
+  return {form.picNetork->Image(), form.picError->Image(), form.picNet->Image()};
+}
+
+TEST_F(MainFormInspectTest, TheSameSeedGivesTheSamePictures) {
+  const std::vector<QImage> first = XorRun(7);
+  EXPECT_EQ(XorRun(7), first);
+  EXPECT_NE(XorRun(8)[0], first[0]);
+}
+
+}  // namespace
+}  // namespace bw
