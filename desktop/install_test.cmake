@@ -26,6 +26,7 @@ set(expected_files
     share/applications/backprop.workbench.Xor.desktop
     share/doc/backprop-workbench/README.md
     share/doc/backprop-workbench/copyright
+    share/doc/backprop-workbench/screenshots/encoder-tooltip.png
     share/doc/backprop-workbench/screenshots/encoder-workbench.png
     share/doc/backprop-workbench/screenshots/xor-workbench.png
     share/icons/hicolor/128x128/apps/backprop.workbench.Workbench.png

@@ -184,8 +184,10 @@ void frmVesko::DrawNetClick() {
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
   // The hover text reads what this frame shows, not what a batch has changed since.
+  drawn_.Inputs = net_.Inputs;
   drawn_.HiddenLayer = net_.HiddenLayer;
   drawn_.OutputLayer = net_.OutputLayer;
+  drawn_.Targets = net_.Targets;
   picNet->RefreshHover();
 }
 

@@ -281,7 +281,7 @@ void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, co
 
 DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
                   std::int32_t height, std::int32_t x, std::int32_t y) {
-  if (!HasDrawableShape(net)) return {};
+  if (!net.HasShape()) return {};
   const auto inputs = static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size());
   const auto hidden = static_cast<std::int32_t>(net.HiddenLayer.size());
   const auto outputs = static_cast<std::int32_t>(net.OutputLayer.size());
@@ -356,7 +356,7 @@ DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1,
 }
 
 std::string NetHitText(const Network& net, const DiagramHit& hit) {
-  if (!HasDrawableShape(net)) return {};
+  if (!net.HasShape()) return {};
   const std::vector<Neuron>& layer = hit.layer == 1 ? net.HiddenLayer : net.OutputLayer;
   if (hit.layer < 1 || hit.layer > 2 || hit.index < 0 || static_cast<std::size_t>(hit.index) >= layer.size())
     return {};

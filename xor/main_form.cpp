@@ -124,8 +124,10 @@ void MainForm::ShowHoverOfXorNet() {
 }
 
 void MainForm::ShowHoverOfEngineNet() {
+  drawn_engine_.Inputs = net_.Inputs;
   drawn_engine_.HiddenLayer = net_.HiddenLayer;
   drawn_engine_.OutputLayer = net_.OutputLayer;
+  drawn_engine_.Targets = net_.Targets;
   picNet->RefreshHover();
 }
 
