@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/options.h"
 #include "encoder/vesko_form.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     return *status;
   int qt_argc = 1;  // the command line is ours; Qt's settings come from its environment variables
   QApplication app(qt_argc, argv);
+  // Ties the window to its installed menu entry and icon (the desktop matches them by these names).
+  QGuiApplication::setDesktopFileName("backprop.workbench.Encoder");
+  QApplication::setWindowIcon(QIcon::fromTheme("backprop.workbench.Workbench"));
   bw::Random random;
   if (options.seed) random.Replay(*options.seed);
   bw::Network net(random);

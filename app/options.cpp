@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #ifndef BW_VERSION
 #define BW_VERSION "unknown"
@@ -19,6 +20,12 @@ std::optional<std::uint64_t> ReadSeed(std::string_view text) {
   return value;
 }
 
+Options Failure(std::string error) {
+  Options options;
+  options.error = std::move(error);
+  return options;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -32,18 +39,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--seed" || arg.starts_with("--seed=")) {
       std::string_view number;
       if (arg == "--seed") {
-        if (i + 1 == args.size()) return {.error = "--seed needs a number"};
+        if (i + 1 == args.size()) return Failure("--seed needs a number");
         number = args[++i];
       } else {
         number = arg.substr(7);
       }
-      if (options.seed) return {.error = "--seed is given twice"};
+      if (options.seed) return Failure("--seed is given twice");
       options.seed = ReadSeed(number);
       if (!options.seed)
-        return {.error = "--seed takes a whole number from 0 to 18446744073709551615, not '" +
-                         std::string(number) + "'"};
+        return Failure("--seed takes a whole number from 0 to 18446744073709551615, not '" +
+                         std::string(number) + "'");
     } else {
-      return {.error = "unknown argument '" + std::string(arg) + "'"};
+      return Failure("unknown argument '" + std::string(arg) + "'");
     }
   }
   return options;

@@ -56,14 +56,6 @@ RECT AnyRect(FuzzedDataProvider& in) {
   return r;
 }
 
-// The same rectangle kept where its sides can move by 2 without leaving the 32-bit range: another
-// change makes the helpers that step 2 pixels in saturate at the ends; until then they are not fuzzed there.
-RECT Inner(RECT r) {
-  for (std::int32_t* side : {&r.left, &r.top, &r.right, &r.bottom})
-    *side = std::clamp(*side, kMin + 2, kMax - 2);
-  return r;
-}
-
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -153,7 +145,6 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       break;
     case 6: {
       within_rect = false;
-      rect = Inner(rect);
       const RECT kept = rect;
       FillFramedText(dc, rect, in.ConsumeRandomLengthString(12), in.ConsumeIntegralInRange(0, 10), color,
                      other);
@@ -165,7 +156,7 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
     case 7: {
       within_rect = false;
       // The dotted frame is drawn by inverting, so a second one takes it away again.
-      const std::int32_t inset = std::max(Coordinate(in), kMin + 1);
+      const std::int32_t inset = Coordinate(in);
       FocusInset(dc, rect, inset);
       const Area framed{area.left + inset, area.top + inset, area.right - inset, area.bottom - inset};
       UnchangedOutside(before, image, framed);
@@ -192,7 +183,7 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       within_rect = false;
       const std::int16_t sunken = in.ConsumeBool() ? -in.ConsumeIntegralInRange<std::int16_t>(0, 1)
                                                    : in.ConsumeIntegral<std::int16_t>();
-      const std::int32_t at = std::min(rect.left, kMax - 2);  // see Inner
+      const std::int32_t at = rect.left;
       if (in.ConsumeBool()) {
         VerticalDivider(dc, at, rect.top, rect.bottom, sunken);
         UnchangedOutside(before, image, {at, area.top, std::int64_t{at} + 2, area.bottom});
