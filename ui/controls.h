@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 
 namespace bw {
@@ -29,7 +33,8 @@ class Label : public QLabel {
   Label(QWidget* parent, const QString& caption, const QRect& place,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
   [[nodiscard]] QString Caption() const { return text(); }
-  void SetCaption(const QString& caption) { setText(caption); }
+  // A caption that stays the same costs nothing: no repaint, no new layout of the text.
+  void SetCaption(const QString& caption);
 };
 
 class TextBox : public QLineEdit {
@@ -48,6 +53,11 @@ class ListBox : public QListWidget {
   ListBox(QWidget* parent, const QRect& place, bool sorted);
   void Clear() { clear(); }
   void AddItem(const QString& entry) { addItem(entry); }
+  // Empties the list, then adds the entries in their order (kept sorted in a sorted list). Entries
+  // whose text stays are kept as they are, so only what changed is drawn again; a list the user has
+  // selected in is refilled as Clear and AddItem would.
+  void SetEntries(const QStringList& entries);
+  void SetEntries(const std::vector<std::string>& entries);  // UTF-8 texts
   [[nodiscard]] int ListCount() const { return count(); }
   [[nodiscard]] QString List(int index) const;  // "" outside 0..ListCount() − 1
 };
