@@ -70,8 +70,14 @@ class Canvas : public QWidget {
   void Refresh();
 
   // Asks for one repaint, however many drawing calls come before it; the drawing functions on the
-  // device context call it too.
+  // device context call it too. With an area (inner pixels) only that part is painted again.
   void Changed();
+  void Changed(const QRect& area);
+
+  // Moves the picture `pixels` to the left, as a copy of itself from x = pixels to x = 0 does: the
+  // columns at the right edge keep their pixels. What the screen shows moves with it, so only the
+  // uncovered columns are painted again where the platform can move pixels on the screen.
+  void ScrollLeft(int pixels);
 
   // Writes the image as a Windows bitmap file at exactly this path; false when that fails.
   [[nodiscard]] bool SavePicture(const QString& path) const;
@@ -95,6 +101,7 @@ class Canvas : public QWidget {
   double font_size_ = 8.25;                  // points
   QFont font_;                               // family, size and weight of Print and hDC
   bool repaint_pending_ = false;             // an update has been asked for and not yet painted
+  QRect dirty_;                              // the inner pixels asked for since the last paint
 };
 
 }  // namespace bw
