@@ -1,5 +1,7 @@
 #include "encoder/vesko_form.h"
 
+#include <cstring>
+
 #include <QPalette>
 #include <QString>
 
@@ -181,14 +183,42 @@ void frmVesko::MakeNetClick() {
 }
 
 void frmVesko::DrawNetClick() {
+  if (DiagramIsShown()) return;
   picNet->Cls();
   DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  RememberDiagram();
   // The hover text reads what this frame shows, not what a batch has changed since.
   drawn_.Inputs = net_.Inputs;
   drawn_.HiddenLayer = net_.HiddenLayer;
   drawn_.OutputLayer = net_.OutputLayer;
   drawn_.Targets = net_.Targets;
   picNet->RefreshHover();
+}
+
+bool frmVesko::DiagramIsShown() {
+  std::vector<float>& v = next_diagram_.values;
+  v.assign({picNet->ScaleWidth(), picNet->ScaleHeight(), static_cast<float>(net_.HiddenLayer.size()),
+            static_cast<float>(net_.OutputLayer.size())});
+  for (const std::vector<Neuron>* layer : {&net_.HiddenLayer, &net_.OutputLayer}) {
+    for (const Neuron& neuron : *layer) {
+      v.insert(v.end(), {neuron.Bias, neuron.Delta, static_cast<float>(neuron.Weights.size())});
+      v.insert(v.end(), neuron.Weights.begin(), neuron.Weights.end());
+    }
+  }
+  // Compared bit for bit, so that a NaN equals itself.
+  const bool same_values =
+      v.size() == diagram_.values.size() && std::memcmp(v.data(), diagram_.values.data(), v.size() * sizeof(float)) == 0;
+  return same_values && picNet->Image().cacheKey() == diagram_.image_key && picNet->BackColor() == diagram_.back &&
+         picNet->ForeColor() == diagram_.fore && picNet->DrawWidth() == diagram_.width && picNet->CurrentX == 0 &&
+         picNet->CurrentY == 0;
+}
+
+void frmVesko::RememberDiagram() {
+  std::swap(diagram_.values, next_diagram_.values);
+  diagram_.image_key = picNet->Image().cacheKey();
+  diagram_.back = picNet->BackColor();
+  diagram_.fore = picNet->ForeColor();
+  diagram_.width = picNet->DrawWidth();
 }
 
 void frmVesko::TestNetClick() {

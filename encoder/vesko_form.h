@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "board/board.h"
 #include "encoder/patterns.h"
@@ -77,6 +78,20 @@ class frmVesko : public Form {
   // Lists the output errors and shows ten times their average in lblError. When that is below 0.3
   // it presses "make net" and gives nothing; otherwise it gives the average for the chart.
   std::optional<float> ShowAverageError();
+
+  // The diagram timer draws 25 times a second, the network changes 10 times: a drawing of the same
+  // values on the untouched picture is the picture already there, so it is not made again.
+  struct DiagramState {
+    std::vector<float> values;  // picture size, shape and every value the diagram shows
+    qint64 image_key = 0;       // the picture's contents after the drawing
+    Color back = 0, fore = 0;   // the picture's colours and pen width after it
+    std::int16_t width = 0;
+  };
+  [[nodiscard]] bool DiagramIsShown();  // fills next_diagram_.values on the way
+  void RememberDiagram();
+
+  DiagramState diagram_;                // the last drawing
+  DiagramState next_diagram_;           // the values now, kept to reuse its buffer
 
   Network& net_;            // the program's engine
   Random& random_;          // the program's generator

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <vector>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +20,9 @@
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
 #include "runtime/random.h"
+#include "runtime/rounding.h"
 #include "ui/error_chart.h"
+#include "ui/net_diagram.h"
 #include "ui/program.h"
 
 namespace bw {
@@ -360,6 +365,42 @@ TEST_F(VeskoFormTest, DrawNetDrawsTheEngineOnTheClearedDiagram) {
   const QImage& image = form_.picNet->Image();
   EXPECT_EQ(image.pixelColor(1, 1), QColor(0, 0, 0));
   EXPECT_GT(NonBlackPixels(image), 100);
+}
+
+// Pressed again, "draw net" shows what a fresh drawing of the engine as it stands shows, also after
+// other drawing on the picture, a change of the network or a change of the pen.
+TEST_F(VeskoFormTest, DrawNetAgainShowsTheEngineAsItStands) {
+  const auto fresh = [this] {
+    Canvas reference(nullptr, form_.picNet->geometry());
+    reference.SetBackColor(SysColor::MenuText);
+    DrawNet(reference, net_, 0, RoundToInt32(reference.ScaleWidth()), 0, RoundToInt32(reference.ScaleHeight()));
+    return std::tuple{reference.Image().copy(), reference.ForeColor(), reference.DrawWidth()};
+  };
+  const auto shown = [this] {
+    return std::tuple{form_.picNet->Image().copy(), form_.picNet->ForeColor(), form_.picNet->DrawWidth()};
+  };
+  const struct {
+    const char* name;
+    std::function<void(frmVesko&, Network&)> between;
+  } cases[] = {
+      {"nothing", [](frmVesko&, Network&) {}},
+      {"a point drawn", [](frmVesko& f, Network&) { f.picNet->PSet(1, 1, Rgb(255, 255, 255)); }},
+      {"a hidden weight", [](frmVesko&, Network& n) { n.HiddenLayer[3].Weights[30] = 0.9f; }},
+      {"an output bias", [](frmVesko&, Network& n) { n.OutputLayer[4].Bias = -0.7f; }},
+      {"an error term", [](frmVesko&, Network& n) { n.HiddenLayer[0].Delta = 0.01f; }},
+      {"a NaN weight, twice",
+       [](frmVesko&, Network& n) { n.OutputLayer[0].Weights[0] = std::numeric_limits<float>::quiet_NaN(); }},
+      {"the pen", [](frmVesko& f, Network&) { f.picNet->SetDrawWidth(7); }},
+      {"the window's width", [](frmVesko& f, Network&) { f.resize(700, 392); }},
+  };
+  form_.Command2->Press();
+  ASSERT_EQ(shown(), fresh());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.between(form_, net_);
+    form_.Command2->Press();
+    EXPECT_EQ(shown(), fresh());  // the picture, and the pen the drawing leaves
+  }
 }
 
 TEST_F(VeskoFormTest, ResizeSetsTheDiagramAndBoardWidthsFromTheOuterWidth) {

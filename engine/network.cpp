@@ -1,5 +1,7 @@
 #include "engine/network.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -7,91 +9,141 @@
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 
+// The step's loops are written so that the compiler can run several values at a time; on x86-64
+// each also gets a version for AVX2, chosen once when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define BW_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define BW_WIDE
+#endif
+
 namespace bw {
 namespace {
 
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
-// them are finite (see Forward and Update).
-// The list is kept in a buffer of the network's own, so a step allocates nothing.
-const std::vector<std::size_t>& NonzeroInputs(const std::vector<std::int32_t>& in,
-                                              std::vector<std::size_t>& positions) {
-  positions.resize(in.size());
+// them are finite (see Forward and Update). They are written into a buffer of the network's own,
+// as long as the inputs, so a step allocates nothing; the count of them is returned.
+std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
+  if (positions.size() != in.size()) positions.resize(in.size());
+  constexpr std::size_t kBlock = 8;  // a block of zeros, the common case, is passed over in one test
+  const std::size_t n = in.size();
   std::size_t count = 0;
-  for (std::size_t j = 0; j < in.size(); ++j) {
-    positions[count] = j;
-    count += in[j] != 0 ? 1 : 0;  // without a branch, which would guess the hot input wrong
-  }
-  positions.resize(count);
-  return positions;
-}
-
-// Whether every value is finite: v * 0 is then 0, else NaN. Four sums side by side let the compiler
-// check four values at a time.
-bool AllFinite(const std::vector<float>& values) {
-  float lanes[4] = {};
   std::size_t j = 0;
-  for (; j + 4 <= values.size(); j += 4) {
-    for (std::size_t l = 0; l < 4; ++l) {
-      lanes[l] += values[j + l] * 0;
+  for (; j < n; j += kBlock) {
+    const std::size_t end = std::min(j + kBlock, n);
+    if (end - j == kBlock) {
+      std::int32_t any = 0;
+      for (std::size_t l = 0; l < kBlock; ++l)
+        any |= in[j + l];
+      if (any == 0) continue;
+    }
+    for (std::size_t i = j; i < end; ++i) {
+      positions[count] = i;
+      count += in[i] != 0 ? 1 : 0;  // without a branch, which would guess the hot input wrong
     }
   }
-  for (; j < values.size(); ++j) {
-    lanes[0] += values[j] * 0;
-  }
-  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) == 0;
+  return count;
 }
 
-// The step's pieces on a network already known to have its shape; nonzero lists the nonzero inputs.
+// Whether every hidden weight is finite. v * 0 is ±0 for a finite v and NaN otherwise, and the bits
+// of ±0 or-ed together stay a zero while a NaN's stay a NaN. Blocks of a fixed length let the
+// compiler test several weights with one instruction; AVX2 machines get a wider version of it.
+BW_WIDE bool HiddenWeightsFinite(const std::vector<Neuron>& layer) {
+  constexpr std::size_t kBlock = 16;
+  std::uint32_t lanes[kBlock] = {};
+  std::uint32_t rest = 0;
+  for (const Neuron& neuron : layer) {
+    const float* w = neuron.Weights.data();
+    const std::size_t n = neuron.Weights.size();
+    std::size_t j = 0;
+    for (; j + kBlock <= n; j += kBlock) {
+      for (std::size_t l = 0; l < kBlock; ++l)
+        lanes[l] |= std::bit_cast<std::uint32_t>(w[j + l] * 0.0f);
+    }
+    for (; j < n; ++j)
+      rest |= std::bit_cast<std::uint32_t>(w[j] * 0.0f);
+  }
+  for (std::uint32_t lane : lanes)
+    rest |= lane;
+  return (rest & 0x7fffffffu) == 0;
+}
 
-void Forward(Network& net, const std::vector<std::size_t>& nonzero) {
-  const std::vector<std::int32_t>& in = net.Inputs;
+// ToSingle without a branch, so that loops of it run several values at a time: the same value.
+float Single(double v) {
+  constexpr double kOverflow = 0x1.ffffffp127;  // from here on the rounding reaches infinity
+  const double bounded = std::fabs(v) >= kOverflow ? std::copysign(HUGE_VAL, v) : v;
+  return static_cast<float>(bounded);
+}
+
+// Scratch space of a step: small vectors of the network's own, sized once for its shape.
+void Fit(std::vector<double>& scratch, std::size_t size) {
+  if (scratch.size() != size) scratch.resize(size);
+}
+
+// The step's pieces on a network already known to have its shape. nonzero holds the positions of
+// the nonzero inputs (count of them); scratch is working space.
+
+BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
+  const std::int32_t* in = net.Inputs.data();
+  const std::size_t hidden_count = net.HiddenLayer.size();
+  Fit(scratch, hidden_count);
+  double* h = scratch.data();
+  // A zero input adds w * 0 = ±0, which changes nothing while w is finite: then only the others count.
+  const bool skip_zeros = HiddenWeightsFinite(net.HiddenLayer);
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j).
-  for (Neuron& hidden : net.HiddenLayer) {
-    const std::vector<float>& w = hidden.Weights;
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    Neuron& hidden = net.HiddenLayer[k];
+    const float* w = hidden.Weights.data();
     double s = hidden.Bias;
-    if (AllFinite(w)) {
-      // A zero input adds w * 0 = ±0, which changes nothing while w is finite: only the others count.
-      for (std::size_t j : nonzero) {
+    if (skip_zeros) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = nonzero[i];
         s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
     } else {
-      for (std::size_t j = 0; j < w.size(); ++j) {
+      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
         s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
     }
     hidden.Output = static_cast<float>(Sigmoid(s));
+    h[k] = hidden.Output;
   }
   // Then the outputs: o_m = Sigmoid(Bias_m + sum_k w_mk * h_k), k over the hidden layer.
-  const std::size_t hidden_count = net.HiddenLayer.size();
   for (Neuron& out : net.OutputLayer) {
-    const std::vector<float>& w = out.Weights;
+    const float* w = out.Weights.data();
     double s = out.Bias;
     for (std::size_t k = 0; k < hidden_count; ++k) {
-      s = s + static_cast<double>(w[k]) * static_cast<double>(net.HiddenLayer[k].Output);
+      s = s + static_cast<double>(w[k]) * h[k];
     }
     out.Output = static_cast<float>(Sigmoid(s));
   }
 }
 
-void Backward(Network& net) {
-  // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid.
+BW_WIDE void Backward(Network& net, std::vector<double>& scratch) {
+  const std::size_t hidden_count = net.HiddenLayer.size();
+  Fit(scratch, hidden_count);
+  double* sum = scratch.data();
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    sum[k] = 0;
+  // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid;
+  // each is added into the hidden sums below at once, in output order as the sums need.
+  int n = 0;
   for (std::size_t m = 0; m < net.OutputLayer.size(); ++m) {
     Neuron& out = net.OutputLayer[m];
     const double o = out.Output;
     const double t = net.Targets[m];
     out.Delta = ToSingle(o * (1 - o) * (t - o));
+    const double d = out.Delta;
+    const float* w = out.Weights.data();
+    for (std::size_t k = 0; k < hidden_count; ++k)
+      sum[k] = sum[k] + static_cast<double>(w[k]) * d;
+    n = n + 1;
   }
   // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward.
-  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k) {
-    double sum = 0;
-    int n = 0;
-    for (const Neuron& out : net.OutputLayer) {
-      n = n + 1;
-      sum = sum + static_cast<double>(out.Weights[k]) * static_cast<double>(out.Delta);
-    }
+  for (std::size_t k = 0; k < hidden_count; ++k) {
     const double h = net.HiddenLayer[k].Output;
     const float slope = static_cast<float>(h * (1 - h));  // held in single precision before use
-    net.HiddenLayer[k].Delta = ToSingle(static_cast<double>(slope) * (sum / n));
+    net.HiddenLayer[k].Delta = ToSingle(static_cast<double>(slope) * (sum[k] / n));
   }
 }
 
@@ -110,20 +162,21 @@ void Clip(Network& net) {
   }
 }
 
-void Update(Network& net, const std::vector<std::size_t>& nonzero) {
+BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
   const double r = net.LearnRate;
-  const std::vector<std::int32_t>& in = net.Inputs;
+  const std::int32_t* in = net.Inputs.data();
   // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
   for (Neuron& hidden : net.HiddenLayer) {
-    std::vector<float>& w = hidden.Weights;
+    float* w = hidden.Weights.data();
     const double d = hidden.Delta;
     if (std::isfinite(r) && std::isfinite(d)) {
       // A zero input adds (r * 0) * d = ±0, which leaves w as it is while r and d are finite: skip it.
-      for (std::size_t j : nonzero) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = nonzero[i];
         w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
       }
     } else {
-      for (std::size_t j = 0; j < w.size(); ++j) {
+      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
         w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
       }
     }
@@ -131,12 +184,15 @@ void Update(Network& net, const std::vector<std::size_t>& nonzero) {
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
   const std::size_t hidden_count = net.HiddenLayer.size();
+  Fit(scratch, hidden_count);
+  double* rh = scratch.data();
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    rh[k] = r * static_cast<double>(net.HiddenLayer[k].Output);
   for (Neuron& out : net.OutputLayer) {
-    std::vector<float>& w = out.Weights;
+    float* w = out.Weights.data();
     const double d = out.Delta;
     for (std::size_t k = 0; k < hidden_count; ++k) {
-      const double h = net.HiddenLayer[k].Output;
-      w[k] = ToSingle(static_cast<double>(w[k]) + (r * h) * d);
+      w[k] = Single(static_cast<double>(w[k]) + rh[k] * d);
     }
     out.Bias = ToSingle(static_cast<double>(out.Bias) + (r * 1) * d);
   }
@@ -223,11 +279,13 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  if (CheckShape(*this)) Forward(*this, NonzeroInputs(Inputs, nonzero_));
+  if (!CheckShape(*this)) return;
+  const std::size_t count = NonzeroInputs(Inputs, nonzero_);
+  Forward(*this, nonzero_.data(), count, scratch_);
 }
 
 void Network::BackPropagate() {
-  if (CheckShape(*this)) Backward(*this);
+  if (CheckShape(*this)) Backward(*this, scratch_);
 }
 
 void Network::ClipDeltas() {
@@ -235,16 +293,17 @@ void Network::ClipDeltas() {
 }
 
 void Network::UpdateWeights() {
-  if (CheckShape(*this)) Update(*this, NonzeroInputs(Inputs, nonzero_));
+  if (!CheckShape(*this)) return;
+  const std::size_t count = NonzeroInputs(Inputs, nonzero_);
+  Update(*this, nonzero_.data(), count, scratch_);
 }
 
 void Network::TrainStep() {
   if (!CheckShape(*this)) return;
-  const std::vector<std::size_t>& nonzero =
-      NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
-  Forward(*this, nonzero);
-  Backward(*this);
-  Update(*this, nonzero);
+  const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
+  Forward(*this, nonzero_.data(), count, scratch_);
+  Backward(*this, scratch_);
+  Update(*this, nonzero_.data(), count, scratch_);
 }
 
 bool Network::HasShape() const {

@@ -78,6 +78,7 @@ class Network {
  private:
   Random& random_;                    // the program's generator, used by RandomScaled and JitterInputs
   std::vector<std::size_t> nonzero_;  // scratch: positions of the nonzero inputs, refilled every pass
+  std::vector<double> scratch_;       // scratch: one value per hidden neuron, within one piece of a step
 };
 
 }  // namespace bw

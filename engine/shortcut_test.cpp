@@ -191,6 +191,39 @@ TEST_F(ShortcutTest, NonFiniteWeightAnywhereInRowsOfAnyLength) {
   }
 }
 
+// Rows longer than the engine's blocks of weights and inputs: a poisoned weight in the first or a
+// later block or in the rest after the blocks, with the hot input before, inside or after the blocks.
+TEST_F(ShortcutTest, NonFiniteWeightAndHotInputAroundBlockEdges) {
+  for (std::int32_t inputs : {7, 8, 9, 15, 16, 17, 24, 33, 41}) {
+    for (std::int32_t hot : {1, 8, 9, 17, inputs}) {
+      if (hot > inputs) continue;
+      for (std::int32_t at : {0, 7, 8, 15, 16, 17, inputs - 1}) {
+        if (at >= inputs) continue;
+        for (float poison : {kInf, kNaN, 1.0f}) {  // 1 leaves the row finite: the short way
+          SCOPED_TRACE(::testing::Message() << inputs << " inputs, input " << hot << " hot, weight " << at + 1
+                                            << " of the last hidden neuron is " << poison);
+          engine_.DimensionNet(inputs, 4, 3);
+          engine_.RandomizeNet();
+          engine_.SetInput(hot, 2);
+          engine_.SetTarget(2, 1);
+          engine_.LearnRate = 0.7;
+          engine_.HiddenLayer[3].Weights[static_cast<std::size_t>(at)] = poison;
+          plain_.DimensionNet(inputs, 4, 3);
+          plain_.HiddenLayer = engine_.HiddenLayer;
+          plain_.OutputLayer = engine_.OutputLayer;
+          for (int step = 0; step < 2; ++step) {
+            Step();
+            ExpectSame(step);
+            if (HasFatalFailure()) return;
+          }
+          const bool poisoned = poison != 1.0f && at + 1 != hot;  // a zero input times inf or NaN
+          EXPECT_EQ(std::isnan(engine_.OutputLayer[0].Output), poisoned || std::isnan(poison));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ShortcutTest, InfiniteWeightOnAZeroInputMakesNaN) {
   StartEncoder(11);
   EncoderPattern(0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <QClipboard>
@@ -265,12 +266,21 @@ void Canvas::Line(float x1, float y1, float x2, float y2) {
 void Canvas::Line(float x1, float y1, float x2, float y2, Color color) {
   FitImage();
   const Pen pen{Raster(image_), ToQColor(color).rgb()};
+  const std::int64_t px1 = Pixel(x1), py1 = Pixel(y1), px2 = Pixel(x2), py2 = Pixel(y2);
   if (draw_width_ <= 1) {
-    ThinLine(pen, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2));
+    ThinLine(pen, px1, py1, px2, py2);
   } else {
-    WideLine(pen, Pixel(x1), Pixel(y1), Pixel(x2), Pixel(y2), draw_width_);
+    WideLine(pen, px1, py1, px2, py2, draw_width_);
   }
-  Changed();
+  // The pen reaches at most its width from the segment; the rest of the picture is unchanged.
+  const std::int64_t reach = draw_width_;
+  const auto clamp = [](std::int64_t v, std::int64_t limit) { return std::clamp<std::int64_t>(v, -1, limit); };
+  const std::int64_t left = clamp(std::min(px1, px2) - reach, image_.width());
+  const std::int64_t right = clamp(std::max(px1, px2) + reach, image_.width());
+  const std::int64_t top = clamp(std::min(py1, py2) - reach, image_.height());
+  const std::int64_t bottom = clamp(std::max(py1, py2) + reach, image_.height());
+  Changed(QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                QPoint(static_cast<int>(right), static_cast<int>(bottom))));
 }
 
 void Canvas::Circle(float x, float y, float radius) {
@@ -364,19 +374,43 @@ void Canvas::TakeDcChanges() {
   Changed();
 }
 
-// The repaint copies the whole image to the screen, so it is made only when the screen is behind.
+// The repaint copies the changed part of the image to the screen, so it is made only when the
+// screen is behind.
 void Canvas::Refresh() {
   TakeDcChanges();
-  if (repaint_pending_) repaint(InnerRect());
+  if (repaint_pending_) repaint(dirty_.translated(2, 2));
+}
+
+void Canvas::Changed() {
+  Changed(QRect(0, 0, image_.width(), image_.height()));
 }
 
 // Asking a visible widget for an update costs more than drawing a short line, so a run of drawing
-// calls asks once and the next paint answers them all.
+// calls asks again only when the area grows, and the next paint answers them all.
 // Only the image is asked for: the border does not change.
-void Canvas::Changed() {
-  if (repaint_pending_) return;
+void Canvas::Changed(const QRect& area) {
+  const QRect inside = area & QRect(0, 0, image_.width(), image_.height());
+  if (inside.isEmpty() || dirty_.contains(inside)) return;
   repaint_pending_ = true;
-  update(InnerRect());
+  dirty_ |= inside;
+  update(dirty_.translated(2, 2));
+}
+
+void Canvas::ScrollLeft(int pixels) {
+  FitImage();
+  const int w = image_.width();
+  if (pixels <= 0 || pixels >= w) return;
+  const std::size_t bytes = static_cast<std::size_t>(w - pixels) * sizeof(QRgb);
+  for (int y = 0; y < image_.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    std::memmove(row, row + pixels, bytes);
+  }
+  if (repaint_pending_ || !isVisible()) {
+    Changed();  // the screen is behind anyway: paint the whole picture
+    return;
+  }
+  // Qt moves the pixels already on the screen and paints the uncovered columns from the image.
+  scroll(-pixels, 0, InnerRect());
 }
 
 QRect Canvas::InnerRect() const {
@@ -389,6 +423,7 @@ bool Canvas::SavePicture(const QString& path) const {
 
 void Canvas::paintEvent(QPaintEvent* event) {
   repaint_pending_ = false;
+  dirty_ = QRect();
   QPainter painter(this);
   const int w = width();
   const int h = height();

@@ -73,8 +73,15 @@ class Canvas : public QWidget {
   // screen already shows it and no paint is made.
   void Refresh();
 
-  // Asks for one repaint, however many drawing calls come before it.
+  // Asks for one repaint, however many drawing calls come before it. With an area (inner pixels)
+  // only that part is painted again.
   void Changed();
+  void Changed(const QRect& area);
+
+  // Moves the picture `pixels` to the left, as a copy of itself from x = pixels to x = 0 does: the
+  // columns at the right edge keep their pixels. What the screen shows moves with it, so only the
+  // uncovered columns are painted again where the platform can move pixels on the screen.
+  void ScrollLeft(int pixels);
 
   // Writes the image as a Windows bitmap file at exactly this path; false when that fails.
   [[nodiscard]] bool SavePicture(const QString& path) const;
@@ -135,6 +142,7 @@ class Canvas : public QWidget {
   QPoint hover_at_;                          // where the pointer was at the last tooltip, widget pixels
   QString tip_shown_;                        // the text of the tooltip this canvas showed last
   QString picture_name_;                     // file name offered by Save Picture As, without ".png"
+  QRect dirty_;                              // the inner pixels asked for since the last paint
 };
 
 }  // namespace bw

@@ -37,6 +37,7 @@ Label::Label(QWidget* parent, const QString& caption, const QRect& place, Qt::Al
 }
 
 void Label::SetCaption(const QString& caption) {
+  if (caption == text()) return;
   setText(caption);
   // A label with a name of its own hides its caption from screen readers; the description shows it.
   if (!accessibleName().isEmpty()) setAccessibleDescription(caption);
@@ -60,10 +61,35 @@ ListBox::ListBox(QWidget* parent, const QRect& place, bool sorted) : QListWidget
   setUniformItemSizes(true);
 }
 
-void ListBox::SetEntries(const std::vector<std::string>& entries) {
+void ListBox::SetEntries(const QStringList& entries) {
+  const bool untouched = currentItem() == nullptr && selectedItems().isEmpty();
+  if (isSortingEnabled()) {
+    // The same texts in any order make the same sorted list.
+    QStringList wanted = entries;
+    std::sort(wanted.begin(), wanted.end());
+    if (untouched && count() == wanted.size()) {
+      int i = 0;
+      while (i < count() && item(i)->text() == wanted[i])
+        ++i;
+      if (i == count()) return;
+    }
+  } else if (untouched && count() == entries.size()) {
+    for (int i = 0; i < count(); ++i) {
+      if (item(i)->text() != entries[i]) item(i)->setText(entries[i]);
+    }
+    return;
+  }
   clear();
+  for (const QString& entry : entries)
+    addItem(entry);
+}
+
+void ListBox::SetEntries(const std::vector<std::string>& entries) {
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(entries.size()));
   for (const std::string& entry : entries)
-    addItem(QString::fromStdString(entry));
+    texts << QString::fromStdString(entry);
+  SetEntries(texts);
 }
 
 QString ListBox::List(int index) const {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 
 namespace bw {
@@ -36,6 +37,7 @@ class Label : public QLabel {
   Label(QWidget* parent, const QString& caption, const QRect& place,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
   [[nodiscard]] QString Caption() const { return text(); }
+  // A caption that stays the same costs nothing: no repaint, no new layout of the text.
   void SetCaption(const QString& caption);
   // For a label that shows a value: screen readers hear `name` (such as "total error") as its name
   // and the caption as its description, kept current. Without it they hear the caption as the name.
@@ -58,8 +60,11 @@ class ListBox : public QListWidget {
   ListBox(QWidget* parent, const QRect& place, bool sorted);
   void Clear() { clear(); }
   void AddItem(const QString& entry) { addItem(entry); }
-  // Empties the list, then adds the entries in their order (UTF-8 texts).
-  void SetEntries(const std::vector<std::string>& entries);
+  // Empties the list, then adds the entries in their order (kept sorted in a sorted list). Entries
+  // whose text stays are kept as they are, so only what changed is drawn again; a list the user has
+  // selected in is refilled as Clear and AddItem would.
+  void SetEntries(const QStringList& entries);
+  void SetEntries(const std::vector<std::string>& entries);  // UTF-8 texts
   [[nodiscard]] int ListCount() const { return count(); }
   [[nodiscard]] QString List(int index) const;  // "" outside 0..ListCount() − 1
 };

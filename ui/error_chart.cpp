@@ -7,15 +7,13 @@
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
 #include "ui/color.h"
-#include "ui/gdi.h"
 
 namespace bw {
 
+// The picture copied onto itself one pixel to the left; the canvas moves what the screen shows too,
+// so that only the newest column is sent to the screen.
 void ScrollChartLeft(Canvas& canvas) {
-  const HDC dc = canvas.hDC();
-  const double w = canvas.ScaleWidth();
-  const double h = canvas.ScaleHeight();
-  BitBlt(dc, 0, 0, RoundToInt32(w), RoundToInt32(h), dc, 1, 0, SRCCOPY);
+  canvas.ScrollLeft(1);
 }
 
 void PlotError(Canvas& canvas, float error) {

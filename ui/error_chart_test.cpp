@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
 #include <limits>
 #include <memory>
 #include <optional>
@@ -151,6 +157,34 @@ TEST(ChartHistoryTest, ColumnsScrolledOutAreForgottenAndResizesKeepX) {
   history.Add(std::numeric_limits<float>::quiet_NaN(), 2);
   EXPECT_TRUE(std::isnan(history.At(1)->value));
   EXPECT_EQ(history.At(0)->value, 6.0f);
+}
+
+// What the screen shows of a chart in a window, scrolled and drawn in every order the windows use:
+// with and without an immediate repaint, with events run between or not, and after a full redraw.
+TEST(ErrorChartScreenTest, TheScreenShowsTheChartAsDrawn) {
+  QWidget window;
+  window.resize(300, 80);
+  Canvas chart(&window, QRect(4, 6, 292, 61));
+  chart.SetBackColor(kBack);
+  chart.SetForeColor(kPen);
+  window.show();
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+  for (int i = 0; i < 60; ++i) {
+    PlotError(chart, static_cast<float>((i * 37) % 50) / 40.0f);
+    if (i % 3 == 0) chart.Refresh();
+    if (i % 4 == 0) QCoreApplication::processEvents();
+    if (i == 30) chart.Line(0, 0, 287, 56, Rgb(255, 255, 255));  // drawn over the whole chart
+  }
+  for (float error : {0.2f, 0.9f, 0.4f}) {  // each one drawn on a chart the screen is up to date with
+    chart.Refresh();
+    PlotError(chart, error);
+  }
+  chart.Refresh();
+  QCoreApplication::processEvents();
+  const QImage shown = window.screen()->grabWindow(window.winId(), 6, 8, 288, 57).toImage();
+  ASSERT_EQ(shown.size(), chart.Image().size());
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), chart.Image());
 }
 
 }  // namespace

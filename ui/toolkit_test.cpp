@@ -1,4 +1,5 @@
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,65 @@ TEST(ListBoxTest, SortedListKeepsAscendingCharacterOrder) {
     plain.AddItem(entry);
   EXPECT_EQ(plain.List(0), " 0.5");
   EXPECT_EQ(plain.List(2), " 0.3");
+}
+
+// SetEntries leaves the list as Clear and AddItem would; items whose text stays are the same items,
+// so the list is not laid out and drawn again for them.
+TEST(ListBoxTest, SetEntriesGivesTheListClearAndAddItemGiveAndKeepsWhatStays) {
+  const struct {
+    const char* name;
+    bool sorted;
+    QStringList before, after;
+    bool select;       // the user has selected the first entry before
+    int kept;          // how many of the old items are still there, as objects
+  } cases[] = {
+      {"same texts", false, {" 0.1", " 0.2", " 0.3"}, {" 0.1", " 0.2", " 0.3"}, false, 3},
+      {"one text changes", false, {" 0.1", " 0.2", " 0.3"}, {" 0.1", " 0.25", " 0.3"}, false, 3},
+      {"longer list", false, {" 0.1", " 0.2"}, {" 0.1", " 0.2", " 0.3"}, false, 0},
+      {"shorter list", false, {" 0.1", " 0.2"}, {" 0.1"}, false, 0},
+      {"to empty", false, {" 0.1"}, {}, false, 0},
+      {"selected", false, {" 0.1", " 0.2"}, {" 0.1", " 0.2"}, true, 0},
+      {"sorted, same texts in another order", true, {".5 1", ".2 0", "1.0 2"}, {"1.0 2", ".5 1", ".2 0"}, false, 3},
+      {"sorted, one text changes", true, {".5 1", ".2 0"}, {".5 1", ".9 0"}, false, 0},
+      {"sorted, same texts, selected", true, {".5 1", ".2 0"}, {".5 1", ".2 0"}, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListBox list(nullptr, QRect(0, 0, 80, 80), c.sorted);
+    ListBox expected(nullptr, QRect(0, 0, 80, 80), c.sorted);
+    for (const QString& entry : c.before)
+      list.AddItem(entry);
+    if (c.select) list.setCurrentRow(0);
+    for (int i = 0; i < list.ListCount(); ++i)
+      list.item(i)->setData(Qt::UserRole, "old");  // marks the items that exist now
+
+    list.SetEntries(c.after);
+    for (const QString& entry : c.after)
+      expected.AddItem(entry);
+
+    ASSERT_EQ(list.ListCount(), expected.ListCount());
+    for (int i = 0; i < list.ListCount(); ++i)
+      EXPECT_EQ(list.List(i), expected.List(i)) << "entry " << i;
+    EXPECT_EQ(list.currentRow(), -1);  // a refilled list has no current entry
+    int kept = 0;
+    for (int i = 0; i < list.ListCount(); ++i)
+      kept += list.item(i)->data(Qt::UserRole) == "old" ? 1 : 0;
+    EXPECT_EQ(kept, c.kept);
+  }
+  ListBox utf8(nullptr, QRect(0, 0, 80, 80), false);
+  utf8.SetEntries(std::vector<std::string>{"0,5 \xc2\xb5s", "1"});
+  EXPECT_EQ(utf8.List(0), QString::fromUtf8("0,5 \xc2\xb5s"));
+  EXPECT_EQ(utf8.ListCount(), 2);
+}
+
+TEST(ControlsTest, ACaptionSetAgainChangesNothing) {
+  Label label(nullptr, "Avg Error", QRect(0, 0, 73, 15));
+  label.SetCaption("1.25");
+  EXPECT_EQ(label.Caption(), "1.25");
+  label.SetCaption("1.25");
+  EXPECT_EQ(label.Caption(), "1.25");
+  label.SetCaption("");
+  EXPECT_EQ(label.Caption(), "");
 }
 
 TEST(ControlsTest, CaptionsTextsAndTwips) {

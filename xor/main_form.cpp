@@ -343,10 +343,11 @@ void MainForm::btnTrain_Click() {
   } done{in_round_};
 
   if (net_.LearnRate == 0) net_.LearnRate = 4;
-  List1->Clear();
   btnTest_Click();
+  QStringList rows;
   for (int r = 0; r < 4; ++r)
-    List1->AddItem(lblNetOut[r]->Caption() + " " + QString::number(r));
+    rows << lblNetOut[r]->Caption() + " " + QString::number(r);
+  List1->SetEntries(rows);  // the list is drawn again only when an entry changed
 
   // The worst row last, the second worst before it.
   TrainRow(RowOf(List1->List(3)), 32);
