@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -597,11 +597,14 @@ class HoverTest : public ::testing::Test {
     QApplication::sendEvent(&canvas, &event);
   }
   bool TipUp() const { return canvas.HoverTip() && canvas.HoverTip()->isVisible(); }
-  // What the tooltip's window shows on the screen now, after the pending paints.
+  // What the tooltip's window holds for the screen now, after the pending paints.
   QImage OnScreen() const {
     QApplication::processEvents();
-    QWidget* tip = canvas.HoverTip();
-    return tip->screen()->grabWindow(tip->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPaintDevice* device = canvas.HoverTip()->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return {};
+    const QImage& held = *static_cast<QImage*>(device);
+    const QSize size = canvas.HoverTip()->size() * held.devicePixelRatio();
+    return held.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
   }
 
   QString text;

@@ -39,7 +39,8 @@ LiveTip::~LiveTip() {
 void LiveTip::Layout() {
   glyphs_.clear();
   at_.clear();
-  shaped_ = !raw_font_.isValid();
+  // Scaled screens hint and place glyphs in their own way: there the painter lays out the text.
+  shaped_ = !raw_font_.isValid() || devicePixelRatioF() != 1.0;
   const QFontMetrics metrics(font());
   const double left = margin_ + 1;
   const double baseline = margin_ + metrics.ascent();
@@ -110,9 +111,11 @@ void LiveTip::ShowAt(const QPoint& at, const QString& text) {
   Layout();
   resize(SizeFor());
   update();
-  // Below and right of the pointer, kept on its screen.
-  QPoint place = at + QPoint(2, 16);
-  if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+  // Below and right of the pointer, past a cursor of 16 screen pixels, kept on its screen.
+  const QScreen* screen = QGuiApplication::screenAt(at);
+  const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+  QPoint place = at + QPoint(2, static_cast<int>(std::lround(16 / ratio)));
+  if (screen) {
     const QRect room = screen->availableGeometry();
     if (place.x() + width() > room.right() + 1) place.rx() -= 4 + width();
     if (place.y() + height() > room.bottom() + 1) place.ry() -= 24 + height();
