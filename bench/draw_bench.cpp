@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-#include <QToolTip>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -149,9 +148,21 @@ void BM_HitNet(benchmark::State& state) {
 }
 BENCHMARK(BM_HitNet);
 
-// One frame of the encoder diagram as its window draws it (clear, draw, refresh the hover text,
-// run the resulting paints), without a tooltip (0) and with one shown over a line whose weight
-// changes every frame (1), so the shown text is replaced every time.
+// One frame of the encoder diagram as its window draws it: clear, draw, refresh the hover text,
+// run the resulting paints. Kept out of line so that a profiler can count instructions per frame.
+[[gnu::noinline]] void EncoderFrame(bw::Canvas& canvas, const bw::Network& net, std::int32_t width,
+                                    std::int32_t height) {
+  canvas.Cls();
+  bw::DrawNet(canvas, net, 0, width, 0, height);
+  canvas.RefreshHover();
+  QApplication::processEvents();
+  benchmark::DoNotOptimize(canvas.Image().constBits());
+}
+
+// Encoder frames without a tooltip (0) and with one shown over a line whose weight changes every
+// frame (1), so the shown text is replaced every time; and (2) as the window runs, the weight
+// changing with each batch, every 100 ms, while a frame comes every 40 ms: the text changes on two
+// frames in five.
 void BM_EncoderFrameTooltip(benchmark::State& state) {
   bw::Random random(2024);
   bw::Network net(random);
@@ -173,7 +184,8 @@ void BM_EncoderFrameTooltip(benchmark::State& state) {
   const double yh = bw::NeuronY(net, 1, 1, 0, height);
   const double yo = bw::NeuronY(net, 2, 3, 0, height);
   const QPoint at(bw::RoundToInt32(xh + 0.3 * (xo - xh)) + 2, bw::RoundToInt32(yh + 0.3 * (yo - yh)) + 2);
-  if (state.range(0) == 1) {
+  const bool tip = state.range(0) != 0;
+  if (tip) {
     QHelpEvent event(QEvent::ToolTip, at, canvas.mapToGlobal(at));
     QApplication::sendEvent(&canvas, &event);
     if (canvas.HoverShown().isEmpty()) state.SkipWithError("no tooltip came up");
@@ -182,16 +194,14 @@ void BM_EncoderFrameTooltip(benchmark::State& state) {
   const float base = weight;
   int frame = 0;
   for (auto _ : state) {
-    weight = base + 1e-4f * static_cast<float>(frame++ % 50);
-    canvas.Cls();
-    bw::DrawNet(canvas, net, 0, width, 0, height);
-    canvas.RefreshHover();
-    QApplication::processEvents();
-    benchmark::DoNotOptimize(canvas.Image().constBits());
+    // Batch number at this frame: one per frame, or one per 100 ms at 40 ms a frame.
+    const int batch = state.range(0) == 2 ? frame * 2 / 5 : frame;
+    ++frame;
+    weight = base + 1e-4f * static_cast<float>(batch % 50);
+    EncoderFrame(canvas, net, width, height);
   }
-  if (state.range(0) == 1 && !QToolTip::isVisible()) state.SkipWithError("the tooltip closed during the run");
-  QToolTip::hideText();
+  if (tip && canvas.HoverShown().isEmpty()) state.SkipWithError("the tooltip closed during the run");
 }
-BENCHMARK(BM_EncoderFrameTooltip)->Arg(0)->Arg(1);
+BENCHMARK(BM_EncoderFrameTooltip)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QToolTip>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -29,7 +28,7 @@ QString HoverAt(Canvas& picture, int x, int y) {
   QApplication::sendEvent(&picture, &event);
   const QString shown = picture.HoverShown();
   if (!shown.isEmpty()) {
-    EXPECT_EQ(QToolTip::text(), shown);
+    EXPECT_TRUE(picture.HoverTip()->isVisible());
   }
   return shown;
 }
@@ -50,7 +49,6 @@ class VeskoInspectTest : public ::testing::Test {
       QApplication::processEvents();
   }
   void TearDown() override {
-    QToolTip::hideText();
     form_.close();
     SetMessageBoxHandler({});
   }
@@ -85,11 +83,11 @@ TEST_F(VeskoInspectTest, DiagramTooltipTakesTheNewWeightWithTheFrameThatDrawsIt)
   // A batch changes the weight; the tooltip keeps the value of the picture under it until the frame.
   form_.Command7->Press();
   ASSERT_NE(text(), before);
-  EXPECT_EQ(QToolTip::text(), before);
+  EXPECT_EQ(form_.picNet->HoverShown(), before);
   EXPECT_EQ(HoverAt(*form_.picNet, x, y), before) << "the pointer moving meanwhile reads the picture too";
   form_.Command2->Press();
-  EXPECT_EQ(QToolTip::text(), text()) << "in the same pass as the redraw, no events run";
-  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(form_.picNet->HoverShown(), text()) << "in the same pass as the redraw, no events run";
+  EXPECT_TRUE(form_.picNet->HoverTip()->isVisible());
 
   // On a neuron: its bias, error term and output.
   const Neuron& h2 = net_.HiddenLayer[1];
@@ -132,7 +130,7 @@ TEST_F(VeskoInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
     ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
     form_.Command2->Press();  // a frame with the tooltip up
     QApplication::processEvents();
-    ASSERT_TRUE(QToolTip::isVisible());
+    ASSERT_TRUE(picture->HoverTip()->isVisible());
     EXPECT_EQ(form_.grab().toImage(), before) << picture->PictureName().toStdString();
   }
 }

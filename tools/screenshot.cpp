@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
-#include <QToolTip>
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
@@ -63,11 +62,8 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
   QHelpEvent event(QEvent::ToolTip, local, form.picNet->mapToGlobal(local));
   QApplication::sendEvent(form.picNet, &event);
   QApplication::processEvents();
-  QWidget* tip = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->inherits("QTipLabel")) tip = w;
-  }
-  if (!tip) {
+  QWidget* tip = form.picNet->HoverTip();
+  if (!tip || !tip->isVisible()) {
     std::fprintf(stderr, "no tooltip came up\n");
     return false;
   }

@@ -17,11 +17,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSaveFile>
-#include <QToolTip>
+#include <QScreen>
 
 #include "runtime/rounding.h"
+#include "ui/live_tip.h"
 #include "ui/program.h"
 #include "ui/raster.h"
 
@@ -472,36 +472,38 @@ void Canvas::FitImage() {
 }
 
 bool Canvas::event(QEvent* event) {
+  if (event->type() == QEvent::Hide && tip_) tip_->hide();
   if (event->type() != QEvent::ToolTip || !hover_text_) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   hover_at_ = help->pos();
   const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
   if (text.isEmpty()) {
-    QToolTip::hideText();
-    tip_shown_.clear();
+    if (tip_) tip_->hide();
     event->ignore();
+  } else if (tip_ && tip_->isVisible() && text == tip_->Text()) {
+    // The same text where the pointer rests now: the tip stays where it is.
   } else {
-    tip_shown_ = text;
-    QToolTip::showText(help->globalPos(), text, this, rect());
+    if (!tip_) tip_ = new LiveTip(this);
+    tip_->ShowAt(help->globalPos(), text);
   }
   return true;
 }
 
 QString Canvas::HoverShown() const {
-  // Only a tooltip of ours that is still up: another widget's has other text.
-  const bool ours = !tip_shown_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == tip_shown_;
-  return ours ? tip_shown_ : QString();
+  return tip_ && tip_->isVisible() ? tip_->Text() : QString();
+}
+
+QWidget* Canvas::HoverTip() const {
+  return tip_;
 }
 
 void Canvas::RefreshHover() {
-  if (HoverShown().isEmpty() || !hover_text_) return;
+  if (!tip_ || !tip_->isVisible() || !hover_text_) return;
   const QString text = hover_text_(hover_at_.x() - 2, hover_at_.y() - 2);
-  if (text == tip_shown_) return;
-  tip_shown_ = text;
   if (text.isEmpty()) {
-    QToolTip::hideText();
+    tip_->hide();
   } else {
-    QToolTip::showText(mapToGlobal(hover_at_), text, this, rect());  // same widget: updated in place
+    tip_->Update(text);  // in place: no move, no re-show
   }
 }
 

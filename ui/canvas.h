@@ -11,6 +11,8 @@
 
 namespace bw {
 
+class LiveTip;
+
 // A picture box: a raster canvas inside the classic sunken 3-D border, 2 pixels on each side, so the
 // inner drawing area (ScaleWidth × ScaleHeight) is 4 pixels smaller than the control each way.
 // Coordinates are inner pixels, x rightwards and y downwards from 0, single precision, rounded half
@@ -96,8 +98,10 @@ class Canvas : public QWidget {
   // Call right after drawing: a tooltip this canvas is showing takes the text for the pointer's
   // place in the new picture, in place, without closing and opening again.
   void RefreshHover();
-  // The text of the tooltip this canvas is showing now; empty when none of its tooltips is up.
+  // The text of the tooltip this canvas is showing now; empty when none is up.
   [[nodiscard]] QString HoverShown() const;
+  // The tooltip's window, for tests and the screenshots; null before the first tooltip.
+  [[nodiscard]] QWidget* HoverTip() const;
 
   // The picture's name for files, such as "xor-picError"; the save dialog offers it with ".png".
   void SetPictureName(const QString& name) { picture_name_ = name; }
@@ -140,7 +144,7 @@ class Canvas : public QWidget {
   bool dc_check_queued_ = false;             // TakeDcChanges will run at the next turn of the loop
   HoverText hover_text_;                     // tooltip text at a pixel; none without it
   QPoint hover_at_;                          // where the pointer was at the last tooltip, widget pixels
-  QString tip_shown_;                        // the text of the tooltip this canvas showed last
+  LiveTip* tip_ = nullptr;                   // the tooltip window, made at the first hover, a child
   QString picture_name_;                     // file name offered by Save Picture As, without ".png"
   QRect dirty_;                              // the inner pixels asked for since the last paint
 };

@@ -1,12 +1,14 @@
 #include "ui/canvas.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,9 +16,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include "ui/program.h"
 
@@ -571,6 +577,144 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   canvas.SavePictureAs();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.png"});
   EXPECT_TRUE(messages.isEmpty());
+}
+
+// A shown canvas whose hover text is `text` on its left half and nothing on the right, with its
+// window active, as it is under a user's pointer.
+class HoverTest : public ::testing::Test {
+ protected:
+  HoverTest() : canvas(nullptr, QRect(100, 100, 204, 44)) {
+    canvas.SetHoverText([this](int x, int) { return x < 100 ? text : QString(); });
+    canvas.show();
+    canvas.activateWindow();
+    for (int i = 0; i < 10 && QApplication::activeWindow() != &canvas; ++i)
+      QApplication::processEvents();
+  }
+  // Rests the pointer on inner pixel (x, 10) until the tooltip event comes.
+  void HoverAt(int x) {
+    const QPoint at(x + 2, 12);
+    QHelpEvent event(QEvent::ToolTip, at, canvas.mapToGlobal(at));
+    QApplication::sendEvent(&canvas, &event);
+  }
+  bool TipUp() const { return canvas.HoverTip() && canvas.HoverTip()->isVisible(); }
+  // What the tooltip's window holds for the screen now, after the pending paints.
+  QImage OnScreen() const {
+    QApplication::processEvents();
+    QPaintDevice* device = canvas.HoverTip()->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return {};
+    const QImage& held = *static_cast<QImage*>(device);
+    const QSize size = canvas.HoverTip()->size() * held.devicePixelRatio();
+    return held.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+  }
+
+  QString text;
+  Canvas canvas;
+};
+
+TEST_F(HoverTest, TheTipLooksAndStandsLikeThePlatformTooltip) {
+  for (const char* utf8 :
+       {"input 9 \u2192 hidden 4: weight -0.3717575", "hidden 7: bias 0.1183, delta -0.0021, output 0.8731",
+        "total error .0151, 37 rounds ago", "AVAWAy Ty. To, \u00fcber \u6f22\u5b57 x"}) {
+    text = QString::fromUtf8(utf8);
+    HoverAt(20);
+    ASSERT_EQ(canvas.HoverShown(), text);
+    QWidget* tip = canvas.HoverTip();
+    const QPoint global = canvas.mapToGlobal(QPoint(22, 12));
+    QToolTip::showText(global, text);
+    QWidget* platform = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->inherits("QTipLabel")) platform = w;
+    }
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(tip->geometry(), platform->geometry()) << utf8;
+    EXPECT_EQ(tip->grab().toImage(), platform->grab().toImage()) << utf8;
+    QToolTip::hideText();
+  }
+}
+
+TEST_F(HoverTest, ANewTextRepaintsInPlaceWithoutMovingOrShrinking) {
+  text = "weight 0.5";
+  HoverAt(20);
+  ASSERT_TRUE(TipUp());
+  const QRect first = canvas.HoverTip()->geometry();
+  QRect last = first;
+  // Longer, shorter, changed at the front, in the middle, at the end, and back.
+  for (const char* next :
+       {"weight 0.1234567", "weight 1", "Weight 1", "weight 1.5e-07 and more", "weight 0.5"}) {
+    text = next;
+    canvas.RefreshHover();
+    EXPECT_EQ(canvas.HoverShown(), text);
+    const QRect now = canvas.HoverTip()->geometry();
+    EXPECT_EQ(now.topLeft(), first.topLeft()) << next;
+    EXPECT_GE(now.width(), last.width()) << next;
+    EXPECT_EQ(now.height(), first.height()) << next;
+    // The screen shows what a full paint of the new text shows: no stale pixels from the old one.
+    EXPECT_EQ(OnScreen(), canvas.HoverTip()->grab().toImage().convertToFormat(QImage::Format_RGB32)) << next;
+    last = now;
+  }
+  EXPECT_GT(last.width(), first.width());
+  // A new tooltip event with the same text leaves the tip as it is; a new place opens it afresh.
+  HoverAt(21);
+  EXPECT_EQ(canvas.HoverTip()->geometry(), last);
+  canvas.HoverTip()->hide();
+  HoverAt(40);
+  EXPECT_EQ(canvas.HoverTip()->geometry(), QRect(first.topLeft() + QPoint(20, 0), first.size()));
+}
+
+TEST_F(HoverTest, TheTipClosesWhenThePointerLeavesPressesOrTypesOrTheTextEnds) {
+  const auto leave = [this] {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(&canvas, &event);
+  };
+  const auto press = [this] {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), canvas.mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &event);
+  };
+  const auto key = [this](Qt::Key which) {
+    return [this, which] {
+      QKeyEvent event(QEvent::KeyPress, which, Qt::NoModifier);
+      QApplication::sendEvent(&canvas, &event);
+    };
+  };
+  const auto deactivate = [this] {
+    QEvent event(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&canvas, &event);
+  };
+  const auto offTheHit = [this] { HoverAt(150); };
+  const auto textEnds = [this] {
+    text.clear();
+    canvas.RefreshHover();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool stays;
+  } cases[] = {{"leave", leave, false},           {"press", press, false},
+               {"key", key(Qt::Key_A), false},    {"shift", key(Qt::Key_Shift), true},
+               {"deactivate", deactivate, false}, {"off the hit", offTheHit, false},
+               {"text ends", textEnds, false}};
+  for (const auto& c : cases) {
+    text = "bias 0.25";
+    HoverAt(20);
+    ASSERT_TRUE(TipUp()) << c.what;
+    c.act();
+    EXPECT_EQ(TipUp(), c.stays) << c.what;
+    EXPECT_EQ(canvas.HoverShown(), c.stays ? "bias 0.25" : "") << c.what;
+    // A closed tip stays closed through frames until the pointer rests again.
+    canvas.RefreshHover();
+    EXPECT_EQ(TipUp(), c.stays) << c.what;
+  }
+}
+
+TEST(HoverlessCanvasTest, WithoutHoverTextTheCanvasOpensNoTip) {
+  Canvas canvas(nullptr, QRect(0, 0, 64, 44));
+  canvas.show();
+  QHelpEvent event(QEvent::ToolTip, QPoint(10, 10), canvas.mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(&canvas, &event);
+  canvas.RefreshHover();
+  EXPECT_EQ(canvas.HoverTip(), nullptr);
+  EXPECT_EQ(canvas.HoverShown(), "");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -27,7 +26,7 @@ QString HoverAt(Canvas& picture, int x, int y) {
   QApplication::sendEvent(&picture, &event);
   const QString shown = picture.HoverShown();
   if (!shown.isEmpty()) {
-    EXPECT_EQ(QToolTip::text(), shown);
+    EXPECT_TRUE(picture.HoverTip()->isVisible());
   }
   return shown;
 }
@@ -51,7 +50,6 @@ class MainFormInspectTest : public ::testing::Test {
       QApplication::processEvents();
   }
   void TearDown() override {
-    QToolTip::hideText();
     form.reset();
     SetEndHandler({});
     SetMessageBoxHandler({});
@@ -81,14 +79,14 @@ TEST_F(MainFormInspectTest, DiagramHoverNamesTheLineOrDiscAndFollowsEveryRound) 
   const XorNetwork& x = form->XorNet();
   EXPECT_EQ(HoverAt(*form->picNetork, 126, 30),
             QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]));
-  const QString old = QToolTip::text();
+  const QString old = form->picNetork->HoverShown();
   QApplication::processEvents();
   form->btnTrain->Press();
   // Right after the round, without running events, the shown tooltip already has the new weight.
-  EXPECT_EQ(QToolTip::text().toStdString(),
+  EXPECT_EQ(form->picNetork->HoverShown().toStdString(),
             (QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]))
                 .toStdString());
-  EXPECT_NE(QToolTip::text(), old);
+  EXPECT_NE(form->picNetork->HoverShown(), old);
 
   EXPECT_EQ(HoverAt(*form->picNetork, 214, 169), "hidden 2: bias " + Single(x.XorHidden[1].Bias) +
                                                      ", delta " + Single(x.XorHidden[1].Delta) + ", output " +
@@ -124,7 +122,7 @@ TEST_F(MainFormInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
   for (const auto& [picture, at] : parks) {
     ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
     QApplication::processEvents();
-    ASSERT_TRUE(QToolTip::isVisible());
+    ASSERT_TRUE(picture->HoverTip()->isVisible());
     EXPECT_EQ(form->grab().toImage(), before) << picture->PictureName().toStdString();
   }
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+#include <QBasicTimer>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <QWidget>
+
+namespace bw {
+
+// A tooltip window that one widget owns and keeps up to date while it is shown. It looks like the
+// platform's tooltip (its palette, font, panel and margins) and opens where that one would, below
+// and right of the pointer. Changing the text repaints only the glyphs from the first changed
+// character on, from glyphs looked up once per character, so a text that changes every frame costs
+// little; the window never moves while shown and only grows when a text needs more room, so it
+// neither jumps nor flickers.
+//
+// It closes as the platform's tooltip does: when the pointer leaves its widget, on a mouse button,
+// the wheel or a key other than a modifier, when a window is activated or deactivated, when focus
+// moves or a window closes, and ten seconds after its text last changed.
+class LiveTip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit LiveTip(QWidget* owner);
+  ~LiveTip() override;
+
+  [[nodiscard]] const QString& Text() const { return text_; }
+  // Opens the tip, or moves a shown one, for the pointer at global position at, sized to the text.
+  void ShowAt(const QPoint& at, const QString& text);
+  // Changes the text of a shown tip in place.
+  void Update(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  struct Glyph {
+    quint32 index = 0;  // 0: the font has none for this character
+    double advance = 0;
+  };
+  // Lays out text_: glyphs_ and x_ when the font has every character, else shaped_ is set.
+  void Layout();
+  double Kerning(quint32 left, quint32 right);  // the shift between two glyphs, looked up once
+  [[nodiscard]] QSize SizeFor() const;          // the window's size for the laid-out text
+  void RestartExpiry();
+
+  QWidget* owner_;
+  QString text_;
+  int margin_ = 0;                     // around the text; the text starts one pixel further in
+  QRawFont raw_font_;                  // the tooltip font's glyphs
+  QHash<char16_t, Glyph> glyph_of_;    // per character, looked up once
+  QHash<quint64, double> kerning_of_;  // per pair of glyphs, looked up once
+  std::vector<quint32> glyphs_;        // of text_, one per character
+  std::vector<QPointF> at_;            // where each glyph's origin goes, on the baseline
+  double width_ = 0;                   // of the laid-out text
+  bool shaped_ = false;                // drawn by the painter's full text layout instead
+  QBasicTimer expiry_;                 // closes the tip when its text has stood still for a while
+};
+
+}  // namespace bw
