@@ -124,10 +124,10 @@ void OneOperation(FuzzedDataProvider& in, QImage& image, Canvas& canvas) {
       InsideIs(image, area, [&](int x, int y) { return before.pixel(x, y) ^ 0x00FFFFFFu; });
       break;
     case 3: {
-      const auto doubleFrame = in.ConsumeIntegral<std::int16_t>();
-      FrameSolid(dc, rect, color, doubleFrame);
+      const auto double_frame = in.ConsumeIntegral<std::int16_t>();
+      FrameSolid(dc, rect, color, double_frame);
       // Only the one or two outermost rings of the rectangle change, and only to the colour.
-      const int rings = doubleFrame != 0 ? 2 : 1;
+      const int rings = double_frame != 0 ? 2 : 1;
       const Area inside{area.left + rings, area.top + rings, area.right - rings, area.bottom - rings};
       InsideIs(image, inside, [&](int x, int y) { return before.pixel(x, y); });
       InsideIs(image, area, [&](int x, int y) {

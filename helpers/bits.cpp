@@ -119,10 +119,10 @@ std::int32_t TextSliceToNumber(std::string_view text, std::int32_t start, std::i
       text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(end - first)));
 }
 
-float PercentChange(float oldValue, float newValue) {
-  if (oldValue == 0) return 0;
-  const float difference = newValue - oldValue;
-  const float ratio = difference / oldValue;
+float PercentChange(float old_value, float new_value) {
+  if (old_value == 0) return 0;
+  const float difference = new_value - old_value;
+  const float ratio = difference / old_value;
   const float percent = ratio * 100.0f;
   return std::isfinite(percent) ? percent : 0.0f;
 }

@@ -62,9 +62,9 @@ struct ByteTriple {
 // the first or after the last character are simply not there; a length of 0 or less reads "".
 [[nodiscard]] std::int32_t TextSliceToNumber(std::string_view text, std::int32_t start, std::int16_t length);
 
-// (newValue - oldValue) / oldValue × 100 in single precision; 0 when oldValue is 0 or the result is
+// (new_value - old_value) / old_value × 100 in single precision; 0 when old_value is 0 or the result is
 // not a finite number (overflow, or an input that is not finite).
-[[nodiscard]] float PercentChange(float oldValue, float newValue);
+[[nodiscard]] float PercentChange(float old_value, float new_value);
 
 // No double has more decimal places than the smallest one, 2^-1074, which has 1074: more places could
 // only add zeros.

@@ -198,7 +198,7 @@ TEST(BitsTest, TextSliceToNumber) {
 
 TEST(BitsTest, PercentChange) {
   struct Row {
-    float oldValue, newValue, expected;
+    float old_value, new_value, expected;
   };
   const float inf = std::numeric_limits<float>::infinity();
   const float big = std::numeric_limits<float>::max();
@@ -211,7 +211,7 @@ TEST(BitsTest, PercentChange) {
       {-4, 2, -150},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(PercentChange(r.oldValue, r.newValue), r.expected) << r.oldValue << " -> " << r.newValue;
+    EXPECT_EQ(PercentChange(r.old_value, r.new_value), r.expected) << r.old_value << " -> " << r.new_value;
   }
   // Each step is rounded to single precision.
   const float ratio = (0.7f - 0.3f) / 0.3f;

@@ -99,10 +99,10 @@ void FillChecker(HDC dc, const RECT& rect) {
   DeleteObject(brush);
 }
 
-void FrameSolid(HDC dc, const RECT& rect, Color color, std::int16_t doubleFrame) {
+void FrameSolid(HDC dc, const RECT& rect, Color color, std::int16_t double_frame) {
   const HBRUSH brush = CreateSolidBrush(color);
   FrameRect(dc, &rect, brush);
-  if (doubleFrame != 0) {
+  if (double_frame != 0) {
     WorkRect = rect;
     InflateRect(&WorkRect, -1, -1);
     FrameRect(dc, &WorkRect, brush);
@@ -110,20 +110,20 @@ void FrameSolid(HDC dc, const RECT& rect, Color color, std::int16_t doubleFrame)
   DeleteObject(brush);
 }
 
-void FillFramed(HDC dc, const RECT& rect, Color fillColor, Color frameColor) {
-  FillSolid(dc, rect, fillColor);
-  FrameSolid(dc, rect, frameColor, 0);
+void FillFramed(HDC dc, const RECT& rect, Color fill_color, Color frame_color) {
+  FillSolid(dc, rect, fill_color);
+  FrameSolid(dc, rect, frame_color, 0);
 }
 
-void FillLabel(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor) {
-  FillSolid(dc, rect, fillColor);
+void FillLabel(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fill_color) {
+  FillSolid(dc, rect, fill_color);
   DrawTextAligned(dc, rect, text, code);
 }
 
-void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor,
-                    Color frameColor) {
-  FillSolid(dc, rect, fillColor);
-  FrameSolid(dc, rect, frameColor, 0);
+void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fill_color,
+                    Color frame_color) {
+  FillSolid(dc, rect, fill_color);
+  FrameSolid(dc, rect, frame_color, 0);
   // The text goes into a copy: shrinking and growing back would not restore a side that the
   // shrinking stopped at the end of the 32-bit range.
   RECT inner = rect;
@@ -147,10 +147,10 @@ void ShowRectangle(const RECT& rect) {
          QStringLiteral("The Rectangle specs are"));
 }
 
-void EtchedEdge(HDC dc, RECT& rect, std::int32_t borderFlags, std::int16_t etched) {
+void EtchedEdge(HDC dc, RECT& rect, std::int32_t border_flags, std::int16_t etched) {
   const std::uint32_t kind = EtchedKind(etched);
   if (kind == 0) return;
-  DrawEdge(dc, &rect, kind, static_cast<std::uint32_t>(borderFlags));
+  DrawEdge(dc, &rect, kind, static_cast<std::uint32_t>(border_flags));
 }
 
 void EtchedFrame(HDC dc, RECT& rect, std::int16_t etched) {
@@ -212,21 +212,21 @@ void CaptureScreenArea(const QWidget& source, Canvas& target) {
   const double tx = TwipsPerPixelX;
   const double ty = TwipsPerPixelY;
   // A window's place and size are those of its frame on the screen, title bar and borders included.
-  double sourceLeft = LeftTwips(source);
-  double sourceTop = TopTwips(source);
-  double sourceWidth = WidthTwips(source);
-  double sourceHeight = HeightTwips(source);
+  double source_left = LeftTwips(source);
+  double source_top = TopTwips(source);
+  double source_width = WidthTwips(source);
+  double source_height = HeightTwips(source);
   if (source.isWindow()) {
     const QRect frame = source.frameGeometry();
-    sourceLeft = frame.x() * tx;
-    sourceTop = frame.y() * ty;
-    sourceWidth = frame.width() * tx;
-    sourceHeight = frame.height() * ty;
+    source_left = frame.x() * tx;
+    source_top = frame.y() * ty;
+    source_width = frame.width() * tx;
+    source_height = frame.height() * ty;
   }
-  const std::int32_t left = RoundToInt32(sourceLeft / tx);
-  const std::int32_t top = RoundToInt32(sourceTop / ty);
-  const std::int32_t width = RoundToInt32(sourceWidth / tx + 5);
-  const std::int32_t height = RoundToInt32(sourceHeight / ty + 5);
+  const std::int32_t left = RoundToInt32(source_left / tx);
+  const std::int32_t top = RoundToInt32(source_top / ty);
+  const std::int32_t width = RoundToInt32(source_width / tx + 5);
+  const std::int32_t height = RoundToInt32(source_height / ty + 5);
   SetWidthTwips(target, width * tx);
   SetHeightTwips(target, height * ty);
 

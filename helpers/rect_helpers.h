@@ -45,18 +45,18 @@ void InvertRectangle(HDC dc, const RECT& rect);
 // Fills the rectangle in the colour, or with the checker pattern.
 void FillSolid(HDC dc, const RECT& rect, Color color);
 void FillChecker(HDC dc, const RECT& rect);
-// A one-pixel frame in the colour just inside the rectangle; when doubleFrame is not 0, a second
+// A one-pixel frame in the colour just inside the rectangle; when double_frame is not 0, a second
 // frame inside the first, so a two-pixel frame.
-void FrameSolid(HDC dc, const RECT& rect, Color color, std::int16_t doubleFrame);
+void FrameSolid(HDC dc, const RECT& rect, Color color, std::int16_t double_frame);
 // Fills the rectangle and frames it with one pixel.
-void FillFramed(HDC dc, const RECT& rect, Color fillColor, Color frameColor);
+void FillFramed(HDC dc, const RECT& rect, Color fill_color, Color frame_color);
 // Fills the rectangle, then draws the text placed by the keypad code (7 8 9 top, 4 5 6 middle,
 // 1 2 3 bottom; any other code draws no text).
-void FillLabel(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor);
+void FillLabel(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fill_color);
 // Fills and frames the rectangle, then draws the text keeping 2 pixels from its left and right sides.
 // The caller's rectangle is never changed, at any coordinates.
-void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fillColor,
-                    Color frameColor);
+void FillFramedText(HDC dc, RECT& rect, std::string_view text, std::int32_t code, Color fill_color,
+                    Color frame_color);
 // The dotted focus frame inside the rectangle, inset pixels in from each side (out for a negative
 // inset); sides past the 32-bit range stop at its ends.
 void FocusInset(HDC dc, const RECT& rect, std::int32_t inset);
@@ -65,8 +65,8 @@ void ShowRectangle(const RECT& rect);
 
 // 3-D edges. The flags etched and sunken are 0 for false and -1 for true; any other flag, and any
 // style not listed, draws nothing.
-// Etched (-1) or bumped (0) edge on the sides that borderFlags names (BF_LEFT ... BF_RECT).
-void EtchedEdge(HDC dc, RECT& rect, std::int32_t borderFlags, std::int16_t etched);
+// Etched (-1) or bumped (0) edge on the sides that border_flags names (BF_LEFT ... BF_RECT).
+void EtchedEdge(HDC dc, RECT& rect, std::int32_t border_flags, std::int16_t etched);
 // The same on all four sides.
 void EtchedFrame(HDC dc, RECT& rect, std::int16_t etched);
 // Style 0 raised outer, 1 raised inner, 2 both.

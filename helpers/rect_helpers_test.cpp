@@ -87,16 +87,16 @@ TEST_F(RectHelpersTest, SolidAndHatchBrushesPaint) {
   const RECT band{20, 0, 40, 16};
   FillRect(dc(), &band, hatch);
   DeleteObject(hatch);
-  int colouredRows = 0;
+  int coloured_rows = 0;
   for (int y = 0; y < 16; ++y) {
     int coloured = 0;
     for (int x = 20; x < 40; ++x)
       coloured += At(x, y) == kBlue ? 1 : 0;
     EXPECT_TRUE(coloured == 0 || coloured == 20) << "row " << y;
-    if (coloured == 20) ++colouredRows;
+    if (coloured == 20) ++coloured_rows;
   }
-  EXPECT_GT(colouredRows, 0);
-  EXPECT_LT(colouredRows, 16);
+  EXPECT_GT(coloured_rows, 0);
+  EXPECT_LT(coloured_rows, 16);
 }
 
 TEST_F(RectHelpersTest, CheckerIsWhereXPlusYIsEven) {
@@ -124,10 +124,10 @@ TEST_F(RectHelpersTest, FillSolidAndInvert) {
 }
 
 TEST_F(RectHelpersTest, FrameSolidDrawsOneOrTwoFrames) {
-  for (std::int16_t doubleFrame : {-1, 0, 5}) {
+  for (std::int16_t double_frame : {-1, 0, 5}) {
     canvas_->Cls();
-    FrameSolid(dc(), RECT{0, 0, 10, 10}, kRed, doubleFrame);
-    const bool twoFrames = doubleFrame != 0;
+    FrameSolid(dc(), RECT{0, 0, 10, 10}, kRed, double_frame);
+    const bool two_frames = double_frame != 0;
     for (int i = 0; i < 10; ++i) {
       // The outer frame on all four sides.
       EXPECT_EQ(At(i, 0), kRed);
@@ -136,15 +136,15 @@ TEST_F(RectHelpersTest, FrameSolidDrawsOneOrTwoFrames) {
       EXPECT_EQ(At(9, i), kRed);
     }
     for (int i = 1; i < 9; ++i) {
-      const Color inner = twoFrames ? kRed : kBack;
-      EXPECT_EQ(At(i, 1), inner) << doubleFrame;
-      EXPECT_EQ(At(i, 8), inner) << doubleFrame;
-      EXPECT_EQ(At(1, i), inner) << doubleFrame;
-      EXPECT_EQ(At(8, i), inner) << doubleFrame;
+      const Color inner = two_frames ? kRed : kBack;
+      EXPECT_EQ(At(i, 1), inner) << double_frame;
+      EXPECT_EQ(At(i, 8), inner) << double_frame;
+      EXPECT_EQ(At(1, i), inner) << double_frame;
+      EXPECT_EQ(At(8, i), inner) << double_frame;
     }
     // Nothing inside the frames and nothing outside the rectangle.
     EXPECT_EQ(ChangedIn(RECT{2, 2, 8, 8}), 0);
-    EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 80}), twoFrames ? 36 + 28 : 36);
+    EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 80}), two_frames ? 36 + 28 : 36);
   }
 }
 
@@ -216,8 +216,8 @@ TEST_F(RectHelpersTest, FocusInsetDrawsInsideTheRectangle) {
   EXPECT_GT(ChangedIn(RECT{3, 3, 4, 17}), 0);
   EXPECT_GT(ChangedIn(RECT{16, 3, 17, 17}), 0);
   EXPECT_EQ(ChangedIn(RECT{4, 4, 16, 16}), 0);
-  const int onFrame = ChangedIn(RECT{3, 3, 17, 17});
-  EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 80}), onFrame);
+  const int on_frame = ChangedIn(RECT{3, 3, 17, 17});
+  EXPECT_EQ(ChangedIn(RECT{0, 0, 80, 80}), on_frame);
 }
 
 TEST_F(RectHelpersTest, ShowRectangleListsTheSides) {

@@ -71,13 +71,13 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
   QPainter painter(&picture);
   const QPoint origin = form.mapToGlobal(QPoint(0, 0));
   painter.drawPixmap(tip->pos() - origin, tip->grab());
-  const QPoint tipOfArrow = form.picNet->mapTo(&form, local);
+  const QPoint tip_of_arrow = form.picNet->mapTo(&form, local);
   QPolygon arrow;
   arrow << QPoint(0, 0) << QPoint(0, 16) << QPoint(4, 12) << QPoint(7, 18) << QPoint(9, 17) << QPoint(6, 11)
         << QPoint(11, 11);
   painter.setPen(Qt::black);
   painter.setBrush(Qt::white);
-  painter.drawPolygon(arrow.translated(tipOfArrow));
+  painter.drawPolygon(arrow.translated(tip_of_arrow));
   painter.end();
   if (picture.save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);

@@ -97,9 +97,9 @@ QString ListBox::List(int index) const {
   return entry ? entry->text() : QString();
 }
 
-Timer::Timer(QObject* parent, int intervalMs, bool enabled) : QTimer(parent) {
+Timer::Timer(QObject* parent, int interval_ms, bool enabled) : QTimer(parent) {
   setTimerType(Qt::PreciseTimer);
-  setInterval(intervalMs);
+  setInterval(interval_ms);
   if (enabled) start();
 }
 

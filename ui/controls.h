@@ -73,7 +73,7 @@ class ListBox : public QListWidget {
 class Timer : public QTimer {
   Q_OBJECT
  public:
-  Timer(QObject* parent, int intervalMs, bool enabled);
+  Timer(QObject* parent, int interval_ms, bool enabled);
   [[nodiscard]] bool Enabled() const { return isActive(); }
   void SetEnabled(bool enabled);
   [[nodiscard]] int Interval() const { return interval(); }

@@ -42,11 +42,11 @@ class ErrorChartTest : public ::testing::Test {
     return column;
   }
 
-  // A column with the error colour in rows 0..lastColoured and the pen colour below.
-  static std::vector<Color> Expected(int lastColoured, Color color) {
+  // A column with the error colour in rows 0..last_coloured and the pen colour below.
+  static std::vector<Color> Expected(int last_coloured, Color color) {
     std::vector<Color> column;
     for (int y = 0; y < 57; ++y)
-      column.push_back(y <= lastColoured ? color : kPen);
+      column.push_back(y <= last_coloured ? color : kPen);
     return column;
   }
 
@@ -56,7 +56,7 @@ class ErrorChartTest : public ::testing::Test {
 TEST_F(ErrorChartTest, NewestColumnSplitsAtErrorHeight) {
   struct Case {
     float error;
-    int lastColoured;  // y = round(57 - (5 × error + 0.01) × 34)
+    int last_coloured;  // y = round(57 - (5 × error + 0.01) × 34)
     Color color;
   };
   const Case cases[] = {
@@ -72,7 +72,7 @@ TEST_F(ErrorChartTest, NewestColumnSplitsAtErrorHeight) {
   for (const Case& c : cases) {
     canvas_->Cls();
     PlotError(*canvas_, c.error);
-    EXPECT_EQ(Column(287), Expected(c.lastColoured, c.color)) << c.error;
+    EXPECT_EQ(Column(287), Expected(c.last_coloured, c.color)) << c.error;
     EXPECT_EQ(Column(286), Expected(56, kBack)) << c.error;
     EXPECT_EQ(canvas_->ForeColor(), kPen);
   }

@@ -54,7 +54,7 @@ struct ObjectTable {
   HGDIOBJ next = 1;
   std::map<HGDIOBJ, std::variant<Brush, Bitmap, Region>> objects;
   std::vector<std::unique_ptr<ScreenDc>> screens;
-  std::function<QImage()> screenSource;
+  std::function<QImage()> screen_source;
 };
 
 ObjectTable& Table() {
@@ -261,12 +261,12 @@ int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::u
   const QImage& from = *src->image;
   // Clip in 64 bits: the source block shifted onto the destination, then both images.
   std::int64_t left = x, top = y, right = std::int64_t{x} + w, bottom = std::int64_t{y} + h;
-  const std::int64_t shiftX = std::int64_t{sx} - x;
-  const std::int64_t shiftY = std::int64_t{sy} - y;
-  left = std::max(left, -shiftX);
-  top = std::max(top, -shiftY);
-  right = std::min<std::int64_t>(right, from.width() - shiftX);
-  bottom = std::min<std::int64_t>(bottom, from.height() - shiftY);
+  const std::int64_t shift_x = std::int64_t{sx} - x;
+  const std::int64_t shift_y = std::int64_t{sy} - y;
+  left = std::max(left, -shift_x);
+  top = std::max(top, -shift_y);
+  right = std::min<std::int64_t>(right, from.width() - shift_x);
+  bottom = std::min<std::int64_t>(bottom, from.height() - shift_y);
   const QRect area = OnImage(to, left, top, right, bottom);
   if (area.isEmpty()) return 1;
 
@@ -275,16 +275,16 @@ int BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, std::u
   const QImage& source = converted.isNull() ? from : converted;
   const int bytes = area.width() * 4;
   const Raster out(to);
-  const auto copyRow = [&](int row) {
-    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row + shiftY)));
-    std::memmove(out.Row(row) + area.left(), in + area.left() + shiftX, static_cast<std::size_t>(bytes));
+  const auto copy_row = [&](int row) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row + shift_y)));
+    std::memmove(out.Row(row) + area.left(), in + area.left() + shift_x, static_cast<std::size_t>(bytes));
   };
-  if (&from == &to && shiftY < 0) {
+  if (&from == &to && shift_y < 0) {
     for (int row = area.bottom(); row >= area.top(); --row)
-      copyRow(row);
+      copy_row(row);
   } else {
     for (int row = area.top(); row <= area.bottom(); ++row)
-      copyRow(row);
+      copy_row(row);
   }
   Drawn(dest);
   return 1;
@@ -305,8 +305,8 @@ int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_
   QFont font = dc->font;
   font.setStyleStrategy(QFont::NoAntialias);
   const QFontMetrics metrics(font);
-  const int lineHeight = metrics.height();
-  const std::int64_t height = std::int64_t{lineHeight} * lines.size();
+  const int line_height = metrics.height();
+  const std::int64_t height = std::int64_t{line_height} * lines.size();
 
   std::int64_t top = rect->top;
   if (single && (format & DT_BOTTOM)) {
@@ -329,7 +329,7 @@ int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_
       } else if (format & DT_RIGHT) {
         left = std::int64_t{rect->right} - width;
       }
-      const std::int64_t baseline = top + std::int64_t{lineHeight} * i + metrics.ascent();
+      const std::int64_t baseline = top + std::int64_t{line_height} * i + metrics.ascent();
       painter.drawText(QPointF(static_cast<double>(left), static_cast<double>(baseline)), lines[i]);
     }
   }
@@ -402,8 +402,8 @@ int InvertRect(HDC dc, const RECT* rect) {
 int DrawEdge(HDC dc, RECT* rect, std::uint32_t edge, std::uint32_t flags) {
   if (!Usable(dc) || rect == nullptr) return 0;
   struct Ring {
-    Color topLeft;
-    Color bottomRight;
+    Color top_left;
+    Color bottom_right;
   };
   std::vector<Ring> rings;
   const std::uint32_t outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
@@ -417,10 +417,10 @@ int DrawEdge(HDC dc, RECT* rect, std::uint32_t edge, std::uint32_t flags) {
   std::int64_t left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
   for (const Ring& ring : rings) {
     if (left >= right || top >= bottom) break;
-    if (flags & BF_TOP) HorizontalRun(image, top, left, right - 1, ring.topLeft);
-    if (flags & BF_LEFT) VerticalRun(image, left, top, bottom - 1, ring.topLeft);
-    if (flags & BF_BOTTOM) HorizontalRun(image, bottom - 1, left, right - 1, ring.bottomRight);
-    if (flags & BF_RIGHT) VerticalRun(image, right - 1, top, bottom - 1, ring.bottomRight);
+    if (flags & BF_TOP) HorizontalRun(image, top, left, right - 1, ring.top_left);
+    if (flags & BF_LEFT) VerticalRun(image, left, top, bottom - 1, ring.top_left);
+    if (flags & BF_BOTTOM) HorizontalRun(image, bottom - 1, left, right - 1, ring.bottom_right);
+    if (flags & BF_RIGHT) VerticalRun(image, right - 1, top, bottom - 1, ring.bottom_right);
     if (flags & BF_LEFT) ++left;
     if (flags & BF_TOP) ++top;
     if (flags & BF_RIGHT) --right;
@@ -464,8 +464,8 @@ HDC GetWindowDC(int window) {
   if (window != 0) return nullptr;
   ObjectTable& table = Table();
   auto screen = std::make_unique<ScreenDc>();
-  if (table.screenSource) {
-    screen->image = Rgb32(table.screenSource());
+  if (table.screen_source) {
+    screen->image = Rgb32(table.screen_source());
   } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
     screen->image = Rgb32(primary->grabWindow(0).toImage());
   }
@@ -483,7 +483,7 @@ int ReleaseDC(int window, HDC dc) {
 }
 
 void SetScreenSource(std::function<QImage()> source) {
-  Table().screenSource = std::move(source);
+  Table().screen_source = std::move(source);
 }
 
 HBRUSH CreateSolidBrush(Color color) {
@@ -497,9 +497,9 @@ HBRUSH CreateHatchBrush(int style, Color color) {
 }
 
 // Only one-bit, one-plane bitmaps up to 2048 × 2048 are made; bits may be null for an all-clear one.
-HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel, const void* bits) {
+HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits_per_pixel, const void* bits) {
   constexpr int kLargest = 2048;  // a pattern tile of at most 16 MB
-  if (planes != 1 || bitsPerPixel != 1 || width <= 0 || height <= 0 || width > kLargest ||
+  if (planes != 1 || bits_per_pixel != 1 || width <= 0 || height <= 0 || width > kLargest ||
       height > kLargest) {
     return 0;
   }
@@ -529,10 +529,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 
 // Winding or alternate fill; pixels inside the outline belong to the region, those on its right and
 // bottom edges do not.
-HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
   if (points == nullptr || count < 3) return 0;
   Region region;
-  region.winding = fillMode == WINDING;
+  region.winding = fill_mode == WINDING;
   for (int i = 0; i < count; ++i)
     region.points.push_back({RegionCoordinate(points[i].x), RegionCoordinate(points[i].y)});
   return Add(std::move(region));

@@ -101,12 +101,12 @@ void SetScreenSource(std::function<QImage()> source);
 // A one-bit bitmap: each row takes whole 16-bit words (two bytes for up to 16 pixels), highest bit
 // first. Used as a pattern brush, a set bit paints white and a clear bit black; the tile is anchored
 // at the image's origin. Only 1 plane of 1 bit per pixel, up to 2048 × 2048, is made (else 0).
-[[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
+[[nodiscard]] HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits_per_pixel,
                                    const void* bits);
 [[nodiscard]] HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // Region corners are kept within the 16-bit range; pixels on a region's right and bottom edges lie
 // outside it.
-[[nodiscard]] HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+[[nodiscard]] HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode);
 [[nodiscard]] HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 int FillRgn(HDC dc, HRGN region, HBRUSH brush);
 int DeleteObject(HGDIOBJ object);

@@ -279,12 +279,12 @@ TEST_F(GdiTest, ScreenCaptureFromAReplacedScreen) {
   screen.fill(Qt::black);
   screen.setPixel(200, 100, qRgb(255, 0, 0));
   SetScreenSource([&] { return screen; });
-  const HDC screenDc = GetWindowDC(0);
-  ASSERT_NE(screenDc, nullptr);
+  const HDC screen_dc = GetWindowDC(0);
+  ASSERT_NE(screen_dc, nullptr);
   EXPECT_EQ(LiveGdiObjects(), start + 1);
-  BitBlt(dc, 1, 1, 105, 85, screenDc, 200, 100, SRCCOPY);
-  EXPECT_EQ(ReleaseDC(0, screenDc), 1);
-  EXPECT_EQ(ReleaseDC(0, screenDc), 0);
+  BitBlt(dc, 1, 1, 105, 85, screen_dc, 200, 100, SRCCOPY);
+  EXPECT_EQ(ReleaseDC(0, screen_dc), 1);
+  EXPECT_EQ(ReleaseDC(0, screen_dc), 0);
   SetScreenSource({});
   EXPECT_EQ(At(1, 1), kRed);
   EXPECT_EQ(At(2, 1), kBlack);
@@ -296,7 +296,7 @@ TEST_F(GdiTest, DrawTextPlacesTheTextByTheFormatFlags) {
   canvas.SetForeColor(kRed);
   canvas.SetFont("Arial", 14, true);
   dc = canvas.hDC();
-  const int lineHeight = QFontMetrics(dc->font).height();
+  const int line_height = QFontMetrics(dc->font).height();
   const auto bounds = [&] {
     QRect box;
     for (int y = 0; y < 30; ++y) {
@@ -320,7 +320,7 @@ TEST_F(GdiTest, DrawTextPlacesTheTextByTheFormatFlags) {
     SCOPED_TRACE(c.format);
     canvas.Cls();
     RECT r{0, 0, 40, 30};
-    EXPECT_EQ(DrawTextA(dc, "X", 1, &r, c.format), lineHeight);
+    EXPECT_EQ(DrawTextA(dc, "X", 1, &r, c.format), line_height);
     const QRect ink = bounds();
     ASSERT_FALSE(ink.isEmpty());
     if (c.right) {

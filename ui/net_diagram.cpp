@@ -125,7 +125,7 @@ DiagramHit LineInto(std::int32_t layer, std::int32_t index, std::int32_t from) {
 
 // The five places of the XOR diagram, from the canvas's inner size.
 struct XorPlaces {
-  std::int32_t inX, hiddenX, outX, topY, bottomY, outY;
+  std::int32_t in_x, hidden_x, out_x, top_y, bottom_y, out_y;
 };
 
 XorPlaces XorPlacesFor(double w, double h) {
@@ -148,17 +148,17 @@ const Neuron& XorNeuron(int into, const Neuron& hidden1, const Neuron& hidden2, 
 // Both ends of an XOR line.
 void XorEnds(const XorPlaces& p, const XorLine& line, std::int32_t& x1, std::int32_t& y1, std::int32_t& x2,
              std::int32_t& y2) {
-  const std::int32_t fromY = line.weight == 0 ? p.topY : p.bottomY;
+  const std::int32_t from_y = line.weight == 0 ? p.top_y : p.bottom_y;
   if (line.into < 2) {
-    x1 = p.inX;
-    y1 = fromY;
-    x2 = p.hiddenX;
-    y2 = line.into == 0 ? p.topY : p.bottomY;
+    x1 = p.in_x;
+    y1 = from_y;
+    x2 = p.hidden_x;
+    y2 = line.into == 0 ? p.top_y : p.bottom_y;
   } else {
-    x1 = p.hiddenX;
-    y1 = fromY;
-    x2 = p.outX;
-    y2 = p.outY;
+    x1 = p.hidden_x;
+    y1 = from_y;
+    x2 = p.out_x;
+    y2 = p.out_y;
   }
 }
 
@@ -170,10 +170,10 @@ std::string NeuronText(const std::string& name, const Neuron& n) {
   return name + ": bias " + Value(n.Bias) + ", delta " + Value(n.Delta) + ", output " + Value(n.Output);
 }
 
-std::string LayerName(std::int32_t layer, std::int32_t index, bool numberedOutput) {
+std::string LayerName(std::int32_t layer, std::int32_t index, bool numbered_output) {
   if (layer == 0) return "input " + std::to_string(index + 1);
   if (layer == 1) return "hidden " + std::to_string(index + 1);
-  return numberedOutput ? "output " + std::to_string(index + 1) : std::string("output");
+  return numbered_output ? "output " + std::to_string(index + 1) : std::string("output");
 }
 
 }  // namespace
@@ -263,9 +263,9 @@ void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, co
 
   canvas.Cls();
 
-  DrawDeltaCircle(canvas, Scaled(hidden1.Delta, -2000), p.hiddenX, p.topY);
-  DrawDeltaCircle(canvas, Scaled(hidden2.Delta, -2000), p.hiddenX, p.bottomY);
-  DrawDeltaCircle(canvas, Scaled(out.Delta, -300), p.outX, p.outY);
+  DrawDeltaCircle(canvas, Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y);
+  DrawDeltaCircle(canvas, Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y);
+  DrawDeltaCircle(canvas, Scaled(out.Delta, -300), p.out_x, p.out_y);
 
   for (const XorLine& line : kXorLines) {
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -274,9 +274,9 @@ void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, co
     LineBetween(canvas, x1, y1, x2, y2);
   }
 
-  DrawBiasCircle(canvas, Scaled(hidden1.Bias, -2), p.hiddenX, p.topY);
-  DrawBiasCircle(canvas, Scaled(hidden2.Bias, -2), p.hiddenX, p.bottomY);
-  DrawBiasCircle(canvas, Scaled(out.Bias, -2), p.outX, p.outY);
+  DrawBiasCircle(canvas, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y);
+  DrawBiasCircle(canvas, Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y);
+  DrawBiasCircle(canvas, Scaled(out.Bias, -2), p.out_x, p.out_y);
 }
 
 DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
@@ -302,19 +302,19 @@ DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std
   }
 
   // Lines in drawing order.
-  std::vector<double> inputY(static_cast<std::size_t>(inputs));
+  std::vector<double> input_y(static_cast<std::size_t>(inputs));
   for (std::int32_t n = 0; n < inputs; ++n)
-    inputY[n] = NeuronY(net, 0, n, top, height);
-  std::vector<double> outputY(static_cast<std::size_t>(outputs));
+    input_y[n] = NeuronY(net, 0, n, top, height);
+  std::vector<double> output_y(static_cast<std::size_t>(outputs));
   for (std::int32_t n = 0; n < outputs; ++n)
-    outputY[n] = NeuronY(net, 2, n, top, height);
+    output_y[n] = NeuronY(net, 2, n, top, height);
   NearestLine nearest(px, py);
   for (std::int32_t c = 0; c < hidden; ++c) {
     const double yh = NeuronY(net, 1, c, top, height);
     for (std::int32_t n = 0; n < inputs; ++n)
-      nearest.Offer(Scaled(net.HiddenLayer[c].Weights[n], -2), xh, yh, xi, inputY[n], LineInto(1, c, n));
+      nearest.Offer(Scaled(net.HiddenLayer[c].Weights[n], -2), xh, yh, xi, input_y[n], LineInto(1, c, n));
     for (std::int32_t n = 0; n < outputs; ++n)
-      nearest.Offer(Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, outputY[n], LineInto(2, n, c));
+      nearest.Offer(Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, output_y[n], LineInto(2, n, c));
   }
   if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
 
@@ -324,20 +324,20 @@ DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std
       return Disc(1, c);
   }
   for (std::int32_t k = outputs - 1; k >= 0; --k) {
-    if (OnDisc(Scaled(net.OutputLayer[k].Delta, -450), xo, outputY[k], px, py)) return Disc(2, k);
+    if (OnDisc(Scaled(net.OutputLayer[k].Delta, -450), xo, output_y[k], px, py)) return Disc(2, k);
   }
   return {};
 }
 
-DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1, const Neuron& hidden2,
+DiagramHit HitXorNet(float scale_width, float scale_height, const Neuron& hidden1, const Neuron& hidden2,
                      const Neuron& out, std::int32_t x, std::int32_t y) {
   if (hidden1.Weights.size() < 2 || hidden2.Weights.size() < 2 || out.Weights.size() < 2) return {};
-  const XorPlaces p = XorPlacesFor(scaleWidth, scaleHeight);
+  const XorPlaces p = XorPlacesFor(scale_width, scale_height);
   const double px = x;
   const double py = y;
-  if (OnDisc(Scaled(out.Bias, -2), p.outX, p.outY, px, py)) return Disc(2, 0);
-  if (OnDisc(Scaled(hidden2.Bias, -2), p.hiddenX, p.bottomY, px, py)) return Disc(1, 1);
-  if (OnDisc(Scaled(hidden1.Bias, -2), p.hiddenX, p.topY, px, py)) return Disc(1, 0);
+  if (OnDisc(Scaled(out.Bias, -2), p.out_x, p.out_y, px, py)) return Disc(2, 0);
+  if (OnDisc(Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y, px, py)) return Disc(1, 1);
+  if (OnDisc(Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y, px, py)) return Disc(1, 0);
 
   NearestLine nearest(px, py);
   for (const XorLine& line : kXorLines) {
@@ -349,9 +349,9 @@ DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1,
   }
   if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
 
-  if (OnDisc(Scaled(out.Delta, -300), p.outX, p.outY, px, py)) return Disc(2, 0);
-  if (OnDisc(Scaled(hidden2.Delta, -2000), p.hiddenX, p.bottomY, px, py)) return Disc(1, 1);
-  if (OnDisc(Scaled(hidden1.Delta, -2000), p.hiddenX, p.topY, px, py)) return Disc(1, 0);
+  if (OnDisc(Scaled(out.Delta, -300), p.out_x, p.out_y, px, py)) return Disc(2, 0);
+  if (OnDisc(Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y, px, py)) return Disc(1, 1);
+  if (OnDisc(Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y, px, py)) return Disc(1, 0);
   return {};
 }
 

@@ -54,7 +54,7 @@ struct DiagramHit {
                                 std::int32_t height, std::int32_t x, std::int32_t y);
 
 // The same for DrawXorNet's diagram on a canvas of the given inner size.
-[[nodiscard]] DiagramHit HitXorNet(float scaleWidth, float scaleHeight, const Neuron& hidden1,
+[[nodiscard]] DiagramHit HitXorNet(float scale_width, float scale_height, const Neuron& hidden1,
                                    const Neuron& hidden2, const Neuron& out, std::int32_t x, std::int32_t y);
 
 // The hover text of a hit, values in the single-precision text form: "input 3 → hidden 7: weight

@@ -18,8 +18,8 @@ namespace {
 // The program-wide run state: whether End has run, and what ending and message boxes do.
 struct ProgramState {
   bool ended = false;
-  std::function<void()> endHandler;
-  std::function<void(const QString&, const QString&)> messageBoxHandler;
+  std::function<void()> end_handler;
+  std::function<void(const QString&, const QString&)> message_box_handler;
 };
 
 ProgramState& State() {
@@ -62,8 +62,8 @@ void End() {
     window->close();
   }
 
-  if (state.endHandler) {
-    state.endHandler();
+  if (state.end_handler) {
+    state.end_handler();
   } else {
     // exit leaves a running event loop; the queued quit also ends one that has not started yet.
     QCoreApplication::exit(0);
@@ -77,8 +77,8 @@ bool Ended() {
 
 void MsgBox(const QString& text, const QString& title) {
   const ProgramState& state = State();
-  if (state.messageBoxHandler) {
-    state.messageBoxHandler(text, title);
+  if (state.message_box_handler) {
+    state.message_box_handler(text, title);
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QCoreApplication::applicationName() : title, text,
@@ -87,11 +87,11 @@ void MsgBox(const QString& text, const QString& title) {
 }
 
 void SetEndHandler(std::function<void()> handler) {
-  State().endHandler = std::move(handler);
+  State().end_handler = std::move(handler);
 }
 
 void SetMessageBoxHandler(std::function<void(const QString& text, const QString& title)> handler) {
-  State().messageBoxHandler = std::move(handler);
+  State().message_box_handler = std::move(handler);
 }
 
 void ResetEnded() {

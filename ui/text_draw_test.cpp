@@ -94,7 +94,7 @@ TEST_F(TextDrawTest, SendsOneByteACharacter) {
   struct Case {
     const char* text;      // UTF-8, as the program holds its texts
     const char* ansi;      // what DrawTextA should be handed
-    const char* notAnsi;   // the raw UTF-8 bytes, which drew the wrong glyphs
+    const char* not_ansi;  // the raw UTF-8 bytes, which drew the wrong glyphs
   };
   const Case cases[] = {{"\xC3\xA9", "\xE9", "\xC3\xA9"},              // é
                         {"a\xC3\xA9z", "a\xE9z", "a\xC3\xA9z"},        // aéz
@@ -113,7 +113,7 @@ TEST_F(TextDrawTest, SendsOneByteACharacter) {
     EXPECT_EQ(drawn, canvas.Image());
 
     canvas.Cls();
-    DrawTextA(canvas.hDC(), c.notAnsi, -1, &plain, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    DrawTextA(canvas.hDC(), c.not_ansi, -1, &plain, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     EXPECT_NE(drawn, canvas.Image());
   }
 }

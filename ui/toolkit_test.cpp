@@ -90,15 +90,15 @@ TEST(FormFontTest, DefaultFontFitsTheCaptionsAndLabelsDoNotWrap) {
   EXPECT_LE(QFontMetrics(reset.font()).horizontalAdvance(reset.Caption()), 67 - 8);
   EXPECT_LE(QFontMetrics(outputs.font()).horizontalAdvance(outputs.Caption()), 67);
 
-  const int lineHeight = QFontMetrics(form.font()).height();
-  Label longOne(&form, "Outputs Error Outputs Error", QRect(0, 0, 67, 60));
-  const auto [top, bottom] = InkRows(longOne.grab().toImage());
+  const int line_height = QFontMetrics(form.font()).height();
+  Label long_one(&form, "Outputs Error Outputs Error", QRect(0, 0, 67, 60));
+  const auto [top, bottom] = InkRows(long_one.grab().toImage());
   ASSERT_GE(top, 0);
-  EXPECT_LT(bottom - top, lineHeight);  // clipped, not wrapped
-  Label twoLines(&form, "Outputs\nError", QRect(0, 0, 67, 60));
-  const auto [top2, bottom2] = InkRows(twoLines.grab().toImage());
+  EXPECT_LT(bottom - top, line_height);  // clipped, not wrapped
+  Label two_lines(&form, "Outputs\nError", QRect(0, 0, 67, 60));
+  const auto [top2, bottom2] = InkRows(two_lines.grab().toImage());
   ASSERT_GE(top2, 0);
-  EXPECT_GE(bottom2 - top2, lineHeight);
+  EXPECT_GE(bottom2 - top2, line_height);
 }
 
 TEST(ListBoxTest, SortedListKeepsAscendingCharacterOrder) {
@@ -303,25 +303,25 @@ class RecordingForm : public Form {
  public:
   explicit RecordingForm(Border border) : Form(border) { setGeometry(83, 120, 607, 392); }
   std::vector<QString> events;
-  int resizeWidth = 0;
-  bool endOnUnload = false;
-  double loadOuterWidthTwips = 0;
+  int resize_width = 0;
+  bool end_on_unload = false;
+  double load_outer_width_twips = 0;
 
  protected:
   void Load() override {
     events.push_back(QString("Load visible=%1").arg(isVisible()));
-    if (loadOuterWidthTwips > 0) {
-      SetOuterWidthTwips(loadOuterWidthTwips);
+    if (load_outer_width_twips > 0) {
+      SetOuterWidthTwips(load_outer_width_twips);
       SetOuterHeightTwips(520 * 15);
     }
   }
   void Resize() override {
     events.push_back("Resize");
-    resizeWidth = width();
+    resize_width = width();
   }
   void Unload() override {
     events.push_back("Unload");
-    if (endOnUnload) End();
+    if (end_on_unload) End();
   }
 };
 
@@ -335,7 +335,7 @@ TEST_F(ToolkitTest, FormLoadsBeforeShowingAndResizesOnShowAndOnEveryChange) {
   form.SetOuterWidthTwips(9000);
   EXPECT_EQ(form.width(), 592);
   EXPECT_EQ(form.OuterWidthTwips(), 9000);
-  EXPECT_EQ(form.resizeWidth, 592);
+  EXPECT_EQ(form.resize_width, 592);
   EXPECT_EQ(form.events.size(), 3u);
   form.Show();  // already loaded: no second Load
   EXPECT_EQ(form.events.size(), 3u);
@@ -346,7 +346,7 @@ TEST_F(ToolkitTest, FormLoadsBeforeShowingAndResizesOnShowAndOnEveryChange) {
 
 TEST_F(ToolkitTest, FixedFormTakesItsSizeFromLoadAndCannotBeResized) {
   RecordingForm form(Form::Border::Fixed);
-  form.loadOuterWidthTwips = 702 * 15;
+  form.load_outer_width_twips = 702 * 15;
   form.Show();
   EXPECT_EQ(form.size(), QSize(694, 492));
   EXPECT_EQ(form.OuterWidthTwips(), 702 * 15);
@@ -356,7 +356,7 @@ TEST_F(ToolkitTest, FixedFormTakesItsSizeFromLoadAndCannotBeResized) {
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(form.events, (std::vector<QString>{"Load visible=0", "Resize"}));
-  EXPECT_EQ(form.resizeWidth, 694);
+  EXPECT_EQ(form.resize_width, 694);
   form.resize(800, 600);
   EXPECT_EQ(form.size(), QSize(694, 492));
 }
@@ -382,7 +382,7 @@ TEST_F(ToolkitTest, DockedControlsSpanTheirEdges) {
 TEST_F(ToolkitTest, EndClosesEveryFormOnceAndDoEventsReportsIt) {
   auto first = new RecordingForm(Form::Border::Fixed);
   auto second = new RecordingForm(Form::Border::Sizable);
-  first->endOnUnload = true;  // like the XOR window: unloading ends the program
+  first->end_on_unload = true;  // like the XOR window: unloading ends the program
   first->Show();
   second->Show();
   auto tick = new Timer(second, 1, true);  // owned by the form

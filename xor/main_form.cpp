@@ -169,13 +169,13 @@ void MainForm::MakeTrainingTable() {
   Label8 = MakeLabel("Train 3", QRect(35, 421, 53, 15), small);
   Label9 = MakeLabel("Train 4", QRect(35, 446, 53, 15), small);
 
-  const QFont cellFont = MakeFont("Arial", 9, true);
+  const QFont cell_font = MakeFont("Arial", 9, true);
   constexpr int kLeft[3] = {95, 130, 173};
   constexpr int kTop[4] = {368, 394, 419, 444};
   for (int cell = 0; cell < 12; ++cell) {
     const int top = cell == 11 ? 443 : kTop[cell / 3];
     TrainData[cell] = new TextBox(this, QRect(kLeft[cell % 3], top, 25, 22));
-    TrainData[cell]->setFont(cellFont);
+    TrainData[cell]->setFont(cell_font);
     connect(TrainData[cell], &QLineEdit::textChanged, this, [this, cell] { CellEdited(cell); });
   }
   cell_palette_ = TrainData[0]->palette();
@@ -200,10 +200,10 @@ void MainForm::MakeOutputTable() {
   for (Label* l : {Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25})
     UseWindowColours(l);
 
-  const QFont rowFont = MakeFont("Tahoma", 8.25, false);
+  const QFont row_font = MakeFont("Tahoma", 8.25, false);
   constexpr int kTop[4] = {105, 125, 146, 166};
   for (int r = 0; r < 4; ++r)
-    lblNetOut[r] = MakeLabel("", QRect(486, kTop[r], 90, 15), rowFont);
+    lblNetOut[r] = MakeLabel("", QRect(486, kTop[r], 90, 15), row_font);
 
   List1 = new ListBox(this, QRect(575, 94, 86, 82), true);
   lblTotError = new Label(this, "lblTotError", QRect(483, 190, 93, 16), Qt::AlignHCenter | Qt::AlignTop);

@@ -231,7 +231,7 @@ TEST_F(MainFormTest, ResetWeightsZeroesRateAndDeltasAndRedrawsOnlyTheDiagram) {
   form->btnTrain->Press();
   ASSERT_NE(Xor().XorOut.Delta, 0);
   const XorNetwork before = Xor();
-  const Network engineBefore = net;
+  const Network engine_before = net;
   const QString total = form->lblTotError->Caption();
   const QImage chart = form->picError->Image();
 
@@ -248,7 +248,7 @@ TEST_F(MainFormTest, ResetWeightsZeroesRateAndDeltasAndRedrawsOnlyTheDiagram) {
   EXPECT_EQ(Xor().XorOut.Output, before.XorOut.Output);  // outputs stay
   EXPECT_EQ(form->picNetork->Image(), XorDiagram());
   // Engine, labels, list and chart stay as they were.
-  EXPECT_TRUE(SameNeuron(net.OutputLayer[0], engineBefore.OutputLayer[0]));
+  EXPECT_TRUE(SameNeuron(net.OutputLayer[0], engine_before.OutputLayer[0]));
   EXPECT_EQ(form->lblTotError->Caption(), total);
   EXPECT_EQ(form->List1->ListCount(), 4);
   EXPECT_EQ(form->picError->Image(), chart);
@@ -569,15 +569,15 @@ class HostileCellTest : public MainFormTest, public ::testing::WithParamInterfac
 TEST_P(HostileCellTest, RoundsEndAndLabelsStayReadable) {
   const QString text = GetParam();
   const QRegularExpression readable(R"(^(-?\d*\.\d+|-?Infinity|NaN)$)");
-  auto expectReadable = [&](const Label* l) {
+  auto expect_readable = [&](const Label* l) {
     EXPECT_TRUE(readable.match(l->Caption()).hasMatch()) << l->Caption().toStdString();
     EXPECT_LT(l->Caption().size(), 60);
   };
   auto check = [&] {
     for (const Label* l : form->lblNetOut)
-      expectReadable(l);
-    expectReadable(form->lblTotError);
-    expectReadable(form->lblLearnRate);
+      expect_readable(l);
+    expect_readable(form->lblTotError);
+    expect_readable(form->lblLearnRate);
     EXPECT_FALSE(form->RoundRunning());
     EXPECT_EQ(form->List1->ListCount(), 4);
   };

@@ -75,9 +75,9 @@ void XorNetwork::CopyFromNewNet() {
   XorOut = net_.OutputLayer[0];
 }
 
-double XorNetwork::DecayFactor(double learnRate) {
+double XorNetwork::DecayFactor(double learn_rate) {
   // Both constants are single precision, the arithmetic double.
-  return 1 - std::pow(learnRate - static_cast<double>(0.3f), 4) * static_cast<double>(0.00002f);
+  return 1 - std::pow(learn_rate - static_cast<double>(0.3f), 4) * static_cast<double>(0.00002f);
 }
 
 void XorNetwork::XorTrainSample(double x1, double x2, double target) {

@@ -48,7 +48,7 @@ class XorNetwork {
   void XorTrainSample(double x1, double x2, double target);
 
   // The decay factor for a learning rate: 1 − (rate − 0.3)^4 × 0.00002 with single-precision constants.
-  [[nodiscard]] static double DecayFactor(double learnRate);
+  [[nodiscard]] static double DecayFactor(double learn_rate);
 
   // Every field of every neuron (output first, then hidden 1 and 2) times 0.75, or set to 0.
   void DampXor();

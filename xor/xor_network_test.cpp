@@ -157,13 +157,13 @@ TEST_F(XorNetworkTest, CopiesAndSamplesRefuseAnEngineOfAnotherShape) {
   engine.DimensionNet(32, 10, 5);
   engine.LearnRate = 1;
   engine.HiddenLayer[0].Weights[5] = 0.25f;
-  const Network engineBefore = engine;
+  const Network engine_before = engine;
 
   xn.CopyToNewNet();
   xn.XorTrainSample(1, 0, 0.9);
   engine.HiddenLayer[0].Bias = 0.5f;  // would show up in the XOR network if copied back
   xn.CopyFromNewNet();
-  EXPECT_EQ(engine.HiddenLayer[0].Weights, engineBefore.HiddenLayer[0].Weights);
+  EXPECT_EQ(engine.HiddenLayer[0].Weights, engine_before.HiddenLayer[0].Weights);
   EXPECT_EQ(engine.OutputLayer[0].Weights.size(), 10u);
   EXPECT_TRUE(SameNeuron(xn.XorHidden[0], before.XorHidden[0]));
   EXPECT_TRUE(SameNeuron(xn.XorOut, before.XorOut));
