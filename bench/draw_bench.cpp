@@ -74,7 +74,7 @@ void BM_QtPainterFrame(benchmark::State& state) {
     pen(p, fill, 2 * r);
     p.drawEllipse(QPointF(x, y), static_cast<double>(r), static_cast<double>(r));
   };
-  const auto weightPen = [&](QPainter& p, std::int32_t v) {
+  const auto weight_pen = [&](QPainter& p, std::int32_t v) {
     if (v == 0)
       pen(p, Qt::blue, 1);
     else
@@ -94,11 +94,11 @@ void BM_QtPainterFrame(benchmark::State& state) {
     for (int c = 0; c < 10; ++c) {
       const int yh = bw::NeuronY(net, 1, c, 0, height);
       for (int n = 0; n < 32; ++n) {
-        weightPen(p, bw::RoundToInt32(net.HiddenLayer[c].Weights[n] * -2.0));
+        weight_pen(p, bw::RoundToInt32(net.HiddenLayer[c].Weights[n] * -2.0));
         p.drawLine(xh, yh, xi, bw::NeuronY(net, 0, n, 0, height));
       }
       for (int n = 0; n < 5; ++n) {
-        weightPen(p, bw::RoundToInt32(net.OutputLayer[n].Weights[c] * -1.0));
+        weight_pen(p, bw::RoundToInt32(net.OutputLayer[n].Weights[c] * -1.0));
         p.drawLine(xh, yh, xo, bw::NeuronY(net, 2, n, 0, height));
       }
       const std::int32_t b = bw::RoundToInt32(net.HiddenLayer[c].Bias * -4.0);

@@ -147,8 +147,8 @@ class Band {
     across_ = Edges::Of(-uy, ux, -h - kTie, h + kTie);
   }
 
-  // Adds to the run the pixels of row y inside the band, on an image imageWidth pixels wide.
-  void AddRow(Run& run, std::int64_t y, std::int64_t imageWidth) const {
+  // Adds to the run the pixels of row y inside the band, on an image image_width pixels wide.
+  void AddRow(Run& run, std::int64_t y, std::int64_t image_width) const {
     if (len_ <= 0) return;
     const double ry = static_cast<double>(y - y1_) + offset_;
     double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
@@ -163,7 +163,7 @@ class Band {
     }
     if (a > b) return;
     // Clamped so that a band reaching far off the image still converts to whole pixels.
-    const double far = static_cast<double>(imageWidth) + 2 * kFar;
+    const double far = static_cast<double>(image_width) + 2 * kFar;
     run.Add(static_cast<std::int64_t>(std::ceil(std::clamp(a - offset_, -far, far))) + x1_,
             static_cast<std::int64_t>(std::floor(std::clamp(b - offset_, -far, far))) + x1_);
   }
@@ -295,20 +295,20 @@ void Canvas::Circle(float x, float y, float radius, Color color) {
   const Pen pen{Raster(image_), ToQColor(color).rgb()};
   const std::int64_t cx = Pixel(x);
   const std::int64_t cy = Pixel(y);
-  const std::int64_t radiusPx = Pixel(radius);
-  const std::int64_t outer = radiusPx + draw_width_ / 2;
-  const std::int64_t inner = std::max<std::int64_t>(radiusPx - draw_width_ / 2, 0);
+  const std::int64_t radius_px = Pixel(radius);
+  const std::int64_t outer = radius_px + draw_width_ / 2;
+  const std::int64_t inner = std::max<std::int64_t>(radius_px - draw_width_ / 2, 0);
   if (outer < 0) return;
-  const std::int64_t outerSq = outer * outer + outer;
-  const std::int64_t innerSq = inner > 0 ? inner * inner - inner + 1 : 0;
+  const std::int64_t outer_sq = outer * outer + outer;
+  const std::int64_t inner_sq = inner > 0 ? inner * inner - inner + 1 : 0;
   const std::int64_t top = std::max<std::int64_t>(cy - outer, 0);
   const std::int64_t bottom = std::min<std::int64_t>(cy + outer, pen.raster.Height() - 1);
   for (std::int64_t py = top; py <= bottom; ++py) {
     const std::int64_t dy = py - cy;
-    const std::int64_t room = outerSq - dy * dy;
+    const std::int64_t room = outer_sq - dy * dy;
     if (room < 0) continue;
     const std::int64_t reach = FloorSqrt(room);
-    const std::int64_t gap = CeilSqrt(innerSq - dy * dy);
+    const std::int64_t gap = CeilSqrt(inner_sq - dy * dy);
     if (gap == 0) {
       pen.Span(py, cx - reach, cx + reach);
     } else if (gap <= reach) {
@@ -352,7 +352,7 @@ HDC Canvas::hDC() {
   FitImage();
   dc_.image = &image_;
   dc_.font = font_;
-  dc_.textColor = fore_color_;
+  dc_.text_color = fore_color_;
   // The caller draws before the event loop turns again; a look then finds what it drew.
   TakeDcChanges();
   if (!dc_check_queued_) {
@@ -428,14 +428,14 @@ void Canvas::paintEvent(QPaintEvent* event) {
   const int w = width();
   const int h = height();
   // Classic sunken border: outer ring shadow/highlight, inner ring dark shadow/light.
-  const auto ring = [&](int inset, Color topLeft, Color bottomRight) {
+  const auto ring = [&](int inset, Color top_left, Color bottom_right) {
     const int right = w - 1 - inset;
     const int bottom = h - 1 - inset;
     if (right < inset || bottom < inset) return;
-    painter.fillRect(inset, inset, right - inset + 1, 1, ToQColor(topLeft));
-    painter.fillRect(inset, inset, 1, bottom - inset + 1, ToQColor(topLeft));
-    painter.fillRect(inset, bottom, right - inset + 1, 1, ToQColor(bottomRight));
-    painter.fillRect(right, inset, 1, bottom - inset + 1, ToQColor(bottomRight));
+    painter.fillRect(inset, inset, right - inset + 1, 1, ToQColor(top_left));
+    painter.fillRect(inset, inset, 1, bottom - inset + 1, ToQColor(top_left));
+    painter.fillRect(inset, bottom, right - inset + 1, 1, ToQColor(bottom_right));
+    painter.fillRect(right, inset, 1, bottom - inset + 1, ToQColor(bottom_right));
   };
   if (!InnerRect().contains(event->rect())) {  // the border is drawn only when it is exposed
     ring(0, SysColor::ButtonShadow, SysColor::ButtonHighlight);

@@ -139,7 +139,7 @@ TEST_F(CanvasTest, ThinLinePixelsIncludingExactHalves) {
       {20, 5, 20, 5, {{20, 5}}},                                   // a single point
       {58, 38, 61, 41, {{58, 38}, {59, 39}}},                      // cut at the corner
   };
-  const auto redPixels = [&] {
+  const auto red_pixels = [&] {
     std::vector<std::pair<int, int>> red;
     for (int x = 0; x < 60; ++x) {
       for (int y = 0; y < 40; ++y) {
@@ -153,11 +153,11 @@ TEST_F(CanvasTest, ThinLinePixelsIncludingExactHalves) {
     canvas.Cls();
     canvas.Line(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
                 static_cast<float>(c.y2), kRed);
-    EXPECT_EQ(redPixels(), c.pixels);
+    EXPECT_EQ(red_pixels(), c.pixels);
     canvas.Cls();
     canvas.Line(static_cast<float>(c.x2), static_cast<float>(c.y2), static_cast<float>(c.x1),
                 static_cast<float>(c.y1), kRed);
-    EXPECT_EQ(redPixels(), c.pixels) << "drawn backwards";
+    EXPECT_EQ(red_pixels(), c.pixels) << "drawn backwards";
   }
 }
 
@@ -321,9 +321,9 @@ TEST_F(CanvasTest, PrintDrawsInThePenColourAndMovesToTheNextLine) {
   canvas.CurrentX = 10;
   canvas.CurrentY = 5;
   canvas.Print("1won");
-  const int lineHeight = QFontMetrics(canvas.hDC()->font).height();
+  const int line_height = QFontMetrics(canvas.hDC()->font).height();
   EXPECT_EQ(canvas.CurrentX, 0);
-  EXPECT_EQ(canvas.CurrentY, 5 + lineHeight);
+  EXPECT_EQ(canvas.CurrentY, 5 + line_height);
   // Pixels only in the pen colour (no smoothing) and only right of and below the text position.
   int red = 0;
   for (int y = 0; y < 40; ++y) {
@@ -334,7 +334,7 @@ TEST_F(CanvasTest, PrintDrawsInThePenColourAndMovesToTheNextLine) {
         ++red;
         EXPECT_GE(x, 10);
         EXPECT_GE(y, 5);
-        EXPECT_LT(y, 5 + lineHeight);
+        EXPECT_LT(y, 5 + line_height);
       }
     }
   }
@@ -355,7 +355,7 @@ TEST_F(CanvasTest, DeviceContextCarriesImageFontAndPenColour) {
   canvas.SetFont("Arial", 9, true);
   const HDC dc = canvas.hDC();
   EXPECT_EQ(dc->image, &canvas.Image());
-  EXPECT_EQ(dc->textColor, kBlue);
+  EXPECT_EQ(dc->text_color, kBlue);
   EXPECT_TRUE(dc->font.bold());
   EXPECT_EQ(dc->font.pixelSize(), 12);
 }
@@ -542,7 +542,7 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   });
   canvas.show();
   // Opens the menu as a right click does and picks the entry named pick once it is up.
-  const auto pickFromMenu = [&](const QString& pick) {
+  const auto pick_from_menu = [&](const QString& pick) {
     QStringList entries;
     QTimer::singleShot(0, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -564,11 +564,11 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   };
 
   QApplication::clipboard()->clear();
-  EXPECT_EQ(pickFromMenu("Copy Picture"),
+  EXPECT_EQ(pick_from_menu("Copy Picture"),
             (QStringList{"Copy Picture", QString::fromUtf8("Save Picture As\u2026")}));
   EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), canvas.Image());
 
-  pickFromMenu(QString::fromUtf8("Save Picture As\u2026"));
+  pick_from_menu(QString::fromUtf8("Save Picture As\u2026"));
   EXPECT_EQ(suggested, "xor-picError.png");
   EXPECT_EQ(QImage(dir.filePath("saved.png")).convertToFormat(QImage::Format_RGB32), canvas.Image());
 

@@ -320,7 +320,7 @@ int DrawTextA(HDC dc, std::string_view text, int count, RECT* rect, std::uint32_
     QPainter painter(dc->image);
     painter.setClipRect(clip);
     painter.setFont(font);
-    painter.setPen(ToQColor(dc->textColor));
+    painter.setPen(ToQColor(dc->text_color));
     for (qsizetype i = 0; i < lines.size(); ++i) {
       const std::int64_t width = metrics.horizontalAdvance(lines[i]);
       std::int64_t left = rect->left;

@@ -32,7 +32,7 @@ struct POINT {
 struct DeviceContext {
   QImage* image = nullptr;    // what the functions draw on
   QFont font;                 // used by DrawTextA
-  Color textColor = 0;        // used by DrawTextA
+  Color text_color = 0;        // used by DrawTextA
   std::uint64_t changes = 0;  // drawing calls made so far
 };
 using HDC = DeviceContext*;
