@@ -453,6 +453,8 @@ void Canvas::resizeEvent(QResizeEvent* event) {
 // against the widget first: the image keeps its top-left part and the rest takes the background.
 void Canvas::FitImage() {
   QSize inner(std::max(width() - 4, 0), std::max(height() - 4, 0));
+  // Every drawing call comes here, so the usual case, an image that fits already, asks nothing more.
+  if (image_.size() == inner && !image_.isNull()) return;
   // The image is never larger than the screen can show; beyond it the area is simply not drawn, so a
   // window of any size costs at most a screen's worth of memory.
   if (const QScreen* s = screen()) inner = inner.boundedTo(s->size());
