@@ -242,9 +242,7 @@ void frmVesko::Command7Click() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  PlotError(*PicError, error_history_, *average);
-  DescribeBatch(net_, *picNet, *PicError, *average);
-  PicError->RefreshHover();
+  ChartAverage(*average);
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -265,8 +263,12 @@ void frmVesko::LearnClick() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  PlotError(*PicError, error_history_, *average);
-  DescribeBatch(net_, *picNet, *PicError, *average);
+  ChartAverage(*average);
+}
+
+void frmVesko::ChartAverage(float average) {
+  PlotError(*PicError, error_history_, average);
+  DescribeBatch(net_, *picNet, *PicError, average);
   PicError->RefreshHover();
 }
 

@@ -78,6 +78,8 @@ class frmVesko : public Form {
   // Lists the output errors and shows ten times their average in lblError. When that is below 0.3
   // it presses "make net" and gives nothing; otherwise it gives the average for the chart.
   std::optional<float> ShowAverageError();
+  // Adds a batch's average to the chart, to its hover values and to the pictures' descriptions.
+  void ChartAverage(float average);
 
   // The diagram timer draws 25 times a second, the network changes 10 times: a drawing of the same
   // values on the untouched picture is the picture already there, so it is not made again.

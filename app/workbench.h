@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/options.h"
+#include "engine/network.h"
+#include "runtime/random.h"
+
+namespace bw {
+
+// The whole program of a workbench: reads the command line, then makes the one generator, the one
+// engine and the window, and runs until the window closes. `window` names it in the usage text;
+// `desktop_name` is its installed menu entry without ".desktop".
+template <class Window>
+int RunWorkbench(int argc, char** argv, const std::string& window, const char* desktop_name) {
+  Options options;
+  if (const auto status = HandleOptions(argc, argv, window, options)) return *status;
+  int qt_argc = 1;  // the command line is ours; Qt's settings come from its environment variables
+  QApplication app(qt_argc, argv);
+  // Ties the window to its installed menu entry and icon (the desktop matches them by these names).
+  QGuiApplication::setDesktopFileName(desktop_name);
+  QApplication::setWindowIcon(QIcon::fromTheme("backprop.workbench.Workbench"));
+  Random random;
+  if (options.seed) random.Replay(*options.seed);
+  Network net(random);
+  Window form(net, random);
+  form.Show();
+  return app.exec();
+}
+
+}  // namespace bw
