@@ -5,7 +5,7 @@
 # AppStream validators and the Debian packaging tools.
 BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
              libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core xvfb xauth
-             desktop-file-utils appstream dpkg-dev file)
+             desktop-file-utils appstream dpkg-dev file ccache)
 
 # Installs the missing packages with apt-get (as root), or says which line to run.
 bw_install_missing() {
@@ -25,6 +25,13 @@ bw_install_missing() {
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# Compilers go through ccache where it is installed, with paths taken relative to the checkout, so a
+# fresh clone in another folder reuses what an earlier build of the same sources compiled.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 
 # bw_build DIR [cmake options...]: configures once, then builds incrementally.
 bw_build() {
