@@ -68,13 +68,6 @@ BW_WIDE bool HiddenWeightsFinite(const std::vector<Neuron>& layer) {
   return (rest & 0x7fffffffu) == 0;
 }
 
-// ToSingle without a branch, so that loops of it run several values at a time: the same value.
-float Single(double v) {
-  constexpr double kOverflow = 0x1.ffffffp127;  // from here on the rounding reaches infinity
-  const double bounded = std::fabs(v) >= kOverflow ? std::copysign(HUGE_VAL, v) : v;
-  return static_cast<float>(bounded);
-}
-
 // Scratch space of a step: small vectors of the network's own, sized once for its shape.
 void Fit(std::vector<double>& scratch, std::size_t size) {
   if (scratch.size() != size) scratch.resize(size);
@@ -192,7 +185,7 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
     float* w = out.Weights.data();
     const double d = out.Delta;
     for (std::size_t k = 0; k < hidden_count; ++k) {
-      w[k] = Single(static_cast<double>(w[k]) + rh[k] * d);
+      w[k] = ToSingle(static_cast<double>(w[k]) + rh[k] * d);
     }
     out.Bias = ToSingle(static_cast<double>(out.Bias) + (r * 1) * d);
   }

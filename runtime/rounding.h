@@ -23,9 +23,10 @@ template <class Int>
 [[nodiscard]] inline float ToSingle(double v) {
   // 2^128 − 2^103 is halfway between the largest float and the next power of two: from there on the
   // hardware rounds to infinity, below it the conversion is defined.
+  // Written without a branch, so that loops storing through it can run several values at a time.
   constexpr double kOverflow = 0x1.ffffffp127;
-  if (std::fabs(v) >= kOverflow) return std::copysign(std::numeric_limits<float>::infinity(), v);
-  return static_cast<float>(v);
+  const double bounded = std::fabs(v) >= kOverflow ? std::copysign(HUGE_VAL, v) : v;
+  return static_cast<float>(bounded);
 }
 
 [[nodiscard]] inline std::int32_t RoundToInt32(double v) {
