@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextDocument>
 
 #include "ui/program.h"
+#include "ui/text_draw.h"
 
 namespace bw {
 
@@ -36,6 +40,8 @@ Label::Label(QWidget* parent, const QString& caption, const QRect& place, Qt::Al
   setAlignment(alignment);
 }
 
+Label::~Label() = default;
+
 void Label::SetCaption(const QString& caption) {
   if (caption == text()) return;
   setText(caption);
@@ -46,6 +52,59 @@ void Label::SetCaption(const QString& caption) {
 void Label::SetValueName(const QString& name) {
   setAccessibleName(name);
   setAccessibleDescription(text());
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+  if (!PaintFromGlyphs()) QLabel::paintEvent(event);
+}
+
+void Label::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    line_.reset();
+    placed_.clear();
+  }
+  QLabel::changeEvent(event);
+}
+
+// Draws the caption where QLabel's plain text drawing puts it: the line's advance aligned in the
+// contents, its top at the line's top, its baseline one ascent lower. False when QLabel must draw.
+bool Label::PaintFromGlyphs() {
+  const QString& caption = text();
+  if (caption.isEmpty() || !isEnabled() || frameWidth() != 0 || margin() != 0 || indent() > 0 || wordWrap() ||
+      buddy() != nullptr || layoutDirection() != Qt::LeftToRight ||
+      (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)))
+    return false;
+  const Qt::Alignment align = alignment();
+  if (align & Qt::AlignJustify) return false;
+  if (textFormat() != Qt::PlainText && (textFormat() != Qt::AutoText || Qt::mightBeRichText(caption))) return false;
+  if (!line_) line_ = std::make_unique<GlyphLine>(font());
+  if (caption != placed_) {
+    placed_ = caption;
+    placed_ok_ = line_->Place(caption, devicePixelRatioF());
+  }
+  if (!placed_ok_) return false;
+
+  const QRect r = contentsRect();
+  const QFontMetricsF metrics(font());
+  const double height = metrics.ascent() + metrics.descent();
+  double x = 0;
+  if (align & Qt::AlignRight) {
+    x = r.width() - line_->Width();
+  } else if (align & Qt::AlignHCenter) {
+    x = (r.width() - line_->Width()) / 2;
+  }
+  double y = 0;
+  if (align & Qt::AlignBottom) {
+    y = r.height() - height;
+  } else if (align & Qt::AlignVCenter) {
+    y = (r.height() - height) / 2;
+  }
+  QPainter painter(this);
+  QStyleOption option;
+  option.initFrom(this);
+  painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+  line_->Draw(painter, QPointF(r.x() + x, r.y() + y), metrics.ascent());
+  return true;
 }
 
 TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {

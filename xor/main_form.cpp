@@ -66,6 +66,8 @@ MainForm::MainForm(Network& net, Random& random)
     : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
+  // Continuous rounds come every millisecond; a screen shows at most one frame of them.
+  SetPaintPaced(true);
   MakePictures();
   MakeButtons();
   MakeTrainingTable();
