@@ -127,10 +127,15 @@ void ListBox::SetEntries(const QStringList& entries) {
     QStringList wanted = entries;
     std::sort(wanted.begin(), wanted.end());
     if (untouched && count() == wanted.size()) {
-      int i = 0;
-      while (i < count() && item(i)->text() == wanted[i])
-        ++i;
-      if (i == count()) return;
+      // As many entries as before: the sorted texts go into the items where they stand. Only the
+      // rows that changed are drawn again, and nothing is laid out, as a refill would (which also
+      // makes the window work out again which of its controls cover others).
+      setSortingEnabled(false);
+      for (int i = 0; i < count(); ++i) {
+        if (item(i)->text() != wanted[i]) item(i)->setText(wanted[i]);
+      }
+      setSortingEnabled(true);
+      return;
     }
   } else if (untouched && count() == entries.size()) {
     for (int i = 0; i < count(); ++i) {
