@@ -1,16 +1,78 @@
 #include "ui/controls.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 
 #include "ui/program.h"
 #include "ui/text_draw.h"
 
 namespace bw {
+
+namespace {
+
+// Draws a list entry as the style does, but its text from kept glyphs: the style draws the panel
+// without the text, then the text goes where the style's own text drawing puts a single line that
+// fits (left of the text rectangle, less the focus margin; centred as the whole lines' height is).
+// Entries with an icon, a check box, the focus frame, wrapping or a text that does not fit are left
+// to the style.
+class GlyphItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* widget = item.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    constexpr auto kOther = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                            QStyleOptionViewItem::HasDecoration;
+    const Qt::Alignment align = item.displayAlignment;
+    if (item.text.isEmpty() || (item.features & kOther) || (item.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
+        item.direction != Qt::LeftToRight || (align & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) ||
+        !Placed(item.text, item.font, painter->device()->devicePixelRatioF()))
+      return QStyledItemDelegate::paint(painter, option, index);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect text_rect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    const QFontMetricsF metrics(item.font);
+    const int height = static_cast<int>(std::ceil(metrics.ascent() + metrics.descent()));
+    if (line_->Width() > text_rect.width() || height > text_rect.height())
+      return QStyledItemDelegate::paint(painter, option, index);
+    int top = text_rect.top();
+    if ((align & Qt::AlignVCenter) == Qt::AlignVCenter) {
+      top += text_rect.height() / 2 - height / 2;
+    } else if (align & Qt::AlignBottom) {
+      top += text_rect.height() - height;
+    }
+    QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(item.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QColor pen = item.palette.color(
+        group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
+    item.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    painter->save();
+    painter->setPen(pen);
+    line_->Draw(*painter, QPointF(text_rect.left(), top), metrics.ascent());
+    painter->restore();
+  }
+
+ private:
+  bool Placed(const QString& text, const QFont& font, double ratio) const {
+    if (!line_ || line_->Font() != font) line_ = std::make_unique<GlyphLine>(font);
+    return line_->Place(text, ratio);
+  }
+
+  mutable std::unique_ptr<GlyphLine> line_;  // for the entries' font
+};
+
+}  // namespace
 
 CommandButton::CommandButton(QWidget* parent, const QString& caption, const QRect& place)
     : QPushButton(caption, parent) {
@@ -118,6 +180,7 @@ ListBox::ListBox(QWidget* parent, const QRect& place, bool sorted) : QListWidget
   // Entries are single lines in one font: measuring one of them sizes them all, which saves laying
   // out every text again when a list refilled ten times a second is drawn.
   setUniformItemSizes(true);
+  setItemDelegate(new GlyphItemDelegate(this));
 }
 
 void ListBox::SetEntries(const QStringList& entries) {

@@ -5,6 +5,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QWidget>
 
 #include "ui/controls.h"
@@ -110,6 +111,53 @@ TEST(LabelGlyphsTest, ADisabledOrRecolouredLabelStillMatches) {
   twins.plain->setEnabled(true);
   std::tie(ours, plain) = twins.OnScreen();
   EXPECT_EQ(ours, plain);
+}
+
+// A list box draws its entries' texts from kept glyphs; the screen shows what a plain list shows.
+TEST(ListGlyphsTest, TheScreenShowsWhatAPlainListDraws) {
+  QWidget window;
+  window.setFont(MakeFont("Arial Narrow", 8.25));
+  window.resize(200, 100);
+  auto* ours = new ListBox(&window, QRect(2, 2, 86, 82), true);
+  auto* plain = new QListWidget(&window);
+  plain->setGeometry(100, 2, 86, 82);
+  plain->setSortingEnabled(true);
+  plain->setUniformItemSizes(true);
+  for (QWidget* list : {static_cast<QWidget*>(ours), static_cast<QWidget*>(plain)})
+    list->setFocusPolicy(Qt::NoFocus);  // neither shows a focus frame
+  window.show();
+  QApplication::processEvents();
+  const auto on_screen = [&](const QWidget* w) {
+    for (int i = 0; i < 5; ++i)  // a refilled list lays its items out at a later turn of the loop
+      QApplication::processEvents();
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return QImage();
+    return static_cast<QImage*>(device)->copy(w->geometry()).convertToFormat(QImage::Format_RGB32);
+  };
+  // Rounds' entries, an entry too wide to fit (elided by the style), one that needs another font,
+  // more entries than fit (a scroll bar), and fewer.
+  const QStringList rounds[] = {
+      {".1234 0", "1.9876 1", "-.0003 2", "12.3456 3"},
+      {".9 0", ".05 1", "1.1 2", ".7 3"},
+      {"NaN 0", "Infinity 1", "-Infinity 2", " 3"},
+      {"a very long entry that cannot fit 0", ".5 1", "\u6f22 2", "x\u0301 3"},
+      {".1 0", ".2 1", ".3 2", ".4 3", ".5 4", ".6 5", ".7 6"},
+      {"1.5 0"},
+  };
+  for (const QStringList& entries : rounds) {
+    ours->SetEntries(entries);
+    plain->clear();
+    plain->addItems(entries);
+    const QImage shown = on_screen(ours);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, on_screen(plain)) << entries.join('|').toStdString();
+    EXPECT_EQ(ours->grab().toImage(), plain->grab().toImage()) << entries.join('|').toStdString();
+  }
+  // A selected entry, in the list's highlight colours.
+  ours->setCurrentRow(0);
+  plain->setCurrentRow(0);
+  EXPECT_EQ(on_screen(ours), on_screen(plain));
+  EXPECT_EQ(ours->grab().toImage(), plain->grab().toImage());
 }
 
 // The figures of a round are placed from kept glyphs; what needs the full layout is refused.
