@@ -1,6 +1,8 @@
 // Cost of one XOR training round as Train or a continuous tick runs it, headless: the test, 56
 // training samples, the yield, the second test, the XOR diagram, the chart column, the learning rate
-// and the Copy with its drawing of the engine's network.
+// and the Copy with its drawing of the engine's network. The window paints its changes at most once
+// per screen frame, so most rounds of BM_XorRound paint nothing; BM_XorRoundPainted makes the yield
+// of every round paint what the round before changed.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,18 @@ void BM_XorRound(benchmark::State& state) {
   state.counters["rounds"] = static_cast<double>(form.RoundCount());
 }
 BENCHMARK(BM_XorRound)->Unit(benchmark::kMicrosecond);
+
+void BM_XorRoundPainted(benchmark::State& state) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.SetPaintPaced(false);
+  form.Show();
+  for (auto _ : state)
+    form.btnTrain->Press();
+  state.counters["rounds"] = static_cast<double>(form.RoundCount());
+}
+BENCHMARK(BM_XorRoundPainted)->Unit(benchmark::kMicrosecond);
 
 // Its parts, to see where a round's time goes: the 56 samples alone, and the two diagrams.
 void BM_XorSamples(benchmark::State& state) {

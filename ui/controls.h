@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 namespace bw {
+
+class GlyphLine;
 
 // Controls are made with their place in pixels of the parent's client area (left, top, width,
 // height). Handlers are connected with the Qt signals: QPushButton::clicked, QTimer::timeout.
@@ -36,12 +39,27 @@ class Label : public QLabel {
  public:
   Label(QWidget* parent, const QString& caption, const QRect& place,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+  ~Label() override;
   [[nodiscard]] QString Caption() const { return text(); }
   // A caption that stays the same costs nothing: no repaint, no new layout of the text.
   void SetCaption(const QString& caption);
   // For a label that shows a value: screen readers hear `name` (such as "total error") as its name
   // and the caption as its description, kept current. Without it they hear the caption as the name.
   void SetValueName(const QString& name);
+
+ protected:
+  // A plain one-line caption is drawn from glyphs kept per character, pixel for pixel as QLabel
+  // draws it but without laying the text out again each time it changes; anything else (rich text,
+  // frames, margins, a disabled label, scaled screens, text that needs shaping) QLabel draws.
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool PaintFromGlyphs();
+
+  std::unique_ptr<GlyphLine> line_;  // for the label's font, made at the first paint
+  QString placed_;                   // the caption that line_ holds
+  bool placed_ok_ = false;           // line_ could place it
 };
 
 class TextBox : public QLineEdit {

@@ -1,10 +1,13 @@
 #include "ui/form.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QTimerEvent>
 
 #include "ui/program.h"
 
@@ -108,6 +111,41 @@ void Form::closeEvent(QCloseEvent* event) {
   loaded_ = false;
   shown_ = false;
   Unload();
+}
+
+void Form::SetPaintPaced(bool paced) {
+  paint_paced_ = paced;
+  if (!paced && frame_due_.isActive()) {
+    frame_due_.stop();
+    QEvent request(QEvent::UpdateRequest);
+    QWidget::event(&request);  // what was held back is painted now
+  }
+}
+
+// Qt asks a window to paint its changed widgets with one update request, sent again only after the
+// window has painted. A paced form that painted less than a frame ago keeps the request back until
+// the frame is due; the changes made meanwhile are painted together then.
+bool Form::event(QEvent* event) {
+  if (event->type() != QEvent::UpdateRequest || !paint_paced_) return QWidget::event(event);
+  if (frame_due_.isActive()) return true;  // already waiting for the frame
+  const QScreen* on = screen();
+  const double rate = on ? on->refreshRate() : 0.0;
+  const double frame_ms = rate >= 1 && rate <= 1000 ? 1000.0 / rate : 1000.0 / 60;
+  const double since_ms = last_paint_.isValid() ? last_paint_.nsecsElapsed() / 1e6 : frame_ms;
+  if (since_ms < frame_ms) {
+    frame_due_.start(std::max(1, static_cast<int>(std::ceil(frame_ms - since_ms))), Qt::PreciseTimer, this);
+    return true;
+  }
+  last_paint_.start();
+  return QWidget::event(event);
+}
+
+void Form::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != frame_due_.timerId()) return QWidget::timerEvent(event);
+  frame_due_.stop();
+  last_paint_.start();
+  QEvent request(QEvent::UpdateRequest);
+  QWidget::event(&request);
 }
 
 }  // namespace bw

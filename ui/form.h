@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace bw {
@@ -40,6 +42,13 @@ class Form : public QWidget {
   void DockControl(QWidget* control, Dock edge);
   void ApplyDocking();
 
+  // A paced form paints its changes at most once per frame of its screen (its refresh rate):
+  // controls that change a thousand times a second then cost one paint per frame, and the screen
+  // ends up showing the same. Unpaced (the default), changes paint at the next turn of the event
+  // loop and repaint() paints at once; paced, repaint() too waits for the frame.
+  void SetPaintPaced(bool paced);
+  [[nodiscard]] bool PaintPaced() const { return paint_paced_; }
+
  protected:
   virtual void Load() {}
   virtual void Unload() {}
@@ -48,6 +57,8 @@ class Form : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   struct Docked {
@@ -59,6 +70,9 @@ class Form : public QWidget {
   bool loaded_ = false;          // Load has run
   bool shown_ = false;           // the first Resize has run
   std::vector<Docked> docked_;   // in docking order
+  bool paint_paced_ = false;
+  QElapsedTimer last_paint_;     // when a paced form last painted its changes
+  QBasicTimer frame_due_;        // paints the changes held back, when their frame is due
 };
 
 }  // namespace bw

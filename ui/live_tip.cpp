@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,7 +28,7 @@ LiveTip::LiveTip(QWidget* owner)
   margin_ = 1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this);
   setWindowOpacity(style()->styleHint(QStyle::SH_ToolTipLabel_Opacity, nullptr, this) / 255.0);
   setAttribute(Qt::WA_OpaquePaintEvent);  // the panel covers every pixel
-  raw_font_ = QRawFont::fromFont(font());
+  line_ = GlyphLine(font());
 }
 
 LiveTip::~LiveTip() {
@@ -37,65 +36,12 @@ LiveTip::~LiveTip() {
 }
 
 void LiveTip::Layout() {
-  glyphs_.clear();
-  at_.clear();
-  // Scaled screens hint and place glyphs in their own way: there the painter lays out the text.
-  shaped_ = !raw_font_.isValid() || devicePixelRatioF() != 1.0;
-  const QFontMetrics metrics(font());
-  const double left = margin_ + 1;
-  const double baseline = margin_ + metrics.ascent();
-  double x = left;
-  for (qsizetype i = 0; i < text_.size() && !shaped_; ++i) {
-    const QChar c = text_[i];
-    // Control characters and characters outside the basic plane need the full layout.
-    if (c.unicode() < 0x20 || c.isSurrogate()) {
-      shaped_ = true;
-      break;
-    }
-    auto found = glyph_of_.constFind(c.unicode());
-    if (found == glyph_of_.cend()) {
-      Glyph glyph;
-      int count = 1;
-      if (raw_font_.glyphIndexesForChars(&c, 1, &glyph.index, &count) && count == 1 && glyph.index != 0) {
-        QPointF advance;
-        raw_font_.advancesForGlyphIndexes(&glyph.index, &advance, 1);
-        glyph.advance = advance.x();
-      } else {
-        glyph.index = 0;
-      }
-      found = glyph_of_.insert(c.unicode(), glyph);
-    }
-    if (found->index == 0) {  // the tooltip font lacks it; the full layout finds another font
-      shaped_ = true;
-      break;
-    }
-    if (!glyphs_.empty()) x += Kerning(glyphs_.back(), found->index);
-    glyphs_.push_back(found->index);
-    at_.emplace_back(x, baseline);
-    x += found->advance;
-  }
-  if (shaped_) {
-    glyphs_.clear();
-    at_.clear();
-    width_ = QFontMetricsF(font()).horizontalAdvance(text_);
-  } else {
-    width_ = x - left;
-  }
+  shaped_ = !line_.Place(text_, devicePixelRatioF());
+  width_ = shaped_ ? QFontMetricsF(font()).horizontalAdvance(text_) : line_.Width();
 }
 
-double LiveTip::Kerning(quint32 left, quint32 right) {
-  const quint64 pair = (quint64{left} << 32) | right;
-  auto found = kerning_of_.constFind(pair);
-  if (found == kerning_of_.cend()) {
-    const quint32 glyphs[2] = {left, right};
-    QPointF plain[2];
-    QPointF kerned[2];
-    raw_font_.advancesForGlyphIndexes(glyphs, plain, 2, QRawFont::SeparateAdvances);
-    raw_font_.advancesForGlyphIndexes(glyphs, kerned, 2,
-                                      QRawFont::SeparateAdvances | QRawFont::KernedAdvances);
-    found = kerning_of_.insert(pair, kerned[0].x() - plain[0].x());
-  }
-  return *found;
+QPointF LiveTip::Origin() const {
+  return {margin_ + 1.0, static_cast<double>(margin_ + QFontMetrics(font()).ascent())};
 }
 
 QSize LiveTip::SizeFor() const {
@@ -137,7 +83,8 @@ void LiveTip::Update(const QString& text) {
   while (same < text.size() && same < text_.size() && text[same] == text_[same])
     ++same;
   const bool was_shaped = shaped_;
-  const double from = same < static_cast<qsizetype>(at_.size()) ? at_[same].x() : margin_ + 1 + width_;
+  const std::vector<QPointF>& at = line_.At();
+  const double from = Origin().x() + (same < static_cast<qsizetype>(at.size()) ? at[same].x() : width_);
   text_ = text;
   Layout();
   const QSize need = SizeFor();
@@ -203,25 +150,23 @@ void LiveTip::paintEvent(QPaintEvent* event) {
   panel.initFrom(this);
   style()->drawPrimitive(QStyle::PE_PanelTipLabel, &panel, &painter, this);
   painter.setPen(palette().color(QPalette::ToolTipText));
+  const QPointF origin = Origin();
   if (shaped_) {
     painter.setFont(font());
-    painter.drawText(QPointF(margin_ + 1, margin_ + QFontMetrics(font()).ascent()), text_);
+    painter.drawText(origin, text_);
     return;
   }
   // Only the glyphs that reach into the repainted part.
   const double reach = QFontMetrics(font()).maxWidth();
   const QRect dirty = event->rect();
+  const std::vector<QPointF>& at = line_.At();
   std::size_t first = 0;
-  while (first < at_.size() && at_[first].x() + reach < dirty.left())
+  while (first < at.size() && origin.x() + at[first].x() + reach < dirty.left())
     ++first;
   std::size_t last = first;
-  while (last < at_.size() && at_[last].x() - reach <= dirty.right() + 1)
+  while (last < at.size() && origin.x() + at[last].x() - reach <= dirty.right() + 1)
     ++last;
-  if (first == last) return;
-  QGlyphRun run;
-  run.setRawFont(raw_font_);
-  run.setRawData(glyphs_.data() + first, at_.data() + first, static_cast<int>(last - first));
-  painter.drawGlyphRun(QPointF(0, 0), run);
+  line_.Draw(painter, QPointF(origin.x(), margin_), origin.y() - margin_, first, last);
 }
 
 }  // namespace bw

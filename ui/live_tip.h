@@ -1,12 +1,10 @@
 #pragma once
 
-#include <vector>
-
 #include <QBasicTimer>
-#include <QHash>
-#include <QRawFont>
 #include <QString>
 #include <QWidget>
+
+#include "ui/text_draw.h"
 
 namespace bw {
 
@@ -40,24 +38,16 @@ class LiveTip : public QWidget {
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  struct Glyph {
-    quint32 index = 0;  // 0: the font has none for this character
-    double advance = 0;
-  };
-  // Lays out text_: glyphs_ and x_ when the font has every character, else shaped_ is set.
+  // Places text_ in line_, or sets shaped_ when it needs the full layout.
   void Layout();
-  double Kerning(quint32 left, quint32 right);  // the shift between two glyphs, looked up once
+  [[nodiscard]] QPointF Origin() const;  // of the text's baseline
   [[nodiscard]] QSize SizeFor() const;          // the window's size for the laid-out text
   void RestartExpiry();
 
   QWidget* owner_;
   QString text_;
   int margin_ = 0;                     // around the text; the text starts one pixel further in
-  QRawFont raw_font_;                  // the tooltip font's glyphs
-  QHash<char16_t, Glyph> glyph_of_;    // per character, looked up once
-  QHash<quint64, double> kerning_of_;  // per pair of glyphs, looked up once
-  std::vector<quint32> glyphs_;        // of text_, one per character
-  std::vector<QPointF> at_;            // where each glyph's origin goes, on the baseline
+  GlyphLine line_{QFont()};            // text_ in the tooltip font's glyphs
   double width_ = 0;                   // of the laid-out text
   bool shaped_ = false;                // drawn by the painter's full text layout instead
   QBasicTimer expiry_;                 // closes the tip when its text has stood still for a while

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QThread>
+#include <QScreen>
 
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -129,7 +133,8 @@ TEST(ListBoxTest, SortedListKeepsAscendingCharacterOrder) {
 }
 
 // SetEntries leaves the list as Clear and AddItem would; items whose text stays are the same items,
-// so the list is not laid out and drawn again for them.
+// so the list is not laid out and drawn again for them, and a list of as many entries as before
+// keeps its items with new texts.
 TEST(ListBoxTest, SetEntriesGivesTheListClearAndAddItemGiveAndKeepsWhatStays) {
   const struct {
     const char* name;
@@ -145,7 +150,10 @@ TEST(ListBoxTest, SetEntriesGivesTheListClearAndAddItemGiveAndKeepsWhatStays) {
       {"to empty", false, {" 0.1"}, {}, false, 0},
       {"selected", false, {" 0.1", " 0.2"}, {" 0.1", " 0.2"}, true, 0},
       {"sorted, same texts in another order", true, {".5 1", ".2 0", "1.0 2"}, {"1.0 2", ".5 1", ".2 0"}, false, 3},
-      {"sorted, one text changes", true, {".5 1", ".2 0"}, {".5 1", ".9 0"}, false, 0},
+      {"sorted, one text changes", true, {".5 1", ".2 0"}, {".5 1", ".9 0"}, false, 2},
+      {"sorted, new texts in a new order", true, {".5 1", ".2 0", ".7 3", "1.1 2"},
+       {".9 1", ".1 0", ".05 3", "1.1 2"}, false, 4},
+      {"sorted, longer list", true, {".5 1"}, {".5 1", ".2 0"}, false, 0},
       {"sorted, same texts, selected", true, {".5 1", ".2 0"}, {".5 1", ".2 0"}, true, 0},
   };
   for (const auto& c : cases) {
@@ -342,6 +350,90 @@ TEST_F(ToolkitTest, FormLoadsBeforeShowingAndResizesOnShowAndOnEveryChange) {
   form.close();
   EXPECT_EQ(form.events.back(), "Unload");
   EXPECT_EQ(form.events.size(), 4u);
+}
+
+// A control that counts its paints and shows the number it was last given.
+class Counter : public QWidget {
+ public:
+  Counter(QWidget* parent, const QRect& place) : QWidget(parent) { setGeometry(place); }
+  void Set(int value) {
+    value_ = value;
+    update();
+  }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).drawText(rect(), Qt::AlignCenter, QString::number(value_));
+  }
+
+ private:
+  int value_ = 0;
+};
+
+// The pixels of a form's backing store under a control, after the pending events.
+QImage ShownOf(const QWidget& window, const QWidget& control) {
+  QPaintDevice* device = window.backingStore()->paintDevice();
+  if (device->devType() != QInternal::Image) return {};
+  return static_cast<QImage*>(device)->copy(control.geometry()).convertToFormat(QImage::Format_RGB32);
+}
+
+// A control changed every millisecond: paced, the form paints it about once per screen frame and
+// the screen ends up showing its last state; unpaced, every turn of the event loop paints it.
+TEST_F(ToolkitTest, APacedFormPaintsOncePerFrameAndEndsShowingTheLastChange) {
+  for (const bool paced : {true, false}) {
+    RecordingForm form(Form::Border::Fixed);
+    form.SetPaintPaced(paced);
+    Counter* counter = new Counter(&form, QRect(10, 10, 60, 20));
+    form.Show();
+    ASSERT_TRUE(WaitFor([&] { return counter->paints > 0; }));
+    QCoreApplication::processEvents();
+    const double frame_ms = 1000.0 / form.screen()->refreshRate();
+    const int before = counter->paints;
+    QElapsedTimer clock;
+    clock.start();
+    int changes = 0;
+    while (clock.elapsed() < 150) {
+      counter->Set(++changes);
+      QCoreApplication::processEvents();
+      QThread::usleep(1000);
+    }
+    const int paints_while_changing = counter->paints - before;
+    const qint64 elapsed = clock.elapsed();
+    if (paced) {
+      EXPECT_GE(paints_while_changing, 2);
+      EXPECT_LE(paints_while_changing, elapsed / frame_ms + 2) << changes << " changes";
+      EXPECT_LT(paints_while_changing, changes);
+    } else {
+      EXPECT_EQ(paints_while_changing, changes);
+    }
+    // Once the frame is due, the screen shows the last value.
+    const QImage last = counter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(WaitFor([&] { return ShownOf(form, *counter) == last; })) << paced;
+    form.close();
+  }
+}
+
+TEST_F(ToolkitTest, UnpacingAFormPaintsWhatItHeldBackAtOnce) {
+  RecordingForm form(Form::Border::Fixed);
+  form.SetPaintPaced(true);
+  Counter* counter = new Counter(&form, QRect(10, 10, 60, 20));
+  form.Show();
+  ASSERT_TRUE(WaitFor([&] { return counter->paints > 0; }));
+  // Changes right after a paint are held back until the frame is due.
+  int held = -1;
+  for (int value = 1; value < 100 && held < 0; ++value) {
+    const int paints = counter->paints;
+    counter->Set(value);
+    QCoreApplication::processEvents();
+    if (counter->paints == paints) held = paints;
+  }
+  ASSERT_GE(held, 0);
+  form.SetPaintPaced(false);
+  EXPECT_EQ(counter->paints, held + 1);
+  EXPECT_EQ(ShownOf(form, *counter), counter->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  form.close();
 }
 
 TEST_F(ToolkitTest, FixedFormTakesItsSizeFromLoadAndCannotBeResized) {

@@ -66,6 +66,8 @@ MainForm::MainForm(Network& net, Random& random)
     : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
+  // Continuous rounds come every millisecond; a screen shows at most one frame of them.
+  SetPaintPaced(true);
   MakePictures();
   MakeButtons();
   MakeTrainingTable();
@@ -208,6 +210,9 @@ void MainForm::MakeOutputTable() {
   List1 = new ListBox(this, QRect(575, 94, 86, 82), true);
   lblTotError = new Label(this, "lblTotError", QRect(483, 190, 93, 16), Qt::AlignHCenter | Qt::AlignTop);
   lblLearnRate = new Label(this, "lblLearnRate", QRect(581, 190, 93, 16), Qt::AlignHCenter | Qt::AlignTop);
+  // Their captions change every round; at a fixed size a new caption asks the window for no layout.
+  for (Label* l : {lblNetOut[0], lblNetOut[1], lblNetOut[2], lblNetOut[3], lblTotError, lblLearnRate})
+    l->setFixedSize(l->size());
 }
 
 void MainForm::SetTabOrder() {
