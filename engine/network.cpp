@@ -5,17 +5,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
+#include "engine/fast_sigmoid.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
-
-// The step's loops are written so that the compiler can run several values at a time; on x86-64
-// each also gets a version for AVX2, chosen once when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define BW_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define BW_WIDE
-#endif
 
 namespace bw {
 namespace {
@@ -45,77 +40,123 @@ std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::
   return count;
 }
 
-// Whether every hidden weight is finite. v * 0 is ±0 for a finite v and NaN otherwise, and the bits
-// of ±0 or-ed together stay a zero while a NaN's stay a NaN. Blocks of a fixed length let the
-// compiler test several weights with one instruction; AVX2 machines get a wider version of it.
-BW_WIDE bool HiddenWeightsFinite(const std::vector<Neuron>& layer) {
+// Whether the layers have the shape DimensionNet makes and, when finite is given, whether every
+// hidden weight is finite: one walk over the rows does both. A float is finite when the bits of its
+// magnitude lie below those of infinity; the largest of them is kept per lane of a block, so that
+// the compiler compares several weights with one instruction.
+BW_WIDE bool Inspect(const Network& net, bool* finite) {
+  if (net.Inputs.empty() || net.HiddenLayer.empty() || net.OutputLayer.empty()) return false;
+  if (net.Targets.size() != net.OutputLayer.size()) return false;
+  const std::size_t inputs = net.Inputs.size();
   constexpr std::size_t kBlock = 16;
+  constexpr std::uint32_t kMagnitude = 0x7fffffffu;  // all bits but the sign
   std::uint32_t lanes[kBlock] = {};
-  std::uint32_t rest = 0;
-  for (const Neuron& neuron : layer) {
-    const float* w = neuron.Weights.data();
-    const std::size_t n = neuron.Weights.size();
+  std::uint32_t top = 0;
+  for (const Neuron& hidden : net.HiddenLayer) {
+    if (hidden.Weights.size() != inputs) return false;
+    if (finite == nullptr) continue;
+    const float* w = hidden.Weights.data();
     std::size_t j = 0;
-    for (; j + kBlock <= n; j += kBlock) {
+    for (; j + kBlock <= inputs; j += kBlock) {
       for (std::size_t l = 0; l < kBlock; ++l)
-        lanes[l] |= std::bit_cast<std::uint32_t>(w[j + l] * 0.0f);
+        lanes[l] = std::max(lanes[l], std::bit_cast<std::uint32_t>(w[j + l]) & kMagnitude);
     }
-    for (; j < n; ++j)
-      rest |= std::bit_cast<std::uint32_t>(w[j] * 0.0f);
+    for (; j < inputs; ++j)
+      top = std::max(top, std::bit_cast<std::uint32_t>(w[j]) & kMagnitude);
   }
-  for (std::uint32_t lane : lanes)
-    rest |= lane;
-  return (rest & 0x7fffffffu) == 0;
+  for (const Neuron& out : net.OutputLayer) {
+    if (out.Weights.size() != net.HiddenLayer.size()) return false;
+  }
+  if (finite != nullptr) {
+    for (std::uint32_t lane : lanes)
+      top = std::max(top, lane);
+    *finite = top < std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+  }
+  return true;
 }
 
-// Scratch space of a step: small vectors of the network's own, sized once for its shape.
-void Fit(std::vector<double>& scratch, std::size_t size) {
-  if (scratch.size() != size) scratch.resize(size);
+// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
+bool CheckShape(const Network& net, bool* finite = nullptr) {
+  const bool ok = Inspect(net, finite);
+  assert(ok && "network layers do not have the shape DimensionNet makes");
+  return ok;
+}
+
+// Working space of a step, in vectors of the network's own, sized for its shape: the hidden outputs
+// h (H values), the sums of a layer (max(H, K)) and their single-precision results (max(H, K)).
+struct Scratch {
+  double* h;
+  double* sum;
+  float* rounded;
+};
+
+Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
+  const std::size_t most = std::max(hidden, outputs);
+  if (wide.size() != hidden + most) wide.resize(hidden + most);
+  if (narrow.size() != most) narrow.resize(most);
+  return {wide.data(), wide.data() + hidden, narrow.data()};
+}
+
+// h_k = the stored output of hidden neuron k, as the step's arithmetic reads it.
+void ReadHidden(const Network& net, double* h) {
+  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k)
+    h[k] = net.HiddenLayer[k].Output;
 }
 
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
-// the nonzero inputs (count of them); scratch is working space.
+// the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
 
-BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
+BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
+                     const Scratch& scratch) {
   const std::int32_t* in = net.Inputs.data();
   const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* h = scratch.data();
-  // A zero input adds w * 0 = ±0, which changes nothing while w is finite: then only the others count.
-  const bool skip_zeros = HiddenWeightsFinite(net.HiddenLayer);
-  // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j).
+  const std::size_t output_count = net.OutputLayer.size();
+  double* s = scratch.sum;
+  double* h = scratch.h;
+  float* rounded = scratch.rounded;
+  // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
+  // which changes nothing while every w is finite: then only the others count.
   for (std::size_t k = 0; k < hidden_count; ++k) {
-    Neuron& hidden = net.HiddenLayer[k];
+    const Neuron& hidden = net.HiddenLayer[k];
     const float* w = hidden.Weights.data();
-    double s = hidden.Bias;
+    double sum = hidden.Bias;
     if (skip_zeros) {
       for (std::size_t i = 0; i < count; ++i) {
         const std::size_t j = nonzero[i];
-        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+        sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
     } else {
       for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
-        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+        sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
     }
-    hidden.Output = static_cast<float>(Sigmoid(s));
-    h[k] = hidden.Output;
+    s[k] = sum;
+  }
+  SigmoidsToSingle(s, rounded, hidden_count);
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    net.HiddenLayer[k].Output = rounded[k];
+    h[k] = rounded[k];
   }
   // Then the outputs: o_m = Sigmoid(Bias_m + sum_k w_mk * h_k), k over the hidden layer.
-  for (Neuron& out : net.OutputLayer) {
+  for (std::size_t m = 0; m < output_count; ++m) {
+    const Neuron& out = net.OutputLayer[m];
     const float* w = out.Weights.data();
-    double s = out.Bias;
+    double sum = out.Bias;
     for (std::size_t k = 0; k < hidden_count; ++k) {
-      s = s + static_cast<double>(w[k]) * h[k];
+      sum = sum + static_cast<double>(w[k]) * h[k];
     }
-    out.Output = static_cast<float>(Sigmoid(s));
+    s[m] = sum;
   }
+  SigmoidsToSingle(s, rounded, output_count);
+  for (std::size_t m = 0; m < output_count; ++m)
+    net.OutputLayer[m].Output = rounded[m];
 }
 
-BW_WIDE void Backward(Network& net, std::vector<double>& scratch) {
+BW_WIDE void Backward(Network& net, const Scratch& scratch) {
   const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* sum = scratch.data();
+  const double* h = scratch.h;
+  double* sum = scratch.sum;
+  float* delta = scratch.rounded;
   for (std::size_t k = 0; k < hidden_count; ++k)
     sum[k] = 0;
   // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid;
@@ -132,12 +173,14 @@ BW_WIDE void Backward(Network& net, std::vector<double>& scratch) {
       sum[k] = sum[k] + static_cast<double>(w[k]) * d;
     n = n + 1;
   }
-  // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward.
+  // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward;
+  // worked out side by side, then stored.
   for (std::size_t k = 0; k < hidden_count; ++k) {
-    const double h = net.HiddenLayer[k].Output;
-    const float slope = static_cast<float>(h * (1 - h));  // held in single precision before use
-    net.HiddenLayer[k].Delta = ToSingle(static_cast<double>(slope) * (sum[k] / n));
+    const float slope = static_cast<float>(h[k] * (1 - h[k]));  // held in single precision before use
+    delta[k] = ToSingle(static_cast<double>(slope) * (sum[k] / n));
   }
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    net.HiddenLayer[k].Delta = delta[k];
 }
 
 void Clip(Network& net) {
@@ -155,7 +198,7 @@ void Clip(Network& net) {
   }
 }
 
-BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
+BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
   const double r = net.LearnRate;
   const std::int32_t* in = net.Inputs.data();
   // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
@@ -177,10 +220,9 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
   const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* rh = scratch.data();
+  double* rh = scratch.sum;
   for (std::size_t k = 0; k < hidden_count; ++k)
-    rh[k] = r * static_cast<double>(net.HiddenLayer[k].Output);
+    rh[k] = r * scratch.h[k];
   for (Neuron& out : net.OutputLayer) {
     float* w = out.Weights.data();
     const double d = out.Delta;
@@ -189,13 +231,6 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
     }
     out.Bias = ToSingle(static_cast<double>(out.Bias) + (r * 1) * d);
   }
-}
-
-// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
-bool CheckShape(const Network& net) {
-  const bool ok = net.HasShape();
-  assert(ok && "network layers do not have the shape DimensionNet makes");
-  return ok;
 }
 
 // Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
@@ -272,13 +307,17 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  if (!CheckShape(*this)) return;
+  bool finite = false;
+  if (!CheckShape(*this, &finite)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  Forward(*this, nonzero_.data(), count, scratch_);
+  Forward(*this, nonzero_.data(), count, finite, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
-  if (CheckShape(*this)) Backward(*this, scratch_);
+  if (!CheckShape(*this)) return;
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  ReadHidden(*this, scratch.h);
+  Backward(*this, scratch);
 }
 
 void Network::ClipDeltas() {
@@ -288,27 +327,23 @@ void Network::ClipDeltas() {
 void Network::UpdateWeights() {
   if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  Update(*this, nonzero_.data(), count, scratch_);
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  ReadHidden(*this, scratch.h);
+  Update(*this, nonzero_.data(), count, scratch);
 }
 
 void Network::TrainStep() {
-  if (!CheckShape(*this)) return;
+  bool finite = false;
+  if (!CheckShape(*this, &finite)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
-  Forward(*this, nonzero_.data(), count, scratch_);
-  Backward(*this, scratch_);
-  Update(*this, nonzero_.data(), count, scratch_);
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  Forward(*this, nonzero_.data(), count, finite, scratch);  // leaves the hidden outputs in scratch.h
+  Backward(*this, scratch);
+  Update(*this, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {
-  if (Inputs.empty() || HiddenLayer.empty() || OutputLayer.empty()) return false;
-  if (Targets.size() != OutputLayer.size()) return false;
-  for (const Neuron& hidden : HiddenLayer) {
-    if (hidden.Weights.size() != Inputs.size()) return false;
-  }
-  for (const Neuron& out : OutputLayer) {
-    if (out.Weights.size() != HiddenLayer.size()) return false;
-  }
-  return true;
+  return Inspect(*this, nullptr);
 }
 
 }  // namespace bw

@@ -1,0 +1,76 @@
+#include "engine/fast_sigmoid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/network.h"
+
+namespace bw {
+
+// Why the quick value is the exact one. Only the single-precision result is kept, so the double
+// quotient may be a little off as long as it rounds to the same float. The exponential below,
+// exp(x) = 2^k * exp(r) with |r| <= ln2 / 2 and exp(r) from its Taylor series to r^11 / 11!, is
+// within 2^-46 of the true value (the first term left out is below 2^-46.7; the reduction, with
+// ln2 split in a high part whose products with k are exact and a low part, and the series add a few
+// 2^-53), so q = 1 / (1 + exp(-s)) is within 2^-45 of the true quotient. The library's exp is
+// within a few units in the last place, so Sigmoid(s) is within 2^-50 of it too. Both therefore
+// lie between q (1 - 2^-40) and q (1 + 2^-40); rounding is monotonic, so when the two ends round
+// to the same float, so does Sigmoid(s). Otherwise (once in some tens of thousands of values), and
+// for NaN and for arguments beyond +-700, where 2^k would leave the range of normal numbers, the
+// library's Sigmoid decides.
+namespace {
+
+constexpr double kLimit = 700;
+constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+constexpr std::int64_t kLimitBits = std::bit_cast<std::int64_t>(kLimit);
+constexpr double kTau = 0x1p-40;
+constexpr double kInvLn2 = 0x1.71547652b82fep0;
+constexpr double kLn2Hi = 0x1.62e42fee00000p-1;  // 32 significant bits: k * kLn2Hi is exact
+constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
+constexpr double kShifter = 0x1.8p52;  // adding it rounds to a whole number, held in the low bits
+
+}  // namespace
+
+BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
+  std::uint32_t miss = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // x = -s held within +-kLimit, worked on the bits so that nothing branches: the magnitude of a
+    // double orders as its bits do, and NaN's bits lie above every number's.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(s[i]);
+    const auto magnitude = static_cast<std::int64_t>(bits & ~kSign);
+    const bool inside = magnitude <= kLimitBits;
+    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(std::min(magnitude, kLimitBits)) | (~bits & kSign));
+    // k = x / ln2 rounded to the nearest whole number, r = x - k ln2.
+    const double t = x * kInvLn2 + kShifter;
+    const double k = t - kShifter;
+    const double r = (x - k * kLn2Hi) - k * kLn2Lo;
+    double p = 1.0 / 39916800;
+    p = p * r + 1.0 / 3628800;
+    p = p * r + 1.0 / 362880;
+    p = p * r + 1.0 / 40320;
+    p = p * r + 1.0 / 5040;
+    p = p * r + 1.0 / 720;
+    p = p * r + 1.0 / 120;
+    p = p * r + 1.0 / 24;
+    p = p * r + 1.0 / 6;
+    p = p * r + 0.5;
+    p = p * r + 1;
+    p = p * r + 1;
+    // Times 2^k, made from k's bits (k sits in the low bits of t, and |k| <= 1010 is within the
+    // range of normal numbers); a NaN stays NaN, whatever those bits are.
+    const std::uint64_t k_bits = std::bit_cast<std::uint64_t>(t) - std::bit_cast<std::uint64_t>(kShifter);
+    const double e = p * std::bit_cast<double>((k_bits + 1023) << 52);
+    const double q = 1 / (1 + e);
+    const float low = static_cast<float>(q * (1 - kTau));
+    const float high = static_cast<float>(q * (1 + kTau));
+    out[i] = low;
+    miss |= static_cast<std::uint32_t>(!inside) | static_cast<std::uint32_t>(low != high);
+  }
+  if (miss == 0) return;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<float>(Sigmoid(s[i]));
+}
+
+}  // namespace bw
