@@ -14,7 +14,7 @@ namespace bw {
 // exp(x) = 2^k * exp(r) with |r| <= ln2 / 2 and exp(r) from its Taylor series to r^11 / 11!, is
 // within 2^-46 of the true value (the first term left out is below 2^-46.7; the reduction, with
 // ln2 split in a high part whose products with k are exact and a low part, and the series add a few
-// 2^-53), so q = 1 / (1 + exp(-s)) is within 2^-45 of the true quotient. The library's exp is
+// 2^-53 however they are summed), so q = 1 / (1 + exp(-s)) is within 2^-45 of the true quotient. The library's exp is
 // within a few units in the last place, so Sigmoid(s) is within 2^-50 of it too. Both therefore
 // lie between q (1 - 2^-40) and q (1 + 2^-40); rounding is monotonic, so when the two ends round
 // to the same float, so does Sigmoid(s). Otherwise (once in some tens of thousands of values), and
@@ -46,18 +46,21 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
     const double t = x * kInvLn2 + kShifter;
     const double k = t - kShifter;
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    double p = 1.0 / 39916800;
-    p = p * r + 1.0 / 3628800;
-    p = p * r + 1.0 / 362880;
-    p = p * r + 1.0 / 40320;
-    p = p * r + 1.0 / 5040;
-    p = p * r + 1.0 / 720;
-    p = p * r + 1.0 / 120;
-    p = p * r + 1.0 / 24;
-    p = p * r + 1.0 / 6;
-    p = p * r + 0.5;
-    p = p * r + 1;
-    p = p * r + 1;
+    // exp(r) by its Taylor series, in a tree (Estrin's scheme) so that the chain of dependent
+    // operations is short.
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double p01 = 1 + r;
+    const double p23 = 0.5 + r * (1.0 / 6);
+    const double p45 = 1.0 / 24 + r * (1.0 / 120);
+    const double p67 = 1.0 / 720 + r * (1.0 / 5040);
+    const double p89 = 1.0 / 40320 + r * (1.0 / 362880);
+    const double p1011 = 1.0 / 3628800 + r * (1.0 / 39916800);
+    const double p0_3 = p01 + r2 * p23;
+    const double p4_7 = p45 + r2 * p67;
+    const double p8_11 = p89 + r2 * p1011;
+    const double p = (p0_3 + r4 * p4_7) + r8 * p8_11;
     // Times 2^k, made from k's bits (k sits in the low bits of t, and |k| <= 1010 is within the
     // range of normal numbers); a NaN stays NaN, whatever those bits are.
     const std::uint64_t k_bits = std::bit_cast<std::uint64_t>(t) - std::bit_cast<std::uint64_t>(kShifter);

@@ -83,18 +83,34 @@ bool CheckShape(const Network& net, bool* finite = nullptr) {
 }
 
 // Working space of a step, in vectors of the network's own, sized for its shape: the hidden outputs
-// h (H values), the sums of a layer (max(H, K)) and their single-precision results (max(H, K)).
+// h, the sums that come back to the hidden layer, the net inputs of each layer and their
+// single-precision sigmoids. The net inputs are padded with zeros to whole blocks of
+// kSigmoidBlock, so that the sigmoids of a layer are worked out in whole blocks.
+constexpr std::size_t kSigmoidBlock = 8;
+
 struct Scratch {
-  double* h;
-  double* sum;
-  float* rounded;
+  double* h;             // H
+  double* back;          // H
+  double* hidden_in;     // H, then zeros to a whole block
+  double* output_in;     // K, then zeros to a whole block
+  float* rounded;        // as long as the longer of the two above
+  std::size_t hidden_blocks;  // H and K rounded up to whole blocks
+  std::size_t output_blocks;
 };
 
+std::size_t WholeBlocks(std::size_t n) {
+  return (n + kSigmoidBlock - 1) / kSigmoidBlock * kSigmoidBlock;
+}
+
 Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
-  const std::size_t most = std::max(hidden, outputs);
-  if (wide.size() != hidden + most) wide.resize(hidden + most);
-  if (narrow.size() != most) narrow.resize(most);
-  return {wide.data(), wide.data() + hidden, narrow.data()};
+  const std::size_t hidden_blocks = WholeBlocks(hidden);
+  const std::size_t output_blocks = WholeBlocks(outputs);
+  const std::size_t size = 2 * hidden + hidden_blocks + output_blocks;
+  if (wide.size() != size) wide.assign(size, 0.0);  // the padding stays 0 from here on
+  const std::size_t longer = std::max(hidden_blocks, output_blocks);
+  if (narrow.size() != longer) narrow.resize(longer);
+  double* w = wide.data();
+  return {w, w + hidden, w + 2 * hidden, w + 2 * hidden + hidden_blocks, narrow.data(), hidden_blocks, output_blocks};
 }
 
 // h_k = the stored output of hidden neuron k, as the step's arithmetic reads it.
@@ -111,7 +127,6 @@ BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count
   const std::int32_t* in = net.Inputs.data();
   const std::size_t hidden_count = net.HiddenLayer.size();
   const std::size_t output_count = net.OutputLayer.size();
-  double* s = scratch.sum;
   double* h = scratch.h;
   float* rounded = scratch.rounded;
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
@@ -130,9 +145,9 @@ BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count
         sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
     }
-    s[k] = sum;
+    scratch.hidden_in[k] = sum;
   }
-  SigmoidsToSingle(s, rounded, hidden_count);
+  SigmoidsToSingle(scratch.hidden_in, rounded, scratch.hidden_blocks);
   for (std::size_t k = 0; k < hidden_count; ++k) {
     net.HiddenLayer[k].Output = rounded[k];
     h[k] = rounded[k];
@@ -145,9 +160,9 @@ BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count
     for (std::size_t k = 0; k < hidden_count; ++k) {
       sum = sum + static_cast<double>(w[k]) * h[k];
     }
-    s[m] = sum;
+    scratch.output_in[m] = sum;
   }
-  SigmoidsToSingle(s, rounded, output_count);
+  SigmoidsToSingle(scratch.output_in, rounded, scratch.output_blocks);
   for (std::size_t m = 0; m < output_count; ++m)
     net.OutputLayer[m].Output = rounded[m];
 }
@@ -155,7 +170,7 @@ BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count
 BW_WIDE void Backward(Network& net, const Scratch& scratch) {
   const std::size_t hidden_count = net.HiddenLayer.size();
   const double* h = scratch.h;
-  double* sum = scratch.sum;
+  double* sum = scratch.back;
   float* delta = scratch.rounded;
   for (std::size_t k = 0; k < hidden_count; ++k)
     sum[k] = 0;
@@ -220,7 +235,7 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
   const std::size_t hidden_count = net.HiddenLayer.size();
-  double* rh = scratch.sum;
+  double* rh = scratch.back;
   for (std::size_t k = 0; k < hidden_count; ++k)
     rh[k] = r * scratch.h[k];
   for (Neuron& out : net.OutputLayer) {
