@@ -121,11 +121,23 @@ void ReadHidden(const Network& net, double* h) {
 
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
 // the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
+//
+// Each piece is written once for a hidden layer of kHidden neurons, or of any size for kAnySize.
+// A fixed size lets the compiler lay out the short loops over the hidden layer without the checks
+// and leftovers of a loop of unknown length. The pieces are inlined into the functions below, so
+// they take the instruction set of each version of those.
+constexpr std::size_t kAnySize = 0;
 
-BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
-                     const Scratch& scratch) {
+template <std::size_t kHidden>
+std::size_t HiddenCount(const Network& net) {
+  return kHidden != kAnySize ? kHidden : net.HiddenLayer.size();
+}
+
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
+                                           bool skip_zeros, const Scratch& scratch) {
   const std::int32_t* in = net.Inputs.data();
-  const std::size_t hidden_count = net.HiddenLayer.size();
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
   const std::size_t output_count = net.OutputLayer.size();
   double* h = scratch.h;
   float* rounded = scratch.rounded;
@@ -167,8 +179,9 @@ BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count
     net.OutputLayer[m].Output = rounded[m];
 }
 
-BW_WIDE void Backward(Network& net, const Scratch& scratch) {
-  const std::size_t hidden_count = net.HiddenLayer.size();
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Backward(Network& net, const Scratch& scratch) {
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
   const double* h = scratch.h;
   double* sum = scratch.back;
   float* delta = scratch.rounded;
@@ -213,11 +226,15 @@ void Clip(Network& net) {
   }
 }
 
-BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Update(Network& net, const std::size_t* nonzero, std::size_t count,
+                                          const Scratch& scratch) {
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
   const double r = net.LearnRate;
   const std::int32_t* in = net.Inputs.data();
   // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
-  for (Neuron& hidden : net.HiddenLayer) {
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    Neuron& hidden = net.HiddenLayer[k];
     float* w = hidden.Weights.data();
     const double d = hidden.Delta;
     if (std::isfinite(r) && std::isfinite(d)) {
@@ -234,7 +251,6 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
     hidden.Bias = ToSingle(static_cast<double>(hidden.Bias) + (r * 1) * d);
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
-  const std::size_t hidden_count = net.HiddenLayer.size();
   double* rh = scratch.back;
   for (std::size_t k = 0; k < hidden_count; ++k)
     rh[k] = r * scratch.h[k];
@@ -245,6 +261,35 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
       w[k] = ToSingle(static_cast<double>(w[k]) + rh[k] * d);
     }
     out.Bias = ToSingle(static_cast<double>(out.Bias) + (r * 1) * d);
+  }
+}
+
+BW_WIDE void ForwardAnySize(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
+                           const Scratch& scratch) {
+  Forward<kAnySize>(net, nonzero, count, skip_zeros, scratch);
+}
+
+BW_WIDE void BackwardAnySize(Network& net, const Scratch& scratch) {
+  Backward<kAnySize>(net, scratch);
+}
+
+BW_WIDE void UpdateAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  Update<kAnySize>(net, nonzero, count, scratch);
+}
+
+// The whole step, with a version for ten hidden neurons: the encoder's 32-10-5 network, the one
+// that trains for long.
+BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
+                  const Scratch& scratch) {
+  constexpr std::size_t kTen = 10;
+  if (net.HiddenLayer.size() == kTen) {
+    Forward<kTen>(net, nonzero, count, skip_zeros, scratch);
+    Backward<kTen>(net, scratch);
+    Update<kTen>(net, nonzero, count, scratch);
+  } else {
+    Forward<kAnySize>(net, nonzero, count, skip_zeros, scratch);
+    Backward<kAnySize>(net, scratch);
+    Update<kAnySize>(net, nonzero, count, scratch);
   }
 }
 
@@ -325,14 +370,14 @@ void Network::ForwardPass() {
   bool finite = false;
   if (!CheckShape(*this, &finite)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  Forward(*this, nonzero_.data(), count, finite, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
+  ForwardAnySize(*this, nonzero_.data(), count, finite, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
   if (!CheckShape(*this)) return;
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  Backward(*this, scratch);
+  BackwardAnySize(*this, scratch);
 }
 
 void Network::ClipDeltas() {
@@ -344,7 +389,7 @@ void Network::UpdateWeights() {
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  Update(*this, nonzero_.data(), count, scratch);
+  UpdateAnySize(*this, nonzero_.data(), count, scratch);
 }
 
 void Network::TrainStep() {
@@ -352,9 +397,7 @@ void Network::TrainStep() {
   if (!CheckShape(*this, &finite)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
-  Forward(*this, nonzero_.data(), count, finite, scratch);  // leaves the hidden outputs in scratch.h
-  Backward(*this, scratch);
-  Update(*this, nonzero_.data(), count, scratch);
+  Step(*this, nonzero_.data(), count, finite, scratch);
 }
 
 bool Network::HasShape() const {
