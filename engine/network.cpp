@@ -40,44 +40,38 @@ std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::
   return count;
 }
 
-// Whether the layers have the shape DimensionNet makes and, when finite is given, whether every
-// hidden weight is finite: one walk over the rows does both. A float is finite when the bits of its
-// magnitude lie below those of infinity; the largest of them is kept per lane of a block, so that
-// the compiler compares several weights with one instruction.
-BW_WIDE bool Inspect(const Network& net, bool* finite) {
-  if (net.Inputs.empty() || net.HiddenLayer.empty() || net.OutputLayer.empty()) return false;
-  if (net.Targets.size() != net.OutputLayer.size()) return false;
-  const std::size_t inputs = net.Inputs.size();
-  constexpr std::size_t kBlock = 16;
-  constexpr std::uint32_t kMagnitude = 0x7fffffffu;  // all bits but the sign
-  std::uint32_t lanes[kBlock] = {};
-  std::uint32_t top = 0;
-  for (const Neuron& hidden : net.HiddenLayer) {
-    if (hidden.Weights.size() != inputs) return false;
-    if (finite == nullptr) continue;
-    const float* w = hidden.Weights.data();
+// The largest bits of a float's magnitude seen so far, kept per lane of a block, so that the
+// compiler compares several weights with one instruction. A float is finite when these bits lie
+// below those of infinity.
+class Magnitudes {
+ public:
+  [[gnu::always_inline]] void Fold(const float* w, std::size_t n) {
     std::size_t j = 0;
-    for (; j + kBlock <= inputs; j += kBlock) {
+    for (; j + kBlock <= n; j += kBlock) {
       for (std::size_t l = 0; l < kBlock; ++l)
-        lanes[l] = std::max(lanes[l], std::bit_cast<std::uint32_t>(w[j + l]) & kMagnitude);
+        lanes_[l] = std::max(lanes_[l], std::bit_cast<std::uint32_t>(w[j + l]) & kMagnitude);
     }
-    for (; j < inputs; ++j)
-      top = std::max(top, std::bit_cast<std::uint32_t>(w[j]) & kMagnitude);
+    for (; j < n; ++j)
+      rest_ = std::max(rest_, std::bit_cast<std::uint32_t>(w[j]) & kMagnitude);
   }
-  for (const Neuron& out : net.OutputLayer) {
-    if (out.Weights.size() != net.HiddenLayer.size()) return false;
-  }
-  if (finite != nullptr) {
-    for (std::uint32_t lane : lanes)
+
+  [[nodiscard]] bool AllFinite() const {
+    std::uint32_t top = rest_;
+    for (std::uint32_t lane : lanes_)
       top = std::max(top, lane);
-    *finite = top < std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+    return top < std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
   }
-  return true;
-}
+
+ private:
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::uint32_t kMagnitude = 0x7fffffffu;  // all bits but the sign
+  std::uint32_t lanes_[kBlock] = {};
+  std::uint32_t rest_ = 0;
+};
 
 // Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
-bool CheckShape(const Network& net, bool* finite = nullptr) {
-  const bool ok = Inspect(net, finite);
+bool CheckShape(const Network& net) {
+  const bool ok = net.HasShape();
   assert(ok && "network layers do not have the shape DimensionNet makes");
   return ok;
 }
@@ -135,29 +129,37 @@ std::size_t HiddenCount(const Network& net) {
 
 template <std::size_t kHidden>
 [[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
-                                           bool skip_zeros, const Scratch& scratch) {
+                                           const Scratch& scratch) {
   const std::int32_t* in = net.Inputs.data();
   const std::size_t hidden_count = HiddenCount<kHidden>(net);
   const std::size_t output_count = net.OutputLayer.size();
   double* h = scratch.h;
   float* rounded = scratch.rounded;
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
-  // which changes nothing while every w is finite: then only the others count.
+  // which changes nothing while w is finite: so only the other inputs are summed, and every weight
+  // is checked on the way; should one not be finite, the sums are made again with every term.
+  Magnitudes magnitudes;
   for (std::size_t k = 0; k < hidden_count; ++k) {
     const Neuron& hidden = net.HiddenLayer[k];
     const float* w = hidden.Weights.data();
     double sum = hidden.Bias;
-    if (skip_zeros) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = nonzero[i];
-        sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
-      }
-    } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = nonzero[i];
+      sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+    }
+    scratch.hidden_in[k] = sum;
+    magnitudes.Fold(w, hidden.Weights.size());
+  }
+  if (!magnitudes.AllFinite()) {
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      const Neuron& hidden = net.HiddenLayer[k];
+      const float* w = hidden.Weights.data();
+      double sum = hidden.Bias;
       for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
         sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
+      scratch.hidden_in[k] = sum;
     }
-    scratch.hidden_in[k] = sum;
   }
   SigmoidsToSingle(scratch.hidden_in, rounded, scratch.hidden_blocks);
   for (std::size_t k = 0; k < hidden_count; ++k) {
@@ -264,9 +266,8 @@ template <std::size_t kHidden>
   }
 }
 
-BW_WIDE void ForwardAnySize(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
-                           const Scratch& scratch) {
-  Forward<kAnySize>(net, nonzero, count, skip_zeros, scratch);
+BW_WIDE void ForwardAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  Forward<kAnySize>(net, nonzero, count, scratch);
 }
 
 BW_WIDE void BackwardAnySize(Network& net, const Scratch& scratch) {
@@ -279,15 +280,14 @@ BW_WIDE void UpdateAnySize(Network& net, const std::size_t* nonzero, std::size_t
 
 // The whole step, with a version for ten hidden neurons: the encoder's 32-10-5 network, the one
 // that trains for long.
-BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, bool skip_zeros,
-                  const Scratch& scratch) {
+BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
   constexpr std::size_t kTen = 10;
   if (net.HiddenLayer.size() == kTen) {
-    Forward<kTen>(net, nonzero, count, skip_zeros, scratch);
+    Forward<kTen>(net, nonzero, count, scratch);
     Backward<kTen>(net, scratch);
     Update<kTen>(net, nonzero, count, scratch);
   } else {
-    Forward<kAnySize>(net, nonzero, count, skip_zeros, scratch);
+    Forward<kAnySize>(net, nonzero, count, scratch);
     Backward<kAnySize>(net, scratch);
     Update<kAnySize>(net, nonzero, count, scratch);
   }
@@ -367,10 +367,9 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  bool finite = false;
-  if (!CheckShape(*this, &finite)) return;
+  if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  ForwardAnySize(*this, nonzero_.data(), count, finite, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
+  ForwardAnySize(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
@@ -393,15 +392,22 @@ void Network::UpdateWeights() {
 }
 
 void Network::TrainStep() {
-  bool finite = false;
-  if (!CheckShape(*this, &finite)) return;
+  if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
-  Step(*this, nonzero_.data(), count, finite, scratch);
+  Step(*this, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {
-  return Inspect(*this, nullptr);
+  if (Inputs.empty() || HiddenLayer.empty() || OutputLayer.empty()) return false;
+  if (Targets.size() != OutputLayer.size()) return false;
+  for (const Neuron& hidden : HiddenLayer) {
+    if (hidden.Weights.size() != Inputs.size()) return false;
+  }
+  for (const Neuron& out : OutputLayer) {
+    if (out.Weights.size() != HiddenLayer.size()) return false;
+  }
+  return true;
 }
 
 }  // namespace bw
