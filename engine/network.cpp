@@ -18,7 +18,7 @@ namespace {
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update). They are written into a buffer of the network's own,
 // as long as the inputs, so a step allocates nothing; the count of them is returned.
-std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
+BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
   if (positions.size() != in.size()) positions.resize(in.size());
   constexpr std::size_t kBlock = 8;  // a block of zeros, the common case, is passed over in one test
   const std::size_t n = in.size();
@@ -171,6 +171,8 @@ template <std::size_t kHidden>
     const Neuron& out = net.OutputLayer[m];
     const float* w = out.Weights.data();
     double sum = out.Bias;
+    // A chain of additions in a fixed order: written out in full, it loses the loop's own work.
+#pragma GCC unroll 16
     for (std::size_t k = 0; k < hidden_count; ++k) {
       sum = sum + static_cast<double>(w[k]) * h[k];
     }
