@@ -46,8 +46,8 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
     const double t = x * kInvLn2 + kShifter;
     const double k = t - kShifter;
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    // exp(r) by its Taylor series, in a tree (Estrin's scheme) so that the chain of dependent
-    // operations is short.
+    // exp(r) by its Taylor series, summed as a tree (Estrin's scheme) so that the chain of
+    // dependent operations is short.
     const double r2 = r * r;
     const double r4 = r2 * r2;
     const double r8 = r4 * r4;
@@ -61,8 +61,8 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
     const double p4_7 = p45 + r2 * p67;
     const double p8_11 = p89 + r2 * p1011;
     const double p = (p0_3 + r4 * p4_7) + r8 * p8_11;
-    // Times 2^k, made from k's bits (k sits in the low bits of t, and |k| <= 1010 is within the
-    // range of normal numbers); a NaN stays NaN, whatever those bits are.
+    // Times 2^k, made from k's bits: k sits in the low bits of t, and |k| <= 1010 keeps 2^k a
+    // normal number.
     const std::uint64_t k_bits = std::bit_cast<std::uint64_t>(t) - std::bit_cast<std::uint64_t>(kShifter);
     const double e = p * std::bit_cast<double>((k_bits + 1023) << 52);
     const double q = 1 / (1 + e);
