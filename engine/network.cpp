@@ -17,25 +17,25 @@ namespace {
 
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update). They are written into a buffer of the network's own,
-// as long as the inputs, so a step allocates nothing; the count of them is returned.
+// as long as the inputs, so a step allocates nothing; the count of them is returned. A block of
+// inputs becomes a mask with one bit per nonzero input, which the compiler forms several inputs at a
+// time, and the positions are read off its bits: no branch depends on where the nonzero inputs lie.
 BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
   if (positions.size() != in.size()) positions.resize(in.size());
-  constexpr std::size_t kBlock = 8;  // a block of zeros, the common case, is passed over in one test
+  constexpr std::size_t kBlock = 32;  // bits of the mask
   const std::size_t n = in.size();
   std::size_t count = 0;
-  std::size_t j = 0;
-  for (; j < n; j += kBlock) {
-    const std::size_t end = std::min(j + kBlock, n);
-    if (end - j == kBlock) {
-      std::int32_t any = 0;
+  for (std::size_t j = 0; j < n; j += kBlock) {
+    std::uint32_t mask = 0;
+    if (n - j >= kBlock) {
       for (std::size_t l = 0; l < kBlock; ++l)
-        any |= in[j + l];
-      if (any == 0) continue;
+        mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
+    } else {
+      for (std::size_t l = 0; l < n - j; ++l)
+        mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
     }
-    for (std::size_t i = j; i < end; ++i) {
-      positions[count] = i;
-      count += in[i] != 0 ? 1 : 0;  // without a branch, which would guess the hot input wrong
-    }
+    for (; mask != 0; mask &= mask - 1)
+      positions[count++] = j + static_cast<std::size_t>(std::countr_zero(mask));
   }
   return count;
 }
