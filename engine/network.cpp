@@ -28,8 +28,9 @@ BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vect
   for (std::size_t j = 0; j < n; j += kBlock) {
     std::uint32_t mask = 0;
     if (n - j >= kBlock) {
-      for (std::size_t l = 0; l < kBlock; ++l)
-        mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
+      const std::int32_t* block = in.data() + j;
+      for (std::uint32_t l = 0; l < kBlock; ++l)  // a 32-bit count, as wide as the mask's lanes
+        mask |= static_cast<std::uint32_t>(block[l] != 0) << l;
     } else {
       for (std::size_t l = 0; l < n - j; ++l)
         mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
