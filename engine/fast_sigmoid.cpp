@@ -23,9 +23,8 @@ namespace bw {
 namespace {
 
 constexpr double kLimit = 700;
-constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-constexpr std::int64_t kLimitBits = std::bit_cast<std::int64_t>(kLimit);
 constexpr double kTau = 0x1p-40;
+constexpr std::uint64_t kQuietNaN = 0x7ff8'0000'0000'0000;  // or-ed into a number, makes it NaN
 constexpr double kInvLn2 = 0x1.71547652b82fep0;
 constexpr double kLn2Hi = 0x1.62e42fee00000p-1;  // 32 significant bits: k * kLn2Hi is exact
 constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
@@ -36,12 +35,11 @@ constexpr double kShifter = 0x1.8p52;  // adding it rounds to a whole number, he
 BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
   std::uint32_t miss = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    // x = -s held within +-kLimit, worked on the bits so that nothing branches: the magnitude of a
-    // double orders as its bits do, and NaN's bits lie above every number's.
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(s[i]);
-    const auto magnitude = static_cast<std::int64_t>(bits & ~kSign);
-    const bool inside = magnitude <= kLimitBits;
-    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(std::min(magnitude, kLimitBits)) | (~bits & kSign));
+    // x = -s, or 0 where |s| > kLimit or s is NaN (a mask rather than a branch, so that the
+    // compiler works out several at a time).
+    const bool inside = std::fabs(s[i]) <= kLimit;
+    const std::uint64_t keep = inside ? ~std::uint64_t{0} : 0;
+    const double x = std::bit_cast<double>(std::bit_cast<std::uint64_t>(-s[i]) & keep);
     // k = x / ln2 rounded to the nearest whole number, r = x - k ln2.
     const double t = x * kInvLn2 + kShifter;
     const double k = t - kShifter;
@@ -66,10 +64,12 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
     const std::uint64_t k_bits = std::bit_cast<std::uint64_t>(t) - std::bit_cast<std::uint64_t>(kShifter);
     const double e = p * std::bit_cast<double>((k_bits + 1023) << 52);
     const double q = 1 / (1 + e);
+    // The upper end is made NaN where x was not -s, so that the ends differ there too.
     const float low = static_cast<float>(q * (1 - kTau));
-    const float high = static_cast<float>(q * (1 + kTau));
+    const float high = static_cast<float>(
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(q * (1 + kTau)) | (~keep & kQuietNaN)));
     out[i] = low;
-    miss |= static_cast<std::uint32_t>(!inside) | static_cast<std::uint32_t>(low != high);
+    miss |= static_cast<std::uint32_t>(low != high);
   }
   if (miss == 0) return;
   for (std::size_t i = 0; i < n; ++i)
