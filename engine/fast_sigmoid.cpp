@@ -17,7 +17,7 @@ namespace bw {
 // series add a few 2^-53. So q = 1 / (1 + exp(-s)) is within 2^-45 of the true quotient. The
 // library's exp is within a few units in the last place, so Sigmoid(s) is within 2^-50 of it too.
 // Both therefore lie between q (1 - 2^-40) and q (1 + 2^-40); rounding is monotonic, so when the
-// two ends round to the same float, so does Sigmoid(s). Otherwise (about once in 60,000 values),
+// two ends round to the same float, so does Sigmoid(s). Otherwise (about once in 100,000 values),
 // and for NaN and arguments beyond +-700, where 2^k would leave the normal numbers, the library's
 // Sigmoid decides.
 namespace {
