@@ -5,117 +5,191 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
+#include "engine/fast_sigmoid.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
-
-// The step's loops are written so that the compiler can run several values at a time; on x86-64
-// each also gets a version for AVX2, chosen once when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define BW_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define BW_WIDE
-#endif
 
 namespace bw {
 namespace {
 
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update). They are written into a buffer of the network's own,
-// as long as the inputs, so a step allocates nothing; the count of them is returned.
-std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
+// as long as the inputs, so a step allocates nothing; the count of them is returned. A block of
+// inputs becomes a mask with one bit per nonzero input, which the compiler forms several inputs at a
+// time, and the positions are read off its bits: no branch depends on where the nonzero inputs lie.
+BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
   if (positions.size() != in.size()) positions.resize(in.size());
-  constexpr std::size_t kBlock = 8;  // a block of zeros, the common case, is passed over in one test
+  constexpr std::size_t kBlock = 32;  // bits of the mask
   const std::size_t n = in.size();
   std::size_t count = 0;
-  std::size_t j = 0;
-  for (; j < n; j += kBlock) {
-    const std::size_t end = std::min(j + kBlock, n);
-    if (end - j == kBlock) {
-      std::int32_t any = 0;
-      for (std::size_t l = 0; l < kBlock; ++l)
-        any |= in[j + l];
-      if (any == 0) continue;
+  for (std::size_t j = 0; j < n; j += kBlock) {
+    std::uint32_t mask = 0;
+    if (n - j >= kBlock) {
+      const std::int32_t* block = in.data() + j;
+      for (std::uint32_t l = 0; l < kBlock; ++l)  // a 32-bit count, as wide as the mask's lanes
+        mask |= static_cast<std::uint32_t>(block[l] != 0) << l;
+    } else {
+      for (std::size_t l = 0; l < n - j; ++l)
+        mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
     }
-    for (std::size_t i = j; i < end; ++i) {
-      positions[count] = i;
-      count += in[i] != 0 ? 1 : 0;  // without a branch, which would guess the hot input wrong
-    }
+    for (; mask != 0; mask &= mask - 1)
+      positions[count++] = j + static_cast<std::size_t>(std::countr_zero(mask));
   }
   return count;
 }
 
-// Whether every hidden weight is finite. v * 0 is ±0 for a finite v and NaN otherwise, and the bits
-// of ±0 or-ed together stay a zero while a NaN's stay a NaN. Blocks of a fixed length let the
-// compiler test several weights with one instruction; AVX2 machines get a wider version of it.
-BW_WIDE bool HiddenWeightsFinite(const std::vector<Neuron>& layer) {
-  constexpr std::size_t kBlock = 16;
-  std::uint32_t lanes[kBlock] = {};
-  std::uint32_t rest = 0;
-  for (const Neuron& neuron : layer) {
-    const float* w = neuron.Weights.data();
-    const std::size_t n = neuron.Weights.size();
+// The largest bits of a float's magnitude seen so far, kept per lane of a block, so that the
+// compiler compares several weights with one instruction. A float is finite when these bits lie
+// below those of infinity.
+class Magnitudes {
+ public:
+  [[gnu::always_inline]] void Fold(const float* w, std::size_t n) {
     std::size_t j = 0;
     for (; j + kBlock <= n; j += kBlock) {
       for (std::size_t l = 0; l < kBlock; ++l)
-        lanes[l] |= std::bit_cast<std::uint32_t>(w[j + l] * 0.0f);
+        lanes_[l] = std::max(lanes_[l], std::bit_cast<std::uint32_t>(w[j + l]) & kMagnitude);
     }
     for (; j < n; ++j)
-      rest |= std::bit_cast<std::uint32_t>(w[j] * 0.0f);
+      rest_ = std::max(rest_, std::bit_cast<std::uint32_t>(w[j]) & kMagnitude);
   }
-  for (std::uint32_t lane : lanes)
-    rest |= lane;
-  return (rest & 0x7fffffffu) == 0;
+
+  [[nodiscard]] bool AllFinite() const {
+    std::uint32_t top = rest_;
+    for (std::uint32_t lane : lanes_)
+      top = std::max(top, lane);
+    return top < std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::uint32_t kMagnitude = 0x7fffffffu;  // all bits but the sign
+  std::uint32_t lanes_[kBlock] = {};
+  std::uint32_t rest_ = 0;
+};
+
+// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
+bool CheckShape(const Network& net) {
+  const bool ok = net.HasShape();
+  assert(ok && "network layers do not have the shape DimensionNet makes");
+  return ok;
 }
 
-// Scratch space of a step: small vectors of the network's own, sized once for its shape.
-void Fit(std::vector<double>& scratch, std::size_t size) {
-  if (scratch.size() != size) scratch.resize(size);
+// Working space of a step, in vectors of the network's own, sized for its shape: the hidden outputs
+// h, the sums that come back to the hidden layer, the net inputs of each layer and their
+// single-precision sigmoids. The net inputs are padded with zeros to whole blocks of
+// kSigmoidBlock, so that the sigmoids of a layer are worked out in whole blocks.
+constexpr std::size_t kSigmoidBlock = 8;
+
+struct Scratch {
+  double* h;             // H
+  double* back;          // H
+  double* hidden_in;     // H, then zeros to a whole block
+  double* output_in;     // K, then zeros to a whole block
+  float* rounded;        // as long as the longer of the two above
+  std::size_t hidden_blocks;  // H and K rounded up to whole blocks
+  std::size_t output_blocks;
+};
+
+std::size_t WholeBlocks(std::size_t n) {
+  return (n + kSigmoidBlock - 1) / kSigmoidBlock * kSigmoidBlock;
+}
+
+Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
+  const std::size_t hidden_blocks = WholeBlocks(hidden);
+  const std::size_t output_blocks = WholeBlocks(outputs);
+  const std::size_t size = 2 * hidden + hidden_blocks + output_blocks;
+  if (wide.size() != size) wide.assign(size, 0.0);  // the padding stays 0 from here on
+  const std::size_t longer = std::max(hidden_blocks, output_blocks);
+  if (narrow.size() != longer) narrow.resize(longer);
+  double* w = wide.data();
+  return {w, w + hidden, w + 2 * hidden, w + 2 * hidden + hidden_blocks, narrow.data(), hidden_blocks, output_blocks};
+}
+
+// h_k = the stored output of hidden neuron k, as the step's arithmetic reads it.
+void ReadHidden(const Network& net, double* h) {
+  for (std::size_t k = 0; k < net.HiddenLayer.size(); ++k)
+    h[k] = net.HiddenLayer[k].Output;
 }
 
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
-// the nonzero inputs (count of them); scratch is working space.
+// the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
+//
+// Each piece is written once for a hidden layer of kHidden neurons, or of any size for kAnySize.
+// A fixed size lets the compiler lay out the short loops over the hidden layer without the checks
+// and leftovers of a loop of unknown length. The pieces are inlined into the functions below, so
+// they take the instruction set of each version of those.
+constexpr std::size_t kAnySize = 0;
 
-BW_WIDE void Forward(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
-  const std::int32_t* in = net.Inputs.data();
-  const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* h = scratch.data();
-  // A zero input adds w * 0 = ±0, which changes nothing while w is finite: then only the others count.
-  const bool skip_zeros = HiddenWeightsFinite(net.HiddenLayer);
-  // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j).
-  for (std::size_t k = 0; k < hidden_count; ++k) {
-    Neuron& hidden = net.HiddenLayer[k];
-    const float* w = hidden.Weights.data();
-    double s = hidden.Bias;
-    if (skip_zeros) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = nonzero[i];
-        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
-      }
-    } else {
-      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
-        s = s + static_cast<double>(w[j]) * static_cast<double>(in[j]);
-      }
-    }
-    hidden.Output = static_cast<float>(Sigmoid(s));
-    h[k] = hidden.Output;
-  }
-  // Then the outputs: o_m = Sigmoid(Bias_m + sum_k w_mk * h_k), k over the hidden layer.
-  for (Neuron& out : net.OutputLayer) {
-    const float* w = out.Weights.data();
-    double s = out.Bias;
-    for (std::size_t k = 0; k < hidden_count; ++k) {
-      s = s + static_cast<double>(w[k]) * h[k];
-    }
-    out.Output = static_cast<float>(Sigmoid(s));
-  }
+template <std::size_t kHidden>
+std::size_t HiddenCount(const Network& net) {
+  return kHidden != kAnySize ? kHidden : net.HiddenLayer.size();
 }
 
-BW_WIDE void Backward(Network& net, std::vector<double>& scratch) {
-  const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* sum = scratch.data();
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
+                                           const Scratch& scratch) {
+  const std::int32_t* in = net.Inputs.data();
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
+  const std::size_t output_count = net.OutputLayer.size();
+  double* h = scratch.h;
+  float* rounded = scratch.rounded;
+  // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
+  // which changes nothing while w is finite: so only the other inputs are summed, and every weight
+  // is checked on the way; should one not be finite, the sums are made again with every term.
+  Magnitudes magnitudes;
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    const Neuron& hidden = net.HiddenLayer[k];
+    const float* w = hidden.Weights.data();
+    double sum = hidden.Bias;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = nonzero[i];
+      sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+    }
+    scratch.hidden_in[k] = sum;
+    magnitudes.Fold(w, hidden.Weights.size());
+  }
+  if (!magnitudes.AllFinite()) {
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      const Neuron& hidden = net.HiddenLayer[k];
+      const float* w = hidden.Weights.data();
+      double sum = hidden.Bias;
+      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
+        sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
+      }
+      scratch.hidden_in[k] = sum;
+    }
+  }
+  SigmoidsToSingle(scratch.hidden_in, rounded, scratch.hidden_blocks);
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    net.HiddenLayer[k].Output = rounded[k];
+    h[k] = rounded[k];
+  }
+  // Then the outputs: o_m = Sigmoid(Bias_m + sum_k w_mk * h_k), k over the hidden layer.
+  for (std::size_t m = 0; m < output_count; ++m) {
+    const Neuron& out = net.OutputLayer[m];
+    const float* w = out.Weights.data();
+    double sum = out.Bias;
+    // A chain of additions in a fixed order: written out in full, it loses the loop's own work.
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      sum = sum + static_cast<double>(w[k]) * h[k];
+    }
+    scratch.output_in[m] = sum;
+  }
+  SigmoidsToSingle(scratch.output_in, rounded, scratch.output_blocks);
+  for (std::size_t m = 0; m < output_count; ++m)
+    net.OutputLayer[m].Output = rounded[m];
+}
+
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Backward(Network& net, const Scratch& scratch) {
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
+  const double* h = scratch.h;
+  double* sum = scratch.back;
+  float* delta = scratch.rounded;
   for (std::size_t k = 0; k < hidden_count; ++k)
     sum[k] = 0;
   // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid;
@@ -132,12 +206,14 @@ BW_WIDE void Backward(Network& net, std::vector<double>& scratch) {
       sum[k] = sum[k] + static_cast<double>(w[k]) * d;
     n = n + 1;
   }
-  // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward.
+  // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward;
+  // worked out side by side, then stored.
   for (std::size_t k = 0; k < hidden_count; ++k) {
-    const double h = net.HiddenLayer[k].Output;
-    const float slope = static_cast<float>(h * (1 - h));  // held in single precision before use
-    net.HiddenLayer[k].Delta = ToSingle(static_cast<double>(slope) * (sum[k] / n));
+    const float slope = static_cast<float>(h[k] * (1 - h[k]));  // held in single precision before use
+    delta[k] = ToSingle(static_cast<double>(slope) * (sum[k] / n));
   }
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    net.HiddenLayer[k].Delta = delta[k];
 }
 
 void Clip(Network& net) {
@@ -155,11 +231,15 @@ void Clip(Network& net) {
   }
 }
 
-BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count, std::vector<double>& scratch) {
+template <std::size_t kHidden>
+[[gnu::always_inline]] inline void Update(Network& net, const std::size_t* nonzero, std::size_t count,
+                                          const Scratch& scratch) {
+  const std::size_t hidden_count = HiddenCount<kHidden>(net);
   const double r = net.LearnRate;
   const std::int32_t* in = net.Inputs.data();
   // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
-  for (Neuron& hidden : net.HiddenLayer) {
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    Neuron& hidden = net.HiddenLayer[k];
     float* w = hidden.Weights.data();
     const double d = hidden.Delta;
     if (std::isfinite(r) && std::isfinite(d)) {
@@ -176,11 +256,9 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
     hidden.Bias = ToSingle(static_cast<double>(hidden.Bias) + (r * 1) * d);
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
-  const std::size_t hidden_count = net.HiddenLayer.size();
-  Fit(scratch, hidden_count);
-  double* rh = scratch.data();
+  double* rh = scratch.back;
   for (std::size_t k = 0; k < hidden_count; ++k)
-    rh[k] = r * static_cast<double>(net.HiddenLayer[k].Output);
+    rh[k] = r * scratch.h[k];
   for (Neuron& out : net.OutputLayer) {
     float* w = out.Weights.data();
     const double d = out.Delta;
@@ -191,11 +269,31 @@ BW_WIDE void Update(Network& net, const std::size_t* nonzero, std::size_t count,
   }
 }
 
-// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
-bool CheckShape(const Network& net) {
-  const bool ok = net.HasShape();
-  assert(ok && "network layers do not have the shape DimensionNet makes");
-  return ok;
+BW_WIDE void ForwardAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  Forward<kAnySize>(net, nonzero, count, scratch);
+}
+
+BW_WIDE void BackwardAnySize(Network& net, const Scratch& scratch) {
+  Backward<kAnySize>(net, scratch);
+}
+
+BW_WIDE void UpdateAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  Update<kAnySize>(net, nonzero, count, scratch);
+}
+
+// The whole step, with a version for ten hidden neurons: the encoder's 32-10-5 network, the one
+// that trains for long.
+BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  constexpr std::size_t kTen = 10;
+  if (net.HiddenLayer.size() == kTen) {
+    Forward<kTen>(net, nonzero, count, scratch);
+    Backward<kTen>(net, scratch);
+    Update<kTen>(net, nonzero, count, scratch);
+  } else {
+    Forward<kAnySize>(net, nonzero, count, scratch);
+    Backward<kAnySize>(net, scratch);
+    Update<kAnySize>(net, nonzero, count, scratch);
+  }
 }
 
 // Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
@@ -274,11 +372,14 @@ void Network::JitterInputs(float amount) {
 void Network::ForwardPass() {
   if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  Forward(*this, nonzero_.data(), count, scratch_);
+  ForwardAnySize(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
-  if (CheckShape(*this)) Backward(*this, scratch_);
+  if (!CheckShape(*this)) return;
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  ReadHidden(*this, scratch.h);
+  BackwardAnySize(*this, scratch);
 }
 
 void Network::ClipDeltas() {
@@ -288,15 +389,16 @@ void Network::ClipDeltas() {
 void Network::UpdateWeights() {
   if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  Update(*this, nonzero_.data(), count, scratch_);
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  ReadHidden(*this, scratch.h);
+  UpdateAnySize(*this, nonzero_.data(), count, scratch);
 }
 
 void Network::TrainStep() {
   if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
-  Forward(*this, nonzero_.data(), count, scratch_);
-  Backward(*this, scratch_);
-  Update(*this, nonzero_.data(), count, scratch_);
+  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  Step(*this, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {

@@ -78,7 +78,8 @@ class Network {
  private:
   Random& random_;                    // the program's generator, used by RandomScaled and JitterInputs
   std::vector<std::size_t> nonzero_;  // scratch: positions of the nonzero inputs, refilled every pass
-  std::vector<double> scratch_;       // scratch: one value per hidden neuron, within one piece of a step
+  std::vector<double> scratch_;       // scratch: hidden outputs, then one sum per neuron of a layer
+  std::vector<float> rounded_;        // scratch: one single-precision result per neuron of a layer
 };
 
 }  // namespace bw

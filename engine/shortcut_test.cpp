@@ -224,6 +224,49 @@ TEST_F(ShortcutTest, NonFiniteWeightAndHotInputAroundBlockEdges) {
   }
 }
 
+// Other shapes than the encoder's, among them ten hidden neurons with other input and output
+// counts and layers longer than the blocks in which the sigmoids are worked out; a non-finite
+// weight on a zero input in the first, a middle or the last row and column.
+TEST_F(ShortcutTest, OtherShapesWithNonFiniteWeightsMatchThePlainStep) {
+  const struct {
+    std::int32_t inputs, hidden, outputs;
+  } shapes[] = {{1, 10, 1}, {17, 10, 5}, {33, 10, 9}, {5, 9, 5}, {5, 11, 5}, {4, 17, 9}, {40, 8, 8}};
+  for (const auto& shape : shapes) {
+    const std::size_t hidden = static_cast<std::size_t>(shape.hidden);
+    const std::size_t inputs = static_cast<std::size_t>(shape.inputs);
+    for (std::size_t row : {std::size_t{0}, hidden / 2, hidden - 1}) {
+      for (std::size_t column : {std::size_t{0}, inputs / 2, inputs - 1}) {
+        for (float poison : {kInf, kNaN, 0.25f}) {  // 0.25 leaves every weight finite
+          SCOPED_TRACE(::testing::Message() << shape.inputs << "-" << shape.hidden << "-" << shape.outputs
+                                            << ", weight " << column + 1 << " of hidden neuron " << row + 1
+                                            << " is " << poison);
+          engine_.DimensionNet(shape.inputs, shape.hidden, shape.outputs);
+          engine_.RandomizeNet();
+          const std::int32_t hot = static_cast<std::int32_t>((column + 1) % inputs) + 1;  // not the poisoned one
+          engine_.SetInput(hot, 1);
+          for (std::int32_t m = 1; m <= shape.outputs; ++m)
+            engine_.SetTarget(m, static_cast<float>(m % 2));
+          engine_.LearnRate = 1.5;
+          engine_.HiddenLayer[row].Weights[column] = poison;
+          plain_.DimensionNet(shape.inputs, shape.hidden, shape.outputs);
+          plain_.HiddenLayer = engine_.HiddenLayer;
+          plain_.OutputLayer = engine_.OutputLayer;
+          for (int step = 0; step < 3; ++step) {
+            Step();
+            ExpectSame(step);
+            if (HasFatalFailure()) return;
+          }
+          // A poisoned weight on a zero input makes its neuron's output, and so every output, NaN
+          // (with one input, the poisoned weight is on the hot input itself).
+          if (inputs > 1) {
+            EXPECT_EQ(std::isnan(engine_.OutputLayer[0].Output), poison != 0.25f);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ShortcutTest, InfiniteWeightOnAZeroInputMakesNaN) {
   StartEncoder(11);
   EncoderPattern(0);
