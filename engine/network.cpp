@@ -81,7 +81,7 @@ bool CheckShape(const Network& net) {
 // h, the sums that come back to the hidden layer, the net inputs of each layer and their
 // single-precision sigmoids. The net inputs are padded with zeros to whole blocks of
 // kSigmoidBlock, so that the sigmoids of a layer are worked out in whole blocks.
-constexpr std::size_t kSigmoidBlock = 8;
+constexpr std::size_t kSigmoidBlock = 4;
 
 struct Scratch {
   double* h;             // H
