@@ -47,6 +47,17 @@ std::int64_t FloorSqrt(std::int64_t v) {
   return s;
 }
 
+// floor(v) and ceil(v) for |v| < 2^62 as whole numbers; the conversion truncates towards 0, and
+// unlike std::floor this needs no library call on a processor without a rounding instruction.
+std::int64_t FloorToInt(double v) {
+  const auto i = static_cast<std::int64_t>(v);
+  return static_cast<double>(i) > v ? i - 1 : i;
+}
+std::int64_t CeilToInt(double v) {
+  const auto i = static_cast<std::int64_t>(v);
+  return static_cast<double>(i) < v ? i + 1 : i;
+}
+
 // Smallest s >= 0 with s * s >= v.
 std::int64_t CeilSqrt(std::int64_t v) {
   if (v <= 0) return 0;
@@ -64,7 +75,8 @@ struct Pen {
 
 // A one-pixel line: one pixel per step along the longer axis, the other coordinate rounded from the
 // exact line (halves upwards), both end points included. Only the steps that can land on the image
-// are visited; the rounding is carried from step to step as a quotient and a remainder.
+// are visited; the rounding is carried from step to step as a quotient and a remainder, and the
+// pixel moves through the image by a fixed step along the axis and another across it.
 void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
   if (steep) {
@@ -75,8 +87,11 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
+  const Raster& raster = pen.raster;
+  const std::int64_t along_size = steep ? raster.Height() : raster.Width();
+  const auto across_size = static_cast<std::uint64_t>(steep ? raster.Width() : raster.Height());
   const std::int64_t from = std::max<std::int64_t>(x1, 0);
-  const std::int64_t to = std::min<std::int64_t>(x2, (steep ? pen.raster.Height() : pen.raster.Width()) - 1);
+  const std::int64_t to = std::min<std::int64_t>(x2, along_size - 1);
   if (from > to) return;
   // y(x) = y1 + floor((2 (x - x1) dy + dx) / (2 dx)); dx = 0 is a single point.
   const std::int64_t dx = std::max<std::int64_t>(x2 - x1, 1);
@@ -86,19 +101,23 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t start = 2 * (from - x1) * dy + dx;
   std::int64_t y = y1 + FloorDiv(start, span);
   std::int64_t rest = start - FloorDiv(start, span) * span;  // 0 <= rest < span
-  for (std::int64_t x = from; x <= to; ++x) {
-    if (steep) {
-      pen.Dot(y, x);
-    } else {
-      pen.Dot(x, y);
-    }
+  // Offsets in pixels from the first row's start: of the current pixel, of one step along the line
+  // and of one across it. The offset is used only while y lies on the image.
+  const std::int64_t along = steep ? raster.Stride() : 1;
+  const std::int64_t across = steep ? 1 : raster.Stride();
+  QRgb* const first = raster.Row(0);
+  std::int64_t at = from * along + y * across;
+  for (std::int64_t x = from; x <= to; ++x, at += along) {
+    if (static_cast<std::uint64_t>(y) < across_size) first[at] = pen.rgb;
     rest += step;  // |step| <= span, so one correction suffices
     if (rest >= span) {
       rest -= span;
       ++y;
+      at += across;
     } else if (rest < 0) {
       rest += span;
       --y;
+      at -= across;
     }
   }
 }
@@ -152,20 +171,10 @@ class Band {
     if (len_ <= 0) return;
     const double ry = static_cast<double>(y - y1_) + offset_;
     double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
-    for (const Edges* e : {&along_, &across_}) {
-      if (e->level) {
-        const double v = ry * e->m;
-        if (v < e->c0 || v > e->c1) return;
-      } else {
-        a = std::max(a, e->lo + ry * e->slope);
-        b = std::min(b, e->hi + ry * e->slope);
-      }
-    }
-    if (a > b) return;
+    if (!along_.Narrow(ry, a, b) || !across_.Narrow(ry, a, b) || a > b) return;
     // Clamped so that a band reaching far off the image still converts to whole pixels.
     const double far = static_cast<double>(image_width) + 2 * kFar;
-    run.Add(static_cast<std::int64_t>(std::ceil(std::clamp(a - offset_, -far, far))) + x1_,
-            static_cast<std::int64_t>(std::floor(std::clamp(b - offset_, -far, far))) + x1_);
+    run.Add(CeilToInt(std::clamp(a - offset_, -far, far)) + x1_, FloorToInt(std::clamp(b - offset_, -far, far)) + x1_);
   }
 
  private:
@@ -181,6 +190,18 @@ class Band {
     double lo;  // otherwise lo + ry * slope <= px - x1 <= hi + ry * slope
     double hi;
     double slope;
+
+    // Narrows the bounds a..b of px - x1 on the row at ry; false when the row lies outside.
+    bool Narrow(double ry, double& a, double& b) const {
+      if (level) {
+        const double v = ry * m;
+        return v >= c0 && v <= c1;
+      }
+      const double shift = ry * slope;
+      a = std::max(a, lo + shift);
+      b = std::min(b, hi + shift);
+      return true;
+    }
 
     static Edges Of(double k, double m, double c0, double c1) {
       if (std::abs(k) <= kLevel) return Edges{true, m, c0, c1, 0, 0, 0};

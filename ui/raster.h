@@ -48,6 +48,8 @@ class Raster {
   [[nodiscard]] std::int64_t Width() const { return width_; }
   [[nodiscard]] std::int64_t Height() const { return height_; }
   [[nodiscard]] QRgb* Row(std::int64_t y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+  // Pixels from one row to the next (32-bit rows are whole pixels long).
+  [[nodiscard]] std::int64_t Stride() const { return stride_ / static_cast<std::int64_t>(sizeof(QRgb)); }
 
   // Narrows pixels x0..x1 of row y to the image; false when none of them is on it.
   [[nodiscard]] bool Clip(std::int64_t y, std::int64_t& x0, std::int64_t& x1) const {
