@@ -223,10 +223,15 @@ void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t half = width / 2;
   const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
   const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + half, pen.raster.Height() - 1);
+  // The rows an end cap can reach, |2 (y - cy) + shift| <= width: most rows of a long line meet
+  // neither cap and skip both.
+  const std::int64_t shift = width % 2 == 0 ? 1 : 0;
+  const std::int64_t above = CeilDiv(-width - shift, 2);
+  const std::int64_t below = FloorDiv(width - shift, 2);
   for (std::int64_t y = top; y <= bottom; ++y) {
     Run run;
-    AddCap(run, x1, y1, y, width);
-    AddCap(run, x2, y2, y, width);
+    if (y >= y1 + above && y <= y1 + below) AddCap(run, x1, y1, y, width);
+    if (y >= y2 + above && y <= y2 + below) AddCap(run, x2, y2, y, width);
     band.AddRow(run, y, pen.raster.Width());
     if (run.lo <= run.hi) pen.Span(y, run.lo, run.hi);
   }

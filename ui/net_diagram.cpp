@@ -32,10 +32,20 @@ std::int64_t DiscRadius(std::int32_t value) {
 }
 
 // An outer circle in black and an inner one in fill, both at pen width 2r: a disc of radius 2r
-// with a one-pixel black rim.
+// with a one-pixel black rim. The fill covers all of the black circle but its outermost ring, so
+// only that ring is drawn in black, at pen width 1; radii beyond single precision's whole numbers
+// take the two circles as they are.
 void DrawRimmedDisc(Canvas& canvas, std::int64_t r, std::int32_t x, std::int32_t y, Color fill) {
-  canvas.SetDrawWidth(PenWidth(2 * r));
-  canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r + 1), kBlack);
+  const std::int16_t width = PenWidth(2 * r);
+  const std::int64_t rim = r + 1 + width / 2;
+  if (rim < (std::int64_t{1} << 24)) {
+    canvas.SetDrawWidth(1);
+    canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(rim), kBlack);
+    canvas.SetDrawWidth(width);
+  } else {
+    canvas.SetDrawWidth(width);
+    canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r + 1), kBlack);
+  }
   canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r), fill);
 }
 
