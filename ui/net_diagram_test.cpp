@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -108,6 +109,41 @@ TEST_F(NetDiagramTest, DeltaCircleIsGreyDiscWithBlackRimAndKeepsPen) {
   EXPECT_EQ(PixelAt(*canvas, 47, 40), kBlack);
   EXPECT_EQ(PixelAt(*canvas, 40, 33), kBlack);
   EXPECT_EQ(PixelAt(*canvas, 48, 40), kWhite);
+}
+
+// Every pixel of a rimmed disc by its distance from the centre, rounded: the fill out to the pen's
+// reach, the black rim one pixel beyond, nothing further out. A pen wider than 32767 saturates and
+// leaves a hole in the middle; its rim still lies one pixel beyond the fill. The centres sit near
+// and far off the canvas, so the rim also crosses it as an arc.
+TEST_F(NetDiagramTest, RimmedDiscsByRoundedDistance) {
+  struct Case {
+    std::int32_t value;  // scaled value: r = |value|, 1 for 0
+    int cx, cy;
+    int fill_from, fill_to;  // rounded distances painted grey
+  };
+  const Case cases[] = {
+      {0, 10, 10, 0, 2},   {1, 30, 20, 0, 2},       {-2, 0, 39, 0, 4},
+      {7, 25, 20, 0, 14},  {-20, 70, -10, 0, 40},   {16383, 30, -32750, 0, 32766},
+      {16384, 30, -32745, 1, 32767},  {-20000, -36370, 20, 3617, 36383},
+  };
+  auto canvas = MakeCanvas(60, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    canvas->Cls();
+    DrawDeltaCircle(*canvas, c.value, c.cx, c.cy);
+    int grey = 0, black = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const double d = std::nearbyint(std::hypot(x - c.cx, y - c.cy));
+        const Color want = d >= c.fill_from && d <= c.fill_to ? kGrey : d == c.fill_to + 1 ? kBlack : kWhite;
+        ASSERT_EQ(PixelAt(*canvas, x, y), want) << x << "," << y;
+        grey += want == kGrey;
+        black += want == kBlack;
+      }
+    }
+    EXPECT_GT(grey, 0);  // every case shows some of its fill and of its rim
+    EXPECT_GT(black, 0);
+  }
 }
 
 TEST_F(NetDiagramTest, BiasCircleTakesColourOfSign) {
