@@ -171,9 +171,8 @@ TEST_F(CanvasTest, ThinLinesCrossingTheEdgesKeepTheirPixels) {
     int x1, y1, x2, y2;
   };
   const Case cases[] = {
-      {-7, -5, 70, 12},  {5, 45, 66, 30},   {-30, 50, 90, -9},  {10, -20, 14, 60},
-      {58, -3, 3, 44},   {-2, 39, 61, 41},  {-40, 38, 100, 42}, {59, -5, 59, 45},
-      {30, -1000, 31, 1000}, {-1000, 20, 1000, 21},
+      {-7, -5, 70, 12}, {5, 45, 66, 30},    {-30, 50, 90, -9}, {10, -20, 14, 60},     {58, -3, 3, 44},
+      {-2, 39, 61, 41}, {-40, 38, 100, 42}, {59, -5, 59, 45},  {30, -1000, 31, 1000}, {-1000, 20, 1000, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
@@ -181,7 +180,8 @@ TEST_F(CanvasTest, ThinLinesCrossingTheEdgesKeepTheirPixels) {
     want.fill(ToQColor(kWhite));
     const bool steep = std::abs(c.y2 - c.y1) > std::abs(c.x2 - c.x1);
     // Along and across the longer axis, from the end with the smaller coordinate along it.
-    int a1 = steep ? c.y1 : c.x1, b1 = steep ? c.x1 : c.y1, a2 = steep ? c.y2 : c.x2, b2 = steep ? c.x2 : c.y2;
+    int a1 = steep ? c.y1 : c.x1, b1 = steep ? c.x1 : c.y1, a2 = steep ? c.y2 : c.x2,
+        b2 = steep ? c.x2 : c.y2;
     if (a1 > a2) {
       std::swap(a1, a2);
       std::swap(b1, b2);
