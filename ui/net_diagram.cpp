@@ -248,16 +248,20 @@ void NetElements(const Network& net, std::int32_t left, std::int32_t width, std:
          NeuronY(net, 1, j, top, height));
 
   // Each hidden neuron's lines in and out, then its bias disc over them.
+  std::vector<std::int32_t> input_y(static_cast<std::size_t>(inputs));
+  for (std::int32_t n = 0; n < inputs; ++n)
+    input_y[n] = NeuronY(net, 0, n, top, height);
+  std::vector<std::int32_t> output_y(static_cast<std::size_t>(outputs));
+  for (std::int32_t n = 0; n < outputs; ++n)
+    output_y[n] = NeuronY(net, 2, n, top, height);
   for (std::int32_t c = 0; c < hidden; ++c) {
     const Neuron& h = net.HiddenLayer[c];
     const std::int32_t yh = NeuronY(net, 1, c, top, height);
     for (std::int32_t n = 0; n < inputs; ++n)
+      out.push_back({NetElement::Kind::Line, Scaled(h.Weights[n], -2), xh, yh, xi, input_y[n]});
+    for (std::int32_t n = 0; n < outputs; ++n)
       out.push_back(
-          {NetElement::Kind::Line, Scaled(h.Weights[n], -2), xh, yh, xi, NeuronY(net, 0, n, top, height)});
-    for (std::int32_t n = 0; n < outputs; ++n) {
-      out.push_back({NetElement::Kind::Line, Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo,
-                     NeuronY(net, 2, n, top, height)});
-    }
+          {NetElement::Kind::Line, Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, output_y[n]});
     disc(NetElement::Kind::BiasDisc, Scaled(h.Bias, -4), xh, yh);
   }
 
@@ -326,21 +330,23 @@ void DrawNetElements(Canvas& canvas, const std::vector<NetElement>& elements) {
 
 void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::vector<NetElement>& now) {
   const QRect picture(0, 0, static_cast<int>(canvas.ScaleWidth()), static_cast<int>(canvas.ScaleHeight()));
+  // Many changed elements cover much of the picture anyway: they are not looked at one by one.
+  constexpr std::size_t kFewChanges = 32;
   std::vector<QRect> areas;
-  if (shown.size() == now.size()) {
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      if (shown[i] == now[i]) continue;
-      const QRect area = (Reach(shown[i]) | Reach(now[i])) & picture;
-      if (!area.isEmpty()) areas.push_back(area);
-    }
-    JoinOverlaps(areas);
+  bool few = shown.size() == now.size();
+  for (std::size_t i = 0; few && i < now.size(); ++i) {
+    if (shown[i] == now[i]) continue;
+    const QRect area = (Reach(shown[i]) | Reach(now[i])) & picture;
+    if (!area.isEmpty()) areas.push_back(area);
+    few = areas.size() <= kFewChanges;
   }
+  if (few) JoinOverlaps(areas);
   std::int64_t changed = 0;
   for (const QRect& area : areas)
     changed += std::int64_t{area.width()} * area.height();
   // Lines crossing the areas are drawn once for each, so past a fifth of the picture one drawing
   // of it all costs less.
-  if (shown.size() != now.size() || changed * 5 > std::int64_t{picture.width()} * picture.height()) {
+  if (!few || changed * 5 > std::int64_t{picture.width()} * picture.height()) {
     canvas.Cls();
     DrawNetElements(canvas, now);
     return;
