@@ -108,8 +108,9 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t across = steep ? 1 : raster.Stride();
   QRgb* const first = raster.Row(0);
   std::int64_t at = from * along + y * across;
+  y -= across_first;  // from here on counted from the clip's first row or column
   for (std::int64_t x = from; x <= to; ++x, at += along) {
-    if (static_cast<std::uint64_t>(y - across_first) < across_size) first[at] = pen.rgb;
+    if (static_cast<std::uint64_t>(y) < across_size) first[at] = pen.rgb;
     rest += step;  // |step| <= span, so one correction suffices
     if (rest >= span) {
       rest -= span;
@@ -246,12 +247,17 @@ void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t shift = width % 2 == 0 ? 1 : 0;
   const std::int64_t above = CeilDiv(-width - shift, 2);
   const std::int64_t below = FloorDiv(width - shift, 2);
+  // The rows are within the clip already; each run is cut to its columns.
+  const std::int64_t left = pen.raster.Left();
+  const std::int64_t right = pen.raster.Right();
   for (std::int64_t y = top; y <= bottom; ++y) {
     Run run;
     if (y >= y1 + above && y <= y1 + below) AddCap(run, x1, y1, y, width);
     if (y >= y2 + above && y <= y2 + below) AddCap(run, x2, y2, y, width);
-    band.AddRow(run, y, pen.raster.Right());
-    if (run.lo <= run.hi) pen.Span(y, run.lo, run.hi);
+    band.AddRow(run, y, right);
+    const std::int64_t lo = std::max(run.lo, left);
+    const std::int64_t hi = std::min(run.hi, right - 1);
+    if (lo <= hi) FillRun(pen.raster.Row(y) + lo, hi - lo + 1, pen.rgb);
   }
 }
 
