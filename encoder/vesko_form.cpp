@@ -1,7 +1,5 @@
 #include "encoder/vesko_form.h"
 
-#include <cstring>
-
 #include <QPalette>
 #include <QString>
 
@@ -183,9 +181,17 @@ void frmVesko::MakeNetClick() {
 }
 
 void frmVesko::DrawNetClick() {
-  if (DiagramIsShown()) return;
-  picNet->Cls();
-  DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  const QSize size(RoundToInt32(picNet->ScaleWidth()), RoundToInt32(picNet->ScaleHeight()));
+  NetElements(net_, 0, size.width(), 0, size.height(), next_elements_);
+  if (!DiagramUntouched() || size != diagram_.size) {
+    picNet->Cls();
+    DrawNetElements(*picNet, next_elements_);
+  } else if (next_elements_ != diagram_.elements || picNet->ForeColor() != diagram_.fore ||
+             picNet->DrawWidth() != diagram_.width) {
+    RedrawNet(*picNet, diagram_.elements, next_elements_);
+  }
+  std::swap(diagram_.elements, next_elements_);
+  diagram_.size = size;
   RememberDiagram();
   // The hover text reads what this frame shows, not what a batch has changed since.
   drawn_.Inputs = net_.Inputs;
@@ -195,26 +201,12 @@ void frmVesko::DrawNetClick() {
   picNet->RefreshHover();
 }
 
-bool frmVesko::DiagramIsShown() {
-  std::vector<float>& v = next_diagram_.values;
-  v.assign({picNet->ScaleWidth(), picNet->ScaleHeight(), static_cast<float>(net_.HiddenLayer.size()),
-            static_cast<float>(net_.OutputLayer.size())});
-  for (const std::vector<Neuron>* layer : {&net_.HiddenLayer, &net_.OutputLayer}) {
-    for (const Neuron& neuron : *layer) {
-      v.insert(v.end(), {neuron.Bias, neuron.Delta, static_cast<float>(neuron.Weights.size())});
-      v.insert(v.end(), neuron.Weights.begin(), neuron.Weights.end());
-    }
-  }
-  // Compared bit for bit, so that a NaN equals itself.
-  const bool same_values =
-      v.size() == diagram_.values.size() && std::memcmp(v.data(), diagram_.values.data(), v.size() * sizeof(float)) == 0;
-  return same_values && picNet->Image().cacheKey() == diagram_.image_key && picNet->BackColor() == diagram_.back &&
-         picNet->ForeColor() == diagram_.fore && picNet->DrawWidth() == diagram_.width && picNet->CurrentX == 0 &&
-         picNet->CurrentY == 0;
+bool frmVesko::DiagramUntouched() const {
+  return picNet->Image().cacheKey() == diagram_.image_key && picNet->BackColor() == diagram_.back &&
+         picNet->CurrentX == 0 && picNet->CurrentY == 0;
 }
 
 void frmVesko::RememberDiagram() {
-  std::swap(diagram_.values, next_diagram_.values);
   diagram_.image_key = picNet->Image().cacheKey();
   diagram_.back = picNet->BackColor();
   diagram_.fore = picNet->ForeColor();

@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
+#include "ui/net_diagram.h"
 
 namespace bw {
 
@@ -81,19 +82,21 @@ class frmVesko : public Form {
   // Adds a batch's average to the chart, to its hover values and to the pictures' descriptions.
   void ChartAverage(float average);
 
-  // The diagram timer draws 25 times a second, the network changes 10 times: a drawing of the same
-  // values on the untouched picture is the picture already there, so it is not made again.
+  // The diagram timer draws 25 times a second, the network changes 10 times: where the picture
+  // shows what it showed after the last drawing, only the elements that changed are drawn again,
+  // and a drawing of the same elements is not made at all.
   struct DiagramState {
-    std::vector<float> values;  // picture size, shape and every value the diagram shows
-    qint64 image_key = 0;       // the picture's contents after the drawing
-    Color back = 0, fore = 0;   // the picture's colours and pen width after it
+    std::vector<NetElement> elements;  // what the drawing showed, in drawing order
+    QSize size;                        // the picture's inner size for it
+    qint64 image_key = 0;              // the picture's contents after the drawing
+    Color back = 0, fore = 0;          // the picture's colours and pen width after it
     std::int16_t width = 0;
   };
-  [[nodiscard]] bool DiagramIsShown();  // fills next_diagram_.values on the way
+  [[nodiscard]] bool DiagramUntouched() const;  // the picture still shows the last drawing
   void RememberDiagram();
 
   DiagramState diagram_;                // the last drawing
-  DiagramState next_diagram_;           // the values now, kept to reuse its buffer
+  std::vector<NetElement> next_elements_;  // the elements now, kept to reuse its buffer
 
   Network& net_;            // the program's engine
   Random& random_;          // the program's generator

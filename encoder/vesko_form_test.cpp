@@ -403,6 +403,30 @@ TEST_F(VeskoFormTest, DrawNetAgainShowsTheEngineAsItStands) {
   }
 }
 
+// As the window runs, a frame after every batch and now and then one more: each frame shows what a
+// fresh drawing of the engine shows, whether the batch changed a little or much of the picture.
+TEST_F(VeskoFormTest, EveryFrameOfALongRunShowsAFreshDrawing) {
+  const auto fresh = [this] {
+    Canvas reference(nullptr, form_.picNet->geometry());
+    reference.SetBackColor(SysColor::MenuText);
+    DrawNet(reference, net_, 0, RoundToInt32(reference.ScaleWidth()), 0,
+            RoundToInt32(reference.ScaleHeight()));
+    return std::tuple{reference.Image().copy(), reference.ForeColor(), reference.DrawWidth()};
+  };
+  const auto shown = [this] {
+    return std::tuple{form_.picNet->Image().copy(), form_.picNet->ForeColor(), form_.picNet->DrawWidth()};
+  };
+  for (int batch = 0; batch < 120; ++batch) {
+    form_.Command7->Press();
+    form_.Command2->Press();
+    ASSERT_EQ(shown(), fresh()) << "batch " << batch;
+    if (batch % 4 == 0) {
+      form_.Command2->Press();
+      ASSERT_EQ(shown(), fresh()) << "batch " << batch << ", second frame";
+    }
+  }
+}
+
 TEST_F(VeskoFormTest, ResizeSetsTheDiagramAndBoardWidthsFromTheOuterWidth) {
   form_.SetOuterWidthTwips(9000);
   QCoreApplication::processEvents();

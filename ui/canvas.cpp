@@ -47,6 +47,17 @@ std::int64_t FloorSqrt(std::int64_t v) {
   return s;
 }
 
+// floor(v) and ceil(v) for |v| < 2^62 as whole numbers; the conversion truncates towards 0, and
+// unlike std::floor this needs no library call on a processor without a rounding instruction.
+std::int64_t FloorToInt(double v) {
+  const auto i = static_cast<std::int64_t>(v);
+  return static_cast<double>(i) > v ? i - 1 : i;
+}
+std::int64_t CeilToInt(double v) {
+  const auto i = static_cast<std::int64_t>(v);
+  return static_cast<double>(i) < v ? i + 1 : i;
+}
+
 // Smallest s >= 0 with s * s >= v.
 std::int64_t CeilSqrt(std::int64_t v) {
   if (v <= 0) return 0;
@@ -64,7 +75,8 @@ struct Pen {
 
 // A one-pixel line: one pixel per step along the longer axis, the other coordinate rounded from the
 // exact line (halves upwards), both end points included. Only the steps that can land on the image
-// are visited; the rounding is carried from step to step as a quotient and a remainder.
+// are visited; the rounding is carried from step to step as a quotient and a remainder, and the
+// pixel moves through the image by a fixed step along the axis and another across it.
 void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
   if (steep) {
@@ -75,8 +87,12 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const std::int64_t from = std::max<std::int64_t>(x1, 0);
-  const std::int64_t to = std::min<std::int64_t>(x2, (steep ? pen.raster.Height() : pen.raster.Width()) - 1);
+  const Raster& raster = pen.raster;
+  const std::int64_t across_first = steep ? raster.Left() : raster.Top();
+  const auto across_size = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(steep ? raster.Right() - raster.Left() : raster.Bottom() - raster.Top(), 0));
+  const std::int64_t from = std::max(x1, steep ? raster.Top() : raster.Left());
+  const std::int64_t to = std::min(x2, (steep ? raster.Bottom() : raster.Right()) - 1);
   if (from > to) return;
   // y(x) = y1 + floor((2 (x - x1) dy + dx) / (2 dx)); dx = 0 is a single point.
   const std::int64_t dx = std::max<std::int64_t>(x2 - x1, 1);
@@ -86,19 +102,24 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t start = 2 * (from - x1) * dy + dx;
   std::int64_t y = y1 + FloorDiv(start, span);
   std::int64_t rest = start - FloorDiv(start, span) * span;  // 0 <= rest < span
-  for (std::int64_t x = from; x <= to; ++x) {
-    if (steep) {
-      pen.Dot(y, x);
-    } else {
-      pen.Dot(x, y);
-    }
+  // Offsets in pixels from the first row's start: of the current pixel, of one step along the line
+  // and of one across it. The offset is used only while y lies on the image.
+  const std::int64_t along = steep ? raster.Stride() : 1;
+  const std::int64_t across = steep ? 1 : raster.Stride();
+  QRgb* const first = raster.Row(0);
+  std::int64_t at = from * along + y * across;
+  y -= across_first;  // from here on counted from the clip's first row or column
+  for (std::int64_t x = from; x <= to; ++x, at += along) {
+    if (static_cast<std::uint64_t>(y) < across_size) first[at] = pen.rgb;
     rest += step;  // |step| <= span, so one correction suffices
     if (rest >= span) {
       rest -= span;
       ++y;
+      at += across;
     } else if (rest < 0) {
       rest += span;
       --y;
+      at -= across;
     }
   }
 }
@@ -147,25 +168,17 @@ class Band {
     across_ = Edges::Of(-uy, ux, -h - kTie, h + kTie);
   }
 
-  // Adds to the run the pixels of row y inside the band, on an image image_width pixels wide.
+  // Adds to the run the pixels of row y inside the band, for an image whose pixels lie left of
+  // image_width.
   void AddRow(Run& run, std::int64_t y, std::int64_t image_width) const {
     if (len_ <= 0) return;
     const double ry = static_cast<double>(y - y1_) + offset_;
     double a = -HUGE_VAL, b = HUGE_VAL;  // bounds of px - x1
-    for (const Edges* e : {&along_, &across_}) {
-      if (e->level) {
-        const double v = ry * e->m;
-        if (v < e->c0 || v > e->c1) return;
-      } else {
-        a = std::max(a, e->lo + ry * e->slope);
-        b = std::min(b, e->hi + ry * e->slope);
-      }
-    }
-    if (a > b) return;
+    if (!along_.Narrow(ry, a, b) || !across_.Narrow(ry, a, b) || a > b) return;
     // Clamped so that a band reaching far off the image still converts to whole pixels.
     const double far = static_cast<double>(image_width) + 2 * kFar;
-    run.Add(static_cast<std::int64_t>(std::ceil(std::clamp(a - offset_, -far, far))) + x1_,
-            static_cast<std::int64_t>(std::floor(std::clamp(b - offset_, -far, far))) + x1_);
+    run.Add(CeilToInt(std::clamp(a - offset_, -far, far)) + x1_,
+            FloorToInt(std::clamp(b - offset_, -far, far)) + x1_);
   }
 
  private:
@@ -181,6 +194,18 @@ class Band {
     double lo;  // otherwise lo + ry * slope <= px - x1 <= hi + ry * slope
     double hi;
     double slope;
+
+    // Narrows the bounds a..b of px - x1 on the row at ry; false when the row lies outside.
+    bool Narrow(double ry, double& a, double& b) const {
+      if (level) {
+        const double v = ry * m;
+        return v >= c0 && v <= c1;
+      }
+      const double shift = ry * slope;
+      a = std::max(a, lo + shift);
+      b = std::min(b, hi + shift);
+      return true;
+    }
 
     static Edges Of(double k, double m, double c0, double c1) {
       if (std::abs(k) <= kLevel) return Edges{true, m, c0, c1, 0, 0, 0};
@@ -200,14 +225,39 @@ class Band {
 void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int width) {
   const Band band(x1, y1, x2, y2, width);
   const std::int64_t half = width / 2;
-  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2) - half, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + half, pen.raster.Height() - 1);
+  std::int64_t top = std::max(std::min(y1, y2) - half, pen.raster.Top());
+  std::int64_t bottom = std::min(std::max(y1, y2) + half, pen.raster.Bottom() - 1);
+  if (x1 != x2) {
+    // A pixel of row y within the clip's columns lies within width / 2 + 1 of a point of the line
+    // whose x is within that much of the columns; such points lie between the rows where the line
+    // meets x = left - width - 2 and x = right + width + 2. Other rows paint nothing in the clip.
+    const double slope = static_cast<double>(y2 - y1) / static_cast<double>(x2 - x1);
+    const auto row_at = [&](std::int64_t x) {
+      return static_cast<double>(y1) + static_cast<double>(x - x1) * slope;
+    };
+    const double a = row_at(pen.raster.Left() - width - 2);
+    const double b = row_at(pen.raster.Right() + width + 2);
+    const double limit = static_cast<double>(4 * kFar);
+    const double margin = static_cast<double>(width) + 2;
+    top = std::max(top, FloorToInt(std::clamp(std::min(a, b) - margin, -limit, limit)));
+    bottom = std::min(bottom, CeilToInt(std::clamp(std::max(a, b) + margin, -limit, limit)));
+  }
+  // The rows an end cap can reach, |2 (y - cy) + shift| <= width: most rows of a long line meet
+  // neither cap and skip both.
+  const std::int64_t shift = width % 2 == 0 ? 1 : 0;
+  const std::int64_t above = CeilDiv(-width - shift, 2);
+  const std::int64_t below = FloorDiv(width - shift, 2);
+  // The rows are within the clip already; each run is cut to its columns.
+  const std::int64_t left = pen.raster.Left();
+  const std::int64_t right = pen.raster.Right();
   for (std::int64_t y = top; y <= bottom; ++y) {
     Run run;
-    AddCap(run, x1, y1, y, width);
-    AddCap(run, x2, y2, y, width);
-    band.AddRow(run, y, pen.raster.Width());
-    if (run.lo <= run.hi) pen.Span(y, run.lo, run.hi);
+    if (y >= y1 + above && y <= y1 + below) AddCap(run, x1, y1, y, width);
+    if (y >= y2 + above && y <= y2 + below) AddCap(run, x2, y2, y, width);
+    band.AddRow(run, y, right);
+    const std::int64_t lo = std::max(run.lo, left);
+    const std::int64_t hi = std::min(run.hi, right - 1);
+    if (lo <= hi) FillRun(pen.raster.Row(y) + lo, hi - lo + 1, pen.rgb);
   }
 }
 
@@ -265,13 +315,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2) {
 
 void Canvas::Line(float x1, float y1, float x2, float y2, Color color) {
   FitImage();
-  const Pen pen{Raster(image_), ToQColor(color).rgb()};
   const std::int64_t px1 = Pixel(x1), py1 = Pixel(y1), px2 = Pixel(x2), py2 = Pixel(y2);
-  if (draw_width_ <= 1) {
-    ThinLine(pen, px1, py1, px2, py2);
-  } else {
-    WideLine(pen, px1, py1, px2, py2, draw_width_);
-  }
   // The pen reaches at most its width from the segment; the rest of the picture is unchanged.
   const std::int64_t reach = draw_width_;
   const auto clamp = [](std::int64_t v, std::int64_t limit) { return std::clamp<std::int64_t>(v, -1, limit); };
@@ -279,8 +323,34 @@ void Canvas::Line(float x1, float y1, float x2, float y2, Color color) {
   const std::int64_t right = clamp(std::max(px1, px2) + reach, image_.width());
   const std::int64_t top = clamp(std::min(py1, py2) - reach, image_.height());
   const std::int64_t bottom = clamp(std::max(py1, py2) + reach, image_.height());
-  Changed(QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
-                QPoint(static_cast<int>(right), static_cast<int>(bottom))));
+  const QRect box(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                  QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+  if (!clip_.isNull() && !clip_.intersects(box)) return;  // nothing of it in the area being redrawn
+  const Pen pen{PenRaster(), ToQColor(color).rgb()};
+  if (draw_width_ <= 1) {
+    ThinLine(pen, px1, py1, px2, py2);
+  } else {
+    WideLine(pen, px1, py1, px2, py2, draw_width_);
+  }
+  if (clip_.isNull()) Changed(box);
+}
+
+Raster Canvas::PenRaster() {
+  return clip_.isNull() ? Raster(image_) : Raster(image_, clip_);
+}
+
+void Canvas::Redraw(const QRect& area, const std::function<void()>& draw) {
+  FitImage();
+  const QRect on = area & image_.rect();
+  if (on.isEmpty()) return;
+  const Raster raster(image_, on);
+  const QRgb back = ToQColor(back_color_).rgb();
+  for (std::int64_t y = raster.Top(); y < raster.Bottom(); ++y)
+    raster.Span(y, raster.Left(), raster.Right() - 1, back);
+  clip_ = on;
+  draw();
+  clip_ = QRect();
+  Changed(on);
 }
 
 void Canvas::Circle(float x, float y, float radius) {
@@ -292,17 +362,18 @@ void Canvas::Circle(float x, float y, float radius) {
 // so "rounds to at most K" is d² <= K² + K and "rounds to at least K" is d² >= K² - K + 1.
 void Canvas::Circle(float x, float y, float radius, Color color) {
   FitImage();
-  const Pen pen{Raster(image_), ToQColor(color).rgb()};
+  const Pen pen{PenRaster(), ToQColor(color).rgb()};
   const std::int64_t cx = Pixel(x);
   const std::int64_t cy = Pixel(y);
   const std::int64_t radius_px = Pixel(radius);
   const std::int64_t outer = radius_px + draw_width_ / 2;
   const std::int64_t inner = std::max<std::int64_t>(radius_px - draw_width_ / 2, 0);
   if (outer < 0) return;
+  if (cx + outer < pen.raster.Left() || cx - outer >= pen.raster.Right()) return;  // wholly beside the area
   const std::int64_t outer_sq = outer * outer + outer;
   const std::int64_t inner_sq = inner > 0 ? inner * inner - inner + 1 : 0;
-  const std::int64_t top = std::max<std::int64_t>(cy - outer, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(cy + outer, pen.raster.Height() - 1);
+  const std::int64_t top = std::max(cy - outer, pen.raster.Top());
+  const std::int64_t bottom = std::min(cy + outer, pen.raster.Bottom() - 1);
   for (std::int64_t py = top; py <= bottom; ++py) {
     const std::int64_t dy = py - cy;
     const std::int64_t room = outer_sq - dy * dy;
@@ -316,7 +387,7 @@ void Canvas::Circle(float x, float y, float radius, Color color) {
       pen.Span(py, cx + gap, cx + reach);
     }
   }
-  Changed();
+  if (clip_.isNull()) Changed();
 }
 
 void Canvas::PSet(float x, float y, Color color) {

@@ -12,6 +12,7 @@
 namespace bw {
 
 class LiveTip;
+class Raster;
 
 // A picture box: a raster canvas inside the classic sunken 3-D border, 2 pixels on each side, so the
 // inner drawing area (ScaleWidth × ScaleHeight) is 4 pixels smaller than the control each way.
@@ -70,6 +71,11 @@ class Canvas : public QWidget {
   // Drawing on it is shown like the canvas's own drawing, one repaint for a run of calls made
   // before the next turn of the event loop.
   [[nodiscard]] HDC hDC();
+
+  // Brings one area of the picture (inner pixels) up to date: fills it with the background colour,
+  // then runs draw, during which Line and Circle paint only inside the area (pixel for pixel what
+  // they would paint there without it) and ask for no repaint; the area is repainted once after.
+  void Redraw(const QRect& area, const std::function<void()>& draw);
 
   // Shows the image on the screen at once; when nothing has been drawn since the last paint the
   // screen already shows it and no paint is made.
@@ -131,6 +137,7 @@ class Canvas : public QWidget {
   void FitImage();                        // brings the image to the inner size of the widget
   [[nodiscard]] QRect InnerRect() const;  // where the image is shown, inside the border
   void TakeDcChanges();                   // asks for a repaint when the device context drew
+  [[nodiscard]] Raster PenRaster();       // the image for Line and Circle, clipped while redrawing
 
   QImage image_;                             // the inner drawing area
   DeviceContext dc_;                         // handed out by hDC
@@ -147,6 +154,7 @@ class Canvas : public QWidget {
   LiveTip* tip_ = nullptr;                   // the tooltip window, made at the first hover, a child
   QString picture_name_;                     // file name offered by Save Picture As, without ".png"
   QRect dirty_;                              // the inner pixels asked for since the last paint
+  QRect clip_;                               // the area Redraw is drawing; null otherwise
 };
 
 }  // namespace bw

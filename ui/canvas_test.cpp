@@ -1,6 +1,8 @@
 #include "ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -158,6 +160,48 @@ TEST_F(CanvasTest, ThinLinePixelsIncludingExactHalves) {
     canvas.Line(static_cast<float>(c.x2), static_cast<float>(c.y2), static_cast<float>(c.x1),
                 static_cast<float>(c.y1), kRed);
     EXPECT_EQ(red_pixels(), c.pixels) << "drawn backwards";
+  }
+}
+
+// Lines that cross the canvas's edges, shallow and steep, in both directions: the pixels on the
+// canvas are exactly those of the whole line, one per step along the longer axis with the other
+// coordinate y1 + floor((2 (x - x1) dy + dx) / (2 dx)), whichever part lies off the canvas.
+TEST_F(CanvasTest, ThinLinesCrossingTheEdgesKeepTheirPixels) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {-7, -5, 70, 12}, {5, 45, 66, 30},    {-30, 50, 90, -9}, {10, -20, 14, 60},     {58, -3, 3, 44},
+      {-2, 39, 61, 41}, {-40, 38, 100, 42}, {59, -5, 59, 45},  {30, -1000, 31, 1000}, {-1000, 20, 1000, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+    QImage want(60, 40, QImage::Format_RGB32);
+    want.fill(ToQColor(kWhite));
+    const bool steep = std::abs(c.y2 - c.y1) > std::abs(c.x2 - c.x1);
+    // Along and across the longer axis, from the end with the smaller coordinate along it.
+    int a1 = steep ? c.y1 : c.x1, b1 = steep ? c.x1 : c.y1, a2 = steep ? c.y2 : c.x2,
+        b2 = steep ? c.x2 : c.y2;
+    if (a1 > a2) {
+      std::swap(a1, a2);
+      std::swap(b1, b2);
+    }
+    const std::int64_t da = std::max(a2 - a1, 1);
+    for (int a = a1; a <= a2; ++a) {
+      const std::int64_t num = 2 * std::int64_t{a - a1} * (b2 - b1) + da;
+      const auto b = static_cast<int>(b1 + (num >= 0 ? num / (2 * da) : -((-num + 2 * da - 1) / (2 * da))));
+      const int x = steep ? b : a, y = steep ? a : b;
+      if (x >= 0 && x < 60 && y >= 0 && y < 40) want.setPixel(x, y, ToQColor(kRed).rgb());
+    }
+    canvas.Cls();
+    canvas.Line(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+                static_cast<float>(c.y2), kRed);
+    EXPECT_EQ(canvas.Image(), want);
+    EXPECT_GT(CountOf(canvas, kRed), 0);
+    canvas.Cls();
+    canvas.Line(static_cast<float>(c.x2), static_cast<float>(c.y2), static_cast<float>(c.x1),
+                static_cast<float>(c.y1), kRed);
+    EXPECT_EQ(canvas.Image(), want) << "drawn backwards";
   }
 }
 

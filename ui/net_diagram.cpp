@@ -32,10 +32,20 @@ std::int64_t DiscRadius(std::int32_t value) {
 }
 
 // An outer circle in black and an inner one in fill, both at pen width 2r: a disc of radius 2r
-// with a one-pixel black rim.
+// with a one-pixel black rim. The fill covers all of the black circle but its outermost ring, so
+// only that ring is drawn in black, at pen width 1; radii beyond single precision's whole numbers
+// take the two circles as they are.
 void DrawRimmedDisc(Canvas& canvas, std::int64_t r, std::int32_t x, std::int32_t y, Color fill) {
-  canvas.SetDrawWidth(PenWidth(2 * r));
-  canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r + 1), kBlack);
+  const std::int16_t width = PenWidth(2 * r);
+  const std::int64_t rim = r + 1 + width / 2;
+  if (rim < (std::int64_t{1} << 24)) {
+    canvas.SetDrawWidth(1);
+    canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(rim), kBlack);
+    canvas.SetDrawWidth(width);
+  } else {
+    canvas.SetDrawWidth(width);
+    canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r + 1), kBlack);
+  }
   canvas.Circle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r), fill);
 }
 
@@ -215,46 +225,152 @@ void DrawBiasCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int
   DrawRimmedDisc(canvas, DiscRadius(value), x, y, canvas.ForeColor());
 }
 
-void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
-             std::int32_t height) {
+void NetElements(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
+                 std::int32_t height, std::vector<NetElement>& out) {
+  out.clear();
   if (!net.HasShape()) return;  // an unsized or misshapen engine has nothing to draw
   const auto inputs = static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size());
   const auto hidden = static_cast<std::int32_t>(net.HiddenLayer.size());
   const auto outputs = static_cast<std::int32_t>(net.OutputLayer.size());
+  const std::int32_t xi = LayerX(0, left, width);
+  const std::int32_t xh = LayerX(1, left, width);
+  const std::int32_t xo = LayerX(2, left, width);
+  const auto disc = [&](NetElement::Kind kind, std::int32_t value, std::int32_t x, std::int32_t y) {
+    out.push_back({kind, value, x, y, 0, 0});
+  };
 
   // Error terms first, so that the lines cover them.
-  std::int32_t x = LayerX(2, left, width);
-  for (std::int32_t k = 0; k < outputs; ++k) {
-    DrawDeltaCircle(canvas, Scaled(net.OutputLayer[k].Delta, -450), x, NeuronY(net, 2, k, top, height));
-  }
-  x = LayerX(1, left, width);
-  for (std::int32_t j = 0; j < hidden; ++j) {
-    DrawDeltaCircle(canvas, Scaled(net.HiddenLayer[j].Delta, -3000), x, NeuronY(net, 1, j, top, height));
-  }
+  for (std::int32_t k = 0; k < outputs; ++k)
+    disc(NetElement::Kind::DeltaDisc, Scaled(net.OutputLayer[k].Delta, -450), xo,
+         NeuronY(net, 2, k, top, height));
+  for (std::int32_t j = 0; j < hidden; ++j)
+    disc(NetElement::Kind::DeltaDisc, Scaled(net.HiddenLayer[j].Delta, -3000), xh,
+         NeuronY(net, 1, j, top, height));
 
   // Each hidden neuron's lines in and out, then its bias disc over them.
+  std::vector<std::int32_t> input_y(static_cast<std::size_t>(inputs));
+  for (std::int32_t n = 0; n < inputs; ++n)
+    input_y[n] = NeuronY(net, 0, n, top, height);
+  std::vector<std::int32_t> output_y(static_cast<std::size_t>(outputs));
+  for (std::int32_t n = 0; n < outputs; ++n)
+    output_y[n] = NeuronY(net, 2, n, top, height);
   for (std::int32_t c = 0; c < hidden; ++c) {
     const Neuron& h = net.HiddenLayer[c];
-    const std::int32_t xh = LayerX(1, left, width);
     const std::int32_t yh = NeuronY(net, 1, c, top, height);
-    const std::int32_t xi = LayerX(0, left, width);
-    for (std::int32_t n = 0; n < inputs; ++n) {
-      SetWeightPen(canvas, Scaled(h.Weights[n], -2));
-      LineBetween(canvas, xh, yh, xi, NeuronY(net, 0, n, top, height));
-    }
-    const std::int32_t xo = LayerX(2, left, width);
-    for (std::int32_t n = 0; n < outputs; ++n) {
-      SetWeightPen(canvas, Scaled(net.OutputLayer[n].Weights[c], -1));
-      LineBetween(canvas, xh, yh, xo, NeuronY(net, 2, n, top, height));
-    }
-    DrawBiasCircle(canvas, Scaled(h.Bias, -4), xh, yh);
+    for (std::int32_t n = 0; n < inputs; ++n)
+      out.push_back({NetElement::Kind::Line, Scaled(h.Weights[n], -2), xh, yh, xi, input_y[n]});
+    for (std::int32_t n = 0; n < outputs; ++n)
+      out.push_back(
+          {NetElement::Kind::Line, Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, output_y[n]});
+    disc(NetElement::Kind::BiasDisc, Scaled(h.Bias, -4), xh, yh);
   }
 
   // Output biases lie over everything.
-  x = LayerX(2, left, width);
-  for (std::int32_t k = 0; k < outputs; ++k) {
-    DrawBiasCircle(canvas, Scaled(net.OutputLayer[k].Bias, -2), x, NeuronY(net, 2, k, top, height));
+  for (std::int32_t k = 0; k < outputs; ++k)
+    disc(NetElement::Kind::BiasDisc, Scaled(net.OutputLayer[k].Bias, -2), xo,
+         NeuronY(net, 2, k, top, height));
+}
+
+namespace {
+
+void DrawElement(Canvas& canvas, const NetElement& e) {
+  switch (e.kind) {
+    case NetElement::Kind::Line:
+      SetWeightPen(canvas, e.value);
+      LineBetween(canvas, e.x1, e.y1, e.x2, e.y2);
+      break;
+    case NetElement::Kind::DeltaDisc:
+      DrawDeltaCircle(canvas, e.value, e.x1, e.y1);
+      break;
+    case NetElement::Kind::BiasDisc:
+      DrawBiasCircle(canvas, e.value, e.x1, e.y1);
+      break;
   }
+}
+
+// A rectangle holding every pixel the element can paint: the ends widened by the pen, or the disc's
+// reach, with a pixel to spare; kept within ±2^30, far beyond any canvas.
+QRect Reach(const NetElement& e) {
+  const std::int64_t spare =
+      (e.kind == NetElement::Kind::Line ? WeightWidth(e.value)
+                                        : static_cast<std::int64_t>(DiscReach(e.value))) +
+      1;
+  const std::int64_t x2 = e.kind == NetElement::Kind::Line ? e.x2 : e.x1;
+  const std::int64_t y2 = e.kind == NetElement::Kind::Line ? e.y2 : e.y1;
+  static constexpr std::int64_t kFar = std::int64_t{1} << 30;
+  const auto side = [](std::int64_t v) { return static_cast<int>(std::clamp(v, -kFar, kFar)); };
+  return QRect(
+      QPoint(side(std::min<std::int64_t>(e.x1, x2) - spare), side(std::min<std::int64_t>(e.y1, y2) - spare)),
+      QPoint(side(std::max<std::int64_t>(e.x1, x2) + spare), side(std::max<std::int64_t>(e.y1, y2) + spare)));
+}
+
+// Joins overlapping rectangles until none overlap, so no area is drawn twice.
+void JoinOverlaps(std::vector<QRect>& areas) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < areas.size() && !joined; ++i) {
+      for (std::size_t j = i + 1; j < areas.size(); ++j) {
+        if (areas[i].intersects(areas[j])) {
+          areas[i] |= areas[j];
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DrawNetElements(Canvas& canvas, const std::vector<NetElement>& elements) {
+  for (const NetElement& e : elements)
+    DrawElement(canvas, e);
+}
+
+void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::vector<NetElement>& now) {
+  const QRect picture(0, 0, static_cast<int>(canvas.ScaleWidth()), static_cast<int>(canvas.ScaleHeight()));
+  // Many changed elements cover much of the picture anyway: they are not looked at one by one.
+  constexpr std::size_t kFewChanges = 32;
+  std::vector<QRect> areas;
+  bool few = shown.size() == now.size();
+  for (std::size_t i = 0; few && i < now.size(); ++i) {
+    if (shown[i] == now[i]) continue;
+    const QRect area = (Reach(shown[i]) | Reach(now[i])) & picture;
+    if (!area.isEmpty()) areas.push_back(area);
+    few = areas.size() <= kFewChanges;
+  }
+  if (few) JoinOverlaps(areas);
+  std::int64_t changed = 0;
+  for (const QRect& area : areas)
+    changed += std::int64_t{area.width()} * area.height();
+  // Lines crossing the areas are drawn once for each, so past a fifth of the picture one drawing
+  // of it all costs less.
+  if (!few || changed * 5 > std::int64_t{picture.width()} * picture.height()) {
+    canvas.Cls();
+    DrawNetElements(canvas, now);
+    return;
+  }
+  std::vector<QRect> reach(now.size());
+  for (std::size_t i = 0; i < now.size(); ++i)
+    reach[i] = Reach(now[i]);
+  for (const QRect& area : areas) {
+    canvas.Redraw(area, [&] {
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        // Each element sets its whole pen, so those outside the area can be passed over; the last
+        // is always drawn, so that the canvas keeps its pen.
+        if (i + 1 == now.size() || reach[i].intersects(area)) DrawElement(canvas, now[i]);
+      }
+    });
+  }
+  if (areas.empty() && !now.empty()) DrawElement(canvas, now.back());  // the pen, as a drawing leaves it
+}
+
+void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
+             std::int32_t height) {
+  std::vector<NetElement> elements;
+  NetElements(net, left, width, top, height, elements);
+  DrawNetElements(canvas, elements);
 }
 
 void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {

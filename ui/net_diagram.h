@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bw {
 
@@ -15,6 +16,31 @@ struct Neuron;
 // 16-bit pen range saturate (NaN counts as 0), so any network draws in bounded time.
 void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
              std::int32_t height);
+
+// One element of DrawNet's picture with everything that decides its pixels: a line from (x1, y1)
+// to (x2, y2) in the pen of a scaled weight (SetWeightPen), or a rimmed disc centred at (x1, y1) for
+// a scaled error term (DrawDeltaCircle) or bias (DrawBiasCircle).
+struct NetElement {
+  enum class Kind : std::int32_t { Line, DeltaDisc, BiasDisc };
+  Kind kind = Kind::Line;
+  std::int32_t value = 0;
+  std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  friend bool operator==(const NetElement&, const NetElement&) = default;
+};
+
+// DrawNet's elements in drawing order, into out (its buffer reused); none for an unsized or
+// misshapen network.
+void NetElements(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
+                 std::int32_t height, std::vector<NetElement>& out);
+
+// Draws the elements in order; the canvas keeps the pen of the last one.
+void DrawNetElements(Canvas& canvas, const std::vector<NetElement>& elements);
+
+// Brings a canvas that shows `shown` on its background colour and nothing else (drawn by
+// DrawNetElements on the cleared canvas, or by this function) to what drawing `now` there gives,
+// pixels and pen alike: only the areas where an element changed are cleared and drawn again. When
+// the lists differ in length or the changes cover much of the picture, it clears and draws it all.
+void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::vector<NetElement>& now);
 
 // x of a layer's column (0 inputs, 1 hidden, 2 outputs): at 1/6, 1/2 and 5/6 of the width.
 [[nodiscard]] std::int32_t LayerX(std::int32_t layer, std::int32_t left, std::int32_t width);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "engine/network.h"
 #include "runtime/random.h"
@@ -110,6 +112,46 @@ TEST_F(NetDiagramTest, DeltaCircleIsGreyDiscWithBlackRimAndKeepsPen) {
   EXPECT_EQ(PixelAt(*canvas, 48, 40), kWhite);
 }
 
+// Every pixel of a rimmed disc by its distance from the centre, rounded: the fill out to the pen's
+// reach, the black rim one pixel beyond, nothing further out. A pen wider than 32767 saturates and
+// leaves a hole in the middle; its rim still lies one pixel beyond the fill. The centres sit near
+// and far off the canvas, so the rim also crosses it as an arc.
+TEST_F(NetDiagramTest, RimmedDiscsByRoundedDistance) {
+  struct Case {
+    std::int32_t value;  // scaled value: r = |value|, 1 for 0
+    int cx, cy;
+    int fill_from, fill_to;  // rounded distances painted grey
+  };
+  const Case cases[] = {
+      {0, 10, 10, 0, 2},
+      {1, 30, 20, 0, 2},
+      {-2, 0, 39, 0, 4},
+      {7, 25, 20, 0, 14},
+      {-20, 70, -10, 0, 40},
+      {16383, 30, -32750, 0, 32766},
+      {16384, 30, -32745, 1, 32767},
+      {-20000, -36370, 20, 3617, 36383},
+  };
+  auto canvas = MakeCanvas(60, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    canvas->Cls();
+    DrawDeltaCircle(*canvas, c.value, c.cx, c.cy);
+    int grey = 0, black = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const double d = std::nearbyint(std::hypot(x - c.cx, y - c.cy));
+        const Color want = d >= c.fill_from && d <= c.fill_to ? kGrey : d == c.fill_to + 1 ? kBlack : kWhite;
+        ASSERT_EQ(PixelAt(*canvas, x, y), want) << x << "," << y;
+        grey += want == kGrey;
+        black += want == kBlack;
+      }
+    }
+    EXPECT_GT(grey, 0);  // every case shows some of its fill and of its rim
+    EXPECT_GT(black, 0);
+  }
+}
+
 TEST_F(NetDiagramTest, BiasCircleTakesColourOfSign) {
   auto canvas = MakeCanvas(100, 40);
   DrawBiasCircle(*canvas, 0, 15, 20);
@@ -210,6 +252,75 @@ TEST_F(NetDiagramTest, DrawingOrderLayersDiscsAndLines) {
   EXPECT_EQ(PixelAt(*canvas, 246, 50), kRed);  // output bias over the incoming line
   EXPECT_EQ(PixelAt(*canvas, 250, 50), kRed);
   EXPECT_EQ(PixelAt(*canvas, 241, 50), kGreen);  // the line over the output's error term
+}
+
+// Redrawing only what changed gives the picture and the pen of a whole new drawing, for changes
+// small and large: one disc or line, a disc at the picture's edge, values that saturate, all of the
+// error terms at once, every value, and a network of another shape.
+TEST_F(NetDiagramTest, RedrawNetMatchesAWholeDrawing) {
+  const struct {
+    const char* name;
+    void (*change)(Network&);
+  } cases[] = {
+      {"nothing", [](Network&) {}},
+      {"an output error term", [](Network& n) { n.OutputLayer[2].Delta += 0.05f; }},
+      {"the top hidden error term", [](Network& n) { n.HiddenLayer[0].Delta = -0.02f; }},
+      {"a hidden weight", [](Network& n) { n.HiddenLayer[4].Weights[17] = 3.5f; }},
+      {"an output weight to zero", [](Network& n) { n.OutputLayer[1].Weights[6] = 0; }},
+      {"the bottom output bias", [](Network& n) { n.OutputLayer[4].Bias = 9; }},
+      {"two discs far apart",
+       [](Network& n) {
+         n.OutputLayer[0].Delta = 0.01f;
+         n.HiddenLayer[9].Bias += 1;
+       }},
+      {"a NaN and an infinity",
+       [](Network& n) {
+         n.HiddenLayer[9].Bias = std::numeric_limits<float>::quiet_NaN();
+         n.OutputLayer[0].Weights[0] = std::numeric_limits<float>::infinity();
+       }},
+      {"every error term",
+       [](Network& n) {
+         for (Neuron& h : n.HiddenLayer)
+           h.Delta *= 1.5f;
+         for (Neuron& o : n.OutputLayer)
+           o.Delta -= 0.01f;
+       }},
+      {"every value",
+       [](Network& n) {
+         for (auto* layer : {&n.HiddenLayer, &n.OutputLayer}) {
+           for (Neuron& neuron : *layer) {
+             neuron.Bias = -neuron.Bias;
+             for (float& w : neuron.Weights)
+               w = -w;
+           }
+         }
+       }},
+      {"another shape", [](Network& n) { n.DimensionNet(8, 3, 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_.DimensionNet(32, 10, 5);
+    net_.RandomizeNet();
+    for (Neuron& h : net_.HiddenLayer)
+      h.Delta = 0.004f;
+    for (Neuron& o : net_.OutputLayer)
+      o.Delta = -0.02f;
+    std::vector<NetElement> shown, now;
+    NetElements(net_, 0, 435, 0, 291, shown);
+    c.change(net_);
+    NetElements(net_, 0, 435, 0, 291, now);
+
+    auto redrawn = MakeCanvas(435, 291);
+    redrawn->SetBackColor(kBlack);
+    DrawNetElements(*redrawn, shown);
+    RedrawNet(*redrawn, shown, now);
+    auto whole = MakeCanvas(435, 291);
+    whole->SetBackColor(kBlack);
+    DrawNet(*whole, net_, 0, 435, 0, 291);
+    EXPECT_EQ(redrawn->Image(), whole->Image());
+    EXPECT_EQ(redrawn->ForeColor(), whole->ForeColor());
+    EXPECT_EQ(redrawn->DrawWidth(), whole->DrawWidth());
+  }
 }
 
 TEST_F(NetDiagramTest, XorDiagramSitsAtFixedFractions) {

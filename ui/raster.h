@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <QImage>
+#include <QRect>
 
 // The raster arithmetic and row writing shared by the canvas and the device-context functions.
 
@@ -39,21 +40,39 @@ inline void FillRun(QRgb* p, std::int64_t n, QRgb rgb) {
 }
 
 // The rows of a 32-bit image through one pointer to its bits: QImage::scanLine checks for sharing on
-// every call, which costs more than a short run.
+// every call, which costs more than a short run. Writing is limited to a clip rectangle, the whole
+// image unless one is given.
 class Raster {
  public:
   explicit Raster(QImage& image)
-      : bits_(image.bits()), stride_(image.bytesPerLine()), width_(image.width()), height_(image.height()) {}
+      : bits_(image.bits()), stride_(image.bytesPerLine()), right_(image.width()), bottom_(image.height()) {}
+  // Only the part of clip on the image.
+  Raster(QImage& image, const QRect& clip) : Raster(image) {
+    const QRect on = clip & image.rect();
+    if (on.isEmpty()) {
+      right_ = bottom_ = 0;
+    } else {
+      left_ = on.left();
+      top_ = on.top();
+      right_ = std::int64_t{on.right()} + 1;
+      bottom_ = std::int64_t{on.bottom()} + 1;
+    }
+  }
 
-  [[nodiscard]] std::int64_t Width() const { return width_; }
-  [[nodiscard]] std::int64_t Height() const { return height_; }
+  // The clip: columns Left() to Right() - 1, rows Top() to Bottom() - 1; empty when either is.
+  [[nodiscard]] std::int64_t Left() const { return left_; }
+  [[nodiscard]] std::int64_t Top() const { return top_; }
+  [[nodiscard]] std::int64_t Right() const { return right_; }
+  [[nodiscard]] std::int64_t Bottom() const { return bottom_; }
   [[nodiscard]] QRgb* Row(std::int64_t y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+  // Pixels from one row to the next (32-bit rows are whole pixels long).
+  [[nodiscard]] std::int64_t Stride() const { return stride_ / static_cast<std::int64_t>(sizeof(QRgb)); }
 
-  // Narrows pixels x0..x1 of row y to the image; false when none of them is on it.
+  // Narrows pixels x0..x1 of row y to the clip; false when none of them is in it.
   [[nodiscard]] bool Clip(std::int64_t y, std::int64_t& x0, std::int64_t& x1) const {
-    if (y < 0 || y >= height_) return false;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min<std::int64_t>(x1, width_ - 1);
+    if (y < top_ || y >= bottom_) return false;
+    x0 = std::max(x0, left_);
+    x1 = std::min(x1, right_ - 1);
     return x0 <= x1;
   }
 
@@ -63,14 +82,16 @@ class Raster {
   }
 
   void Dot(std::int64_t x, std::int64_t y, QRgb rgb) const {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = rgb;
+    if (x >= left_ && y >= top_ && x < right_ && y < bottom_) Row(y)[x] = rgb;
   }
 
  private:
   uchar* bits_;            // the image's first row
   std::int64_t stride_;    // bytes from one row to the next
-  std::int64_t width_;     // pixels in a row
-  std::int64_t height_;    // rows
+  std::int64_t left_ = 0;  // the clip, right and bottom exclusive
+  std::int64_t top_ = 0;
+  std::int64_t right_;
+  std::int64_t bottom_;
 };
 
 }  // namespace bw
