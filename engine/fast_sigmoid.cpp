@@ -79,17 +79,18 @@ constexpr std::size_t kBlock = 4;
 }  // namespace
 
 BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
-  Flags flags = {};
   std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock)
-    flags |= QuickBlock(s + i, out + i);
-  bool doubt = false;
-  for (std::size_t l = 0; l < kBlock; ++l)
-    doubt = doubt || flags[l] != 0;
-  if (!doubt && i == n) return;
-  // The doubtful ones, and a last part shorter than a block, the library's way.
-  for (std::size_t j = doubt ? 0 : i; j < n; ++j)
-    out[j] = static_cast<float>(Sigmoid(s[j]));
+  for (; i + kBlock <= n; i += kBlock) {
+    const Flags doubt = QuickBlock(s + i, out + i);
+    // The doubtful ones the library's way: rare for a learning network, but every value of one
+    // whose sums have run off beyond the quick range.
+    for (std::size_t l = 0; l < kBlock; ++l) {
+      if (doubt[l] != 0) out[i + l] = static_cast<float>(Sigmoid(s[i + l]));
+    }
+  }
+  // A last part shorter than a block, the library's way too.
+  for (; i < n; ++i)
+    out[i] = static_cast<float>(Sigmoid(s[i]));
 }
 
 }  // namespace bw

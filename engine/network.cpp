@@ -114,6 +114,18 @@ void ReadHidden(const Network& net, double* h) {
     h[k] = net.HiddenLayer[k].Output;
 }
 
+// out[i] = the single-precision sigmoid of s[i] for the count values of a layer, s padded with zeros
+// to blocks. A block of the quick sigmoids is one long chain of dependent operations: a layer of
+// fewer neurons than a block is done sooner by the library one by one.
+[[gnu::always_inline]] inline void Sigmoids(const double* s, float* out, std::size_t count, std::size_t blocks) {
+  if (count < kSigmoidBlock) {
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<float>(Sigmoid(s[i]));
+  } else {
+    SigmoidsToSingle(s, out, blocks);
+  }
+}
+
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
 // the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
 //
@@ -162,7 +174,7 @@ template <std::size_t kHidden>
       scratch.hidden_in[k] = sum;
     }
   }
-  SigmoidsToSingle(scratch.hidden_in, rounded, scratch.hidden_blocks);
+  Sigmoids(scratch.hidden_in, rounded, hidden_count, scratch.hidden_blocks);
   for (std::size_t k = 0; k < hidden_count; ++k) {
     net.HiddenLayer[k].Output = rounded[k];
     h[k] = rounded[k];
@@ -179,7 +191,7 @@ template <std::size_t kHidden>
     }
     scratch.output_in[m] = sum;
   }
-  SigmoidsToSingle(scratch.output_in, rounded, scratch.output_blocks);
+  Sigmoids(scratch.output_in, rounded, output_count, scratch.output_blocks);
   for (std::size_t m = 0; m < output_count; ++m)
     net.OutputLayer[m].Output = rounded[m];
 }
