@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
 
@@ -16,22 +15,10 @@
 #include "runtime/rounding.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
+#include "ui/test_hover.h"
 
 namespace bw {
 namespace {
-
-// Parks the pointer over inner pixel (x, y) of the picture until its tooltip comes up, and gives
-// the tooltip's text, empty when none shows.
-QString HoverAt(Canvas& picture, int x, int y) {
-  const QPoint at(x + 2, y + 2);  // inside the 2-pixel border
-  QHelpEvent event(QEvent::ToolTip, at, picture.mapToGlobal(at));
-  QApplication::sendEvent(&picture, &event);
-  const QString shown = picture.HoverShown();
-  if (!shown.isEmpty()) {
-    EXPECT_TRUE(picture.HoverTip()->isVisible());
-  }
-  return shown;
-}
 
 // The real window on a replayed generator, its timers stopped so that each test runs the batches
 // and frames itself, and active, as it is under a user's pointer (a tooltip closes when its window

@@ -7,29 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QKeyEvent>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
 #include "runtime/random.h"
 #include "ui/program.h"
+#include "ui/test_hover.h"
 
 namespace bw {
 namespace {
-
-// Parks the pointer over inner pixel (x, y) of the picture until its tooltip comes up, and gives
-// the tooltip's text, empty when none shows.
-QString HoverAt(Canvas& picture, int x, int y) {
-  const QPoint at(x + 2, y + 2);  // inside the 2-pixel border
-  QHelpEvent event(QEvent::ToolTip, at, picture.mapToGlobal(at));
-  QApplication::sendEvent(&picture, &event);
-  const QString shown = picture.HoverShown();
-  if (!shown.isEmpty()) {
-    EXPECT_TRUE(picture.HoverTip()->isVisible());
-  }
-  return shown;
-}
 
 QString Single(float v) {
   return QString::fromStdString(SingleText(v));
