@@ -103,6 +103,25 @@ class VeskoFormTest : public ::testing::Test {
     return entries;
   }
 
+  // A network that already knows the code and keeps it: hidden neuron k copies bit k of the hot
+  // position's code (weights of ±40), output k leans by `lean` towards hidden neuron k's side, and
+  // LearnRate is 0. Every output then misses its target by sigmoid(−lean).
+  void KnowTheCode(float lean) {
+    for (std::int32_t k = 0; k < 10; ++k) {
+      Neuron& h = net_.HiddenLayer[k];
+      h.Bias = 0;
+      for (std::int32_t i = 0; i < 32; ++i)
+        h.Weights[i] = k < 5 && BitOf(i + 1, static_cast<std::int16_t>(k + 1)) ? 40.0f : -40.0f;
+    }
+    for (std::int32_t m = 0; m < 5; ++m) {
+      Neuron& o = net_.OutputLayer[m];
+      o.Bias = -lean;
+      for (std::int32_t k = 0; k < 10; ++k)
+        o.Weights[k] = k == m ? 2 * lean : 0.0f;
+    }
+    net_.LearnRate = 0;
+  }
+
   std::uint64_t now_ = 1'700'000'000'000ULL;
   QStringList messages_;
   Random random_{2024};
@@ -246,21 +265,8 @@ TEST_F(VeskoFormTest, ABatchListsTheLastSamplesErrorsAndShowsTenTimesTheirAverag
 }
 
 TEST_F(VeskoFormTest, ABatchBelowTheThresholdStartsOverWithoutAChartColumn) {
-  // A network that already knows the code: hidden neuron k copies bit k of the hot position's code
-  // and output k copies hidden neuron k, so every error rounds to 0.00000. LearnRate 0 keeps it so.
-  for (std::int32_t k = 0; k < 10; ++k) {
-    Neuron& h = net_.HiddenLayer[k];
-    h.Bias = 0;
-    for (std::int32_t i = 0; i < 32; ++i)
-      h.Weights[i] = k < 5 && BitOf(i + 1, static_cast<std::int16_t>(k + 1)) ? 40.0f : -40.0f;
-  }
-  for (std::int32_t m = 0; m < 5; ++m) {
-    Neuron& o = net_.OutputLayer[m];
-    o.Bias = -20;
-    for (std::int32_t k = 0; k < 10; ++k)
-      o.Weights[k] = k == m ? 40.0f : 0.0f;
-  }
-  net_.LearnRate = 0;
+  // A network that already knows the code, leaning 20 each way, so every error rounds to 0.00000.
+  KnowTheCode(20);
   const std::vector<Neuron> trained = net_.HiddenLayer;
   const QImage chart_before = form_.PicError->Image();
   form_.picNet->Line(0, 0, 50, 50, Rgb(255, 255, 255));
@@ -300,19 +306,7 @@ TEST_F(VeskoFormTest, AnAverageErrorBelowThreeHundredthsRestartsAndAnyOtherPlots
     SCOPED_TRACE(c.entry);
     form_.Command1->Press();
     const auto x = static_cast<float>(std::log(1 / static_cast<double>(c.error) - 1));
-    for (std::int32_t k = 0; k < 10; ++k) {
-      Neuron& h = net_.HiddenLayer[k];
-      h.Bias = 0;
-      for (std::int32_t i = 0; i < 32; ++i)
-        h.Weights[i] = k < 5 && BitOf(i + 1, static_cast<std::int16_t>(k + 1)) ? 40.0f : -40.0f;
-    }
-    for (std::int32_t m = 0; m < 5; ++m) {
-      Neuron& o = net_.OutputLayer[m];
-      o.Bias = -x;
-      for (std::int32_t k = 0; k < 10; ++k)
-        o.Weights[k] = k == m ? 2 * x : 0.0f;
-    }
-    net_.LearnRate = 0;
+    KnowTheCode(x);
     const std::vector<Neuron> set = net_.OutputLayer;
     const QImage chart_before = form_.PicError->Image();
 
