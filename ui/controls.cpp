@@ -120,14 +120,6 @@ void Label::paintEvent(QPaintEvent* event) {
   if (!PaintFromGlyphs()) QLabel::paintEvent(event);
 }
 
-void Label::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    line_.reset();
-    placed_.clear();
-  }
-  QLabel::changeEvent(event);
-}
-
 // Draws the caption where QLabel's plain text drawing puts it: the line's advance aligned in the
 // contents, its top at the line's top, its baseline one ascent lower. False when QLabel must draw.
 bool Label::PaintFromGlyphs() {
@@ -139,7 +131,10 @@ bool Label::PaintFromGlyphs() {
   const Qt::Alignment align = alignment();
   if (align & Qt::AlignJustify) return false;
   if (textFormat() != Qt::PlainText && (textFormat() != Qt::AutoText || Qt::mightBeRichText(caption))) return false;
-  if (!line_) line_ = std::make_unique<GlyphLine>(font());
+  if (!line_ || line_->Font() != font()) {
+    line_ = std::make_unique<GlyphLine>(font());
+    placed_.clear();
+  }
   if (caption != placed_) {
     placed_ = caption;
     placed_ok_ = line_->Place(caption, devicePixelRatioF());

@@ -52,12 +52,11 @@ class Label : public QLabel {
   // draws it but without laying the text out again each time it changes; anything else (rich text,
   // frames, margins, a disabled label, scaled screens, text that needs shaping) QLabel draws.
   void paintEvent(QPaintEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   bool PaintFromGlyphs();
 
-  std::unique_ptr<GlyphLine> line_;  // for the label's font, made at the first paint
+  std::unique_ptr<GlyphLine> line_;  // for the label's font, made at the first paint after a change
   QString placed_;                   // the caption that line_ holds
   bool placed_ok_ = false;           // line_ could place it
 };
