@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -12,6 +10,7 @@
 #include "engine/network.h"
 #include "runtime/random.h"
 #include "ui/canvas.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
@@ -19,28 +18,6 @@ namespace {
 Color At(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
   return Rgb(qRed(p), qGreen(p), qBlue(p));
-}
-
-// The bounding box of the pixels of one colour, or of every pixel but that colour.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
-  double CentreX() const { return (left + right) / 2.0; }
-  double CentreY() const { return (top + bottom) / 2.0; }
-};
-
-Box BoxOf(const QImage& image, Color color, bool matching = true) {
-  Box box;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if ((At(image, x, y) == color) != matching) continue;
-      box.left = std::min(box.left, x);
-      box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x);
-      box.bottom = std::max(box.bottom, y);
-      ++box.count;
-    }
-  }
-  return box;
 }
 
 // A 154 × 154 picture box, so 150 × 150 inside, on black as the encoder window's board is.

@@ -15,7 +15,7 @@
 #include "runtime/rounding.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
-#include "ui/test_hover.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {

@@ -1,7 +1,5 @@
 #include "ui/text_draw.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,31 +7,10 @@
 
 #include "ui/canvas.h"
 #include "ui/color.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
-
-// The bounding box of the white pixels.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
-  double CentreX() const { return (left + right) / 2.0; }
-  double CentreY() const { return (top + bottom) / 2.0; }
-};
-
-Box WhiteBox(const QImage& image) {
-  Box box;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (FromQColor(image.pixelColor(x, y)) != kWhite) continue;
-      box.left = std::min(box.left, x);
-      box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x);
-      box.bottom = std::max(box.bottom, y);
-      ++box.count;
-    }
-  }
-  return box;
-}
 
 // A 150 × 150 black picture with white text at font size 14.
 class TextDrawTest : public ::testing::Test {
@@ -59,7 +36,7 @@ TEST_F(TextDrawTest, PlacesTextByKeypadCode) {
   for (const Case& c : cases) {
     canvas.Cls();
     DrawTextAligned(canvas.hDC(), rect, "Xy", c.code);
-    const Box text = WhiteBox(canvas.Image());
+    const Box text = BoxOf(canvas.Image(), kWhite);
     ASSERT_GT(text.count, 0) << c.code;
     EXPECT_EQ(static_cast<int>(text.CentreX()) / 50, c.column) << c.code;
     EXPECT_EQ(static_cast<int>(text.CentreY()) / 50, c.row) << c.code;
@@ -105,7 +82,7 @@ TEST_F(TextDrawTest, SendsOneByteACharacter) {
     canvas.Cls();
     DrawTextAligned(canvas.hDC(), rect, c.text, 5);
     const QImage drawn = canvas.Image().copy();
-    ASSERT_GT(WhiteBox(drawn).count, 0);
+    ASSERT_GT(BoxOf(drawn, kWhite).count, 0);
 
     canvas.Cls();
     RECT plain = rect;

@@ -13,7 +13,7 @@
 #include "runtime/number_text.h"
 #include "runtime/random.h"
 #include "ui/program.h"
-#include "ui/test_hover.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
