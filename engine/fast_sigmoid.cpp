@@ -38,6 +38,7 @@ using Doubles = double __attribute__((vector_size(32)));
 using Bits = std::uint64_t __attribute__((vector_size(32)));
 using Floats = float __attribute__((vector_size(16)));
 using Flags = std::int32_t __attribute__((vector_size(16)));
+using Halves = std::uint64_t __attribute__((vector_size(16)));
 constexpr std::size_t kBlock = 4;
 
 // out[0..3] for s[0..3] the quick way; all ones in the lanes that are in doubt.
@@ -83,9 +84,12 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
   for (; i + kBlock <= n; i += kBlock) {
     const Flags doubt = QuickBlock(s + i, out + i);
     // The doubtful ones the library's way: rare for a learning network, but every value of one
-    // whose sums have run off beyond the quick range.
-    for (std::size_t l = 0; l < kBlock; ++l) {
-      if (doubt[l] != 0) out[i + l] = static_cast<float>(Sigmoid(s[i + l]));
+    // whose sums have run off beyond the quick range. One test asks whether any lane is in doubt.
+    const Halves halves = (Halves)doubt;
+    if ((halves[0] | halves[1]) != 0) [[unlikely]] {
+      for (std::size_t l = 0; l < kBlock; ++l) {
+        if (doubt[l] != 0) out[i + l] = static_cast<float>(Sigmoid(s[i + l]));
+      }
     }
   }
   // A last part shorter than a block, the library's way too.

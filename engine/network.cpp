@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/fast_sigmoid.h"
@@ -17,26 +18,37 @@ namespace {
 
 // Positions of the inputs that are not 0: the only ones the step needs while the values around
 // them are finite (see Forward and Update). They are written into a buffer of the network's own,
-// as long as the inputs, so a step allocates nothing; the count of them is returned. A block of
-// inputs becomes a mask with one bit per nonzero input, which the compiler forms several inputs at a
-// time, and the positions are read off its bits: no branch depends on where the nonzero inputs lie.
+// as long as the inputs, so a step allocates nothing; the count of them is returned. A block of 32
+// inputs becomes a mask with one bit per nonzero input, formed eight inputs at a time in vectors,
+// and the positions are read off its bits; inputs after the last whole block are looked at one by
+// one.
+using Ints = std::int32_t __attribute__((vector_size(32)));
+using IntQuad = std::int32_t __attribute__((vector_size(16)));
+
 BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
   if (positions.size() != in.size()) positions.resize(in.size());
   constexpr std::size_t kBlock = 32;  // bits of the mask
+  constexpr std::size_t kLanes = 8;   // inputs of a vector
+  const Ints lane_bits = {1, 2, 4, 8, 16, 32, 64, 128};
   const std::size_t n = in.size();
   std::size_t count = 0;
-  for (std::size_t j = 0; j < n; j += kBlock) {
-    std::uint32_t mask = 0;
-    if (n - j >= kBlock) {
-      const std::int32_t* block = in.data() + j;
-      for (std::uint32_t l = 0; l < kBlock; ++l)  // a 32-bit count, as wide as the mask's lanes
-        mask |= static_cast<std::uint32_t>(block[l] != 0) << l;
-    } else {
-      for (std::size_t l = 0; l < n - j; ++l)
-        mask |= static_cast<std::uint32_t>(in[j + l] != 0) << l;
+  std::size_t j = 0;
+  for (; j + kBlock <= n; j += kBlock) {
+    Ints bits = {};
+    for (std::size_t b = 0; b < kBlock / kLanes; ++b) {
+      Ints v;
+      std::memcpy(&v, in.data() + j + b * kLanes, sizeof v);
+      bits |= (v != 0) & (lane_bits << static_cast<std::int32_t>(b * kLanes));
     }
-    for (; mask != 0; mask &= mask - 1)
+    // The eight lanes or-ed into one.
+    IntQuad q = __builtin_shufflevector(bits, bits, 0, 1, 2, 3) | __builtin_shufflevector(bits, bits, 4, 5, 6, 7);
+    q |= __builtin_shufflevector(q, q, 2, 3, 0, 1);
+    q |= __builtin_shufflevector(q, q, 1, 0, 3, 2);
+    for (auto mask = static_cast<std::uint32_t>(q[0]); mask != 0; mask &= mask - 1)
       positions[count++] = j + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  for (; j < n; ++j) {
+    if (in[j] != 0) positions[count++] = j;
   }
   return count;
 }
@@ -129,46 +141,57 @@ void ReadHidden(const Network& net, double* h) {
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
 // the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
 //
-// Each piece is written once for a hidden layer of kHidden neurons, or of any size for kAnySize.
-// A fixed size lets the compiler lay out the short loops over the hidden layer without the checks
-// and leftovers of a loop of unknown length. The pieces are inlined into the functions below, so
-// they take the instruction set of each version of those.
-constexpr std::size_t kAnySize = 0;
+// Each piece is written once for layers of any size, read from the network (AnyShape), and compiled
+// again for fixed sizes (FixedShape). Fixed sizes let the compiler lay out the short loops without
+// the checks and leftovers of a loop of unknown length. The pieces are inlined into the functions
+// below, so they take the instruction set of each version of those.
+struct AnyShape {
+  static std::size_t Inputs(const Network& net) { return net.Inputs.size(); }
+  static std::size_t Hidden(const Network& net) { return net.HiddenLayer.size(); }
+  static std::size_t Outputs(const Network& net) { return net.OutputLayer.size(); }
+};
 
-template <std::size_t kHidden>
-std::size_t HiddenCount(const Network& net) {
-  return kHidden != kAnySize ? kHidden : net.HiddenLayer.size();
-}
+template <std::size_t kInputs, std::size_t kHidden, std::size_t kOutputs>
+struct FixedShape {
+  static constexpr std::size_t Inputs(const Network&) { return kInputs; }
+  static constexpr std::size_t Hidden(const Network&) { return kHidden; }
+  static constexpr std::size_t Outputs(const Network&) { return kOutputs; }
+  static bool Fits(const Network& net) {
+    return net.Inputs.size() == kInputs && net.HiddenLayer.size() == kHidden && net.OutputLayer.size() == kOutputs;
+  }
+};
 
-template <std::size_t kHidden>
+template <class Shape>
 [[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
                                            const Scratch& scratch) {
   const std::int32_t* in = net.Inputs.data();
-  const std::size_t hidden_count = HiddenCount<kHidden>(net);
-  const std::size_t output_count = net.OutputLayer.size();
+  const std::size_t hidden_count = Shape::Hidden(net);
+  const std::size_t output_count = Shape::Outputs(net);
   double* h = scratch.h;
   float* rounded = scratch.rounded;
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
   // which changes nothing while w is finite: so only the other inputs are summed, and every weight
   // is checked on the way; should one not be finite, the sums are made again with every term.
-  Magnitudes magnitudes;
-  for (std::size_t k = 0; k < hidden_count; ++k) {
-    const Neuron& hidden = net.HiddenLayer[k];
-    const float* w = hidden.Weights.data();
-    double sum = hidden.Bias;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t j = nonzero[i];
-      sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
-    }
-    scratch.hidden_in[k] = sum;
-    magnitudes.Fold(w, hidden.Weights.size());
+  // The sums are built input by input, each over the whole layer: a one-hot pattern makes one
+  // pass over the neurons. Each neuron's terms are still added in input order.
+  double* sums = scratch.hidden_in;
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    sums[k] = net.HiddenLayer[k].Bias;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t j = nonzero[i];
+    const double x = in[j];
+    for (std::size_t k = 0; k < hidden_count; ++k)
+      sums[k] = sums[k] + static_cast<double>(net.HiddenLayer[k].Weights[j]) * x;
   }
+  Magnitudes magnitudes;
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    magnitudes.Fold(net.HiddenLayer[k].Weights.data(), Shape::Inputs(net));
   if (!magnitudes.AllFinite()) {
     for (std::size_t k = 0; k < hidden_count; ++k) {
       const Neuron& hidden = net.HiddenLayer[k];
       const float* w = hidden.Weights.data();
       double sum = hidden.Bias;
-      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
+      for (std::size_t j = 0; j < Shape::Inputs(net); ++j) {
         sum = sum + static_cast<double>(w[j]) * static_cast<double>(in[j]);
       }
       scratch.hidden_in[k] = sum;
@@ -196,9 +219,9 @@ template <std::size_t kHidden>
     net.OutputLayer[m].Output = rounded[m];
 }
 
-template <std::size_t kHidden>
+template <class Shape>
 [[gnu::always_inline]] inline void Backward(Network& net, const Scratch& scratch) {
-  const std::size_t hidden_count = HiddenCount<kHidden>(net);
+  const std::size_t hidden_count = Shape::Hidden(net);
   const double* h = scratch.h;
   double* sum = scratch.back;
   float* delta = scratch.rounded;
@@ -207,7 +230,7 @@ template <std::size_t kHidden>
   // Output deltas: d_m = o (1 - o) (t - o), the derivative of the squared error through the sigmoid;
   // each is added into the hidden sums below at once, in output order as the sums need.
   int n = 0;
-  for (std::size_t m = 0; m < net.OutputLayer.size(); ++m) {
+  for (std::size_t m = 0; m < Shape::Outputs(net); ++m) {
     Neuron& out = net.OutputLayer[m];
     const double o = out.Output;
     const double t = net.Targets[m];
@@ -243,35 +266,54 @@ void Clip(Network& net) {
   }
 }
 
-template <std::size_t kHidden>
+template <class Shape>
 [[gnu::always_inline]] inline void Update(Network& net, const std::size_t* nonzero, std::size_t count,
                                           const Scratch& scratch) {
-  const std::size_t hidden_count = HiddenCount<kHidden>(net);
+  const std::size_t hidden_count = Shape::Hidden(net);
   const double r = net.LearnRate;
   const std::int32_t* in = net.Inputs.data();
-  // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1.
-  for (std::size_t k = 0; k < hidden_count; ++k) {
-    Neuron& hidden = net.HiddenLayer[k];
-    float* w = hidden.Weights.data();
-    const double d = hidden.Delta;
-    if (std::isfinite(r) && std::isfinite(d)) {
-      // A zero input adds (r * 0) * d = ±0, which leaves w as it is while r and d are finite: skip it.
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = nonzero[i];
-        w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
-      }
-    } else {
-      for (std::size_t j = 0; j < hidden.Weights.size(); ++j) {
-        w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+  // Hidden weights: w_kj += (r * in_j) * d_k; the bias sees the constant input 1. A zero input adds
+  // (r * 0) * d = ±0, which leaves w as it is while r and d are finite: only the other inputs are
+  // visited, each over the whole layer, unless r or some d is not finite.
+  bool finite = std::isfinite(r);
+  for (std::size_t k = 0; k < hidden_count; ++k)
+    finite = finite & std::isfinite(net.HiddenLayer[k].Delta);
+  if (finite) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = nonzero[i];
+      const double step = r * static_cast<double>(in[j]);
+      for (std::size_t k = 0; k < hidden_count; ++k) {
+        Neuron& hidden = net.HiddenLayer[k];
+        hidden.Weights[j] = ToSingle(static_cast<double>(hidden.Weights[j]) + step * static_cast<double>(hidden.Delta));
       }
     }
-    hidden.Bias = ToSingle(static_cast<double>(hidden.Bias) + (r * 1) * d);
+  } else {
+    for (std::size_t k = 0; k < hidden_count; ++k) {
+      Neuron& hidden = net.HiddenLayer[k];
+      float* w = hidden.Weights.data();
+      const double d = hidden.Delta;
+      if (std::isfinite(r) && std::isfinite(d)) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::size_t j = nonzero[i];
+          w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+        }
+      } else {
+        for (std::size_t j = 0; j < Shape::Inputs(net); ++j) {
+          w[j] = ToSingle(static_cast<double>(w[j]) + (r * static_cast<double>(in[j])) * d);
+        }
+      }
+    }
+  }
+  for (std::size_t k = 0; k < hidden_count; ++k) {
+    Neuron& hidden = net.HiddenLayer[k];
+    hidden.Bias = ToSingle(static_cast<double>(hidden.Bias) + (r * 1) * static_cast<double>(hidden.Delta));
   }
   // Output weights: w_mk += (r * h_k) * d_m, k over the hidden layer, with the outputs of Forward.
   double* rh = scratch.back;
   for (std::size_t k = 0; k < hidden_count; ++k)
     rh[k] = r * scratch.h[k];
-  for (Neuron& out : net.OutputLayer) {
+  for (std::size_t m = 0; m < Shape::Outputs(net); ++m) {
+    Neuron& out = net.OutputLayer[m];
     float* w = out.Weights.data();
     const double d = out.Delta;
     for (std::size_t k = 0; k < hidden_count; ++k) {
@@ -281,30 +323,45 @@ template <std::size_t kHidden>
   }
 }
 
-BW_WIDE void ForwardAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  Forward<kAnySize>(net, nonzero, count, scratch);
-}
+// Compiled shapes: the encoder's 32-10-5 network, which trains for long, and the XOR window's
+// 2-2-1 network, which trains through the separate pieces.
+using EncoderShape = FixedShape<32, 10, 5>;
+using XorShape = FixedShape<2, 2, 1>;
 
-BW_WIDE void BackwardAnySize(Network& net, const Scratch& scratch) {
-  Backward<kAnySize>(net, scratch);
-}
-
-BW_WIDE void UpdateAnySize(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  Update<kAnySize>(net, nonzero, count, scratch);
-}
-
-// The whole step, with a version for ten hidden neurons: the encoder's 32-10-5 network, the one
-// that trains for long.
-BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  constexpr std::size_t kTen = 10;
-  if (net.HiddenLayer.size() == kTen) {
-    Forward<kTen>(net, nonzero, count, scratch);
-    Backward<kTen>(net, scratch);
-    Update<kTen>(net, nonzero, count, scratch);
+BW_WIDE void ForwardPiece(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  if (XorShape::Fits(net)) {
+    Forward<XorShape>(net, nonzero, count, scratch);
   } else {
-    Forward<kAnySize>(net, nonzero, count, scratch);
-    Backward<kAnySize>(net, scratch);
-    Update<kAnySize>(net, nonzero, count, scratch);
+    Forward<AnyShape>(net, nonzero, count, scratch);
+  }
+}
+
+BW_WIDE void BackwardPiece(Network& net, const Scratch& scratch) {
+  if (XorShape::Fits(net)) {
+    Backward<XorShape>(net, scratch);
+  } else {
+    Backward<AnyShape>(net, scratch);
+  }
+}
+
+BW_WIDE void UpdatePiece(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  if (XorShape::Fits(net)) {
+    Update<XorShape>(net, nonzero, count, scratch);
+  } else {
+    Update<AnyShape>(net, nonzero, count, scratch);
+  }
+}
+
+// The whole step.
+BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
+  if (EncoderShape::Fits(net)) {
+    Forward<EncoderShape>(net, nonzero, count, scratch);
+    Backward<EncoderShape>(net, scratch);
+    Update<EncoderShape>(net, nonzero, count, scratch);
+  } else {
+    Forward<AnyShape>(net, nonzero, count, scratch);
+    Backward<AnyShape>(net, scratch);
+    Update<AnyShape>(net, nonzero, count, scratch);
   }
 }
 
@@ -384,14 +441,14 @@ void Network::JitterInputs(float amount) {
 void Network::ForwardPass() {
   if (!CheckShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  ForwardAnySize(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
+  ForwardPiece(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
   if (!CheckShape(*this)) return;
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  BackwardAnySize(*this, scratch);
+  BackwardPiece(*this, scratch);
 }
 
 void Network::ClipDeltas() {
@@ -403,7 +460,7 @@ void Network::UpdateWeights() {
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  UpdateAnySize(*this, nonzero_.data(), count, scratch);
+  UpdatePiece(*this, nonzero_.data(), count, scratch);
 }
 
 void Network::TrainStep() {
