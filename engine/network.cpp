@@ -109,7 +109,7 @@ std::size_t WholeBlocks(std::size_t n) {
   return (n + kSigmoidBlock - 1) / kSigmoidBlock * kSigmoidBlock;
 }
 
-Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
+[[gnu::always_inline]] inline Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
   const std::size_t hidden_blocks = WholeBlocks(hidden);
   const std::size_t output_blocks = WholeBlocks(outputs);
   const std::size_t size = 2 * hidden + hidden_blocks + output_blocks;

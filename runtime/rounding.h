@@ -19,14 +19,14 @@ template <class Int>
 }
 
 // Rounds a double to single precision as the hardware does (nearest, ties to even). Values beyond the
-// single-precision range become an infinity of their sign instead of undefined behaviour; NaN stays NaN.
+// single-precision range become an infinity of their sign; NaN stays NaN. With IEEE floats this is
+// the plain conversion, and a defined one: a finite double above the largest float lies between
+// that float and infinity, both values of the type, so the language leaves only the choice between
+// them to the implementation, which rounds as IEEE arithmetic does.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
+
 [[nodiscard]] inline float ToSingle(double v) {
-  // 2^128 − 2^103 is halfway between the largest float and the next power of two: from there on the
-  // hardware rounds to infinity, below it the conversion is defined.
-  // Written without a branch, so that loops storing through it can run several values at a time.
-  constexpr double kOverflow = 0x1.ffffffp127;
-  const double bounded = std::fabs(v) >= kOverflow ? std::copysign(HUGE_VAL, v) : v;
-  return static_cast<float>(bounded);
+  return static_cast<float>(v);
 }
 
 [[nodiscard]] inline std::int32_t RoundToInt32(double v) {
