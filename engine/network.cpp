@@ -161,6 +161,27 @@ struct FixedShape {
   }
 };
 
+// What HasShape says, for sizes read from the network or fixed: a fixed shape is checked without
+// a loop.
+template <class Shape>
+bool ShapeHolds(const Network& net) {
+  const std::size_t inputs = Shape::Inputs(net);
+  const std::size_t hidden = Shape::Hidden(net);
+  const std::size_t outputs = Shape::Outputs(net);
+  if (inputs == 0 || hidden == 0 || outputs == 0) return false;
+  if (net.Inputs.size() != inputs || net.HiddenLayer.size() != hidden || net.OutputLayer.size() != outputs ||
+      net.Targets.size() != outputs) {
+    return false;
+  }
+  for (std::size_t k = 0; k < hidden; ++k) {
+    if (net.HiddenLayer[k].Weights.size() != inputs) return false;
+  }
+  for (std::size_t m = 0; m < outputs; ++m) {
+    if (net.OutputLayer[m].Weights.size() != hidden) return false;
+  }
+  return true;
+}
+
 template <class Shape>
 [[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
                                            const Scratch& scratch) {
@@ -464,22 +485,14 @@ void Network::UpdateWeights() {
 }
 
 void Network::TrainStep() {
-  if (!CheckShape(*this)) return;
+  if (!ShapeHolds<EncoderShape>(*this) && !CheckShape(*this)) return;  // the encoder's shape without a loop
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   Step(*this, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {
-  if (Inputs.empty() || HiddenLayer.empty() || OutputLayer.empty()) return false;
-  if (Targets.size() != OutputLayer.size()) return false;
-  for (const Neuron& hidden : HiddenLayer) {
-    if (hidden.Weights.size() != Inputs.size()) return false;
-  }
-  for (const Neuron& out : OutputLayer) {
-    if (out.Weights.size() != HiddenLayer.size()) return false;
-  }
-  return true;
+  return ShapeHolds<AnyShape>(*this);
 }
 
 }  // namespace bw
