@@ -191,8 +191,8 @@ template <class Shape>
   double* h = scratch.h;
   float* rounded = scratch.rounded;
   // Hidden layer first: h_k = Sigmoid(Bias_k + sum_j w_kj * in_j). A zero input adds w * 0 = ±0,
-  // which changes nothing while w is finite: so only the other inputs are summed, and every weight
-  // is checked on the way; should one not be finite, the sums are made again with every term.
+  // which changes nothing while w is finite: so only the other inputs are summed, and then every
+  // weight is checked; should one not be finite, the sums are made again with every term.
   // The sums are built input by input, each over the whole layer: a one-hot pattern makes one
   // pass over the neurons. Each neuron's terms are still added in input order.
   double* sums = scratch.hidden_in;
