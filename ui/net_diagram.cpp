@@ -373,26 +373,30 @@ void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t
   DrawNetElements(canvas, elements);
 }
 
-void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
+void XorNetElements(float scale_width, float scale_height, const Neuron& hidden1, const Neuron& hidden2,
+                    const Neuron& out, std::vector<NetElement>& elements) {
   assert(hidden1.Weights.size() >= 2 && hidden2.Weights.size() >= 2 && out.Weights.size() >= 2);
-  const XorPlaces p = XorPlacesFor(canvas.ScaleWidth(), canvas.ScaleHeight());
-
-  canvas.Cls();
-
-  DrawDeltaCircle(canvas, Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y);
-  DrawDeltaCircle(canvas, Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y);
-  DrawDeltaCircle(canvas, Scaled(out.Delta, -300), p.out_x, p.out_y);
-
+  const XorPlaces p = XorPlacesFor(scale_width, scale_height);
+  using Kind = NetElement::Kind;
+  elements.clear();
+  elements.push_back({Kind::DeltaDisc, Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y});
+  elements.push_back({Kind::DeltaDisc, Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y});
+  elements.push_back({Kind::DeltaDisc, Scaled(out.Delta, -300), p.out_x, p.out_y});
   for (const XorLine& line : kXorLines) {
-    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    XorEnds(p, line, x1, y1, x2, y2);
-    SetWeightPen(canvas, Scaled(XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight], -2));
-    LineBetween(canvas, x1, y1, x2, y2);
+    NetElement e{Kind::Line, Scaled(XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight], -2)};
+    XorEnds(p, line, e.x1, e.y1, e.x2, e.y2);
+    elements.push_back(e);
   }
+  elements.push_back({Kind::BiasDisc, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y});
+  elements.push_back({Kind::BiasDisc, Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y});
+  elements.push_back({Kind::BiasDisc, Scaled(out.Bias, -2), p.out_x, p.out_y});
+}
 
-  DrawBiasCircle(canvas, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y);
-  DrawBiasCircle(canvas, Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y);
-  DrawBiasCircle(canvas, Scaled(out.Bias, -2), p.out_x, p.out_y);
+void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
+  std::vector<NetElement> elements;
+  XorNetElements(canvas.ScaleWidth(), canvas.ScaleHeight(), hidden1, hidden2, out, elements);
+  canvas.Cls();
+  DrawNetElements(canvas, elements);
 }
 
 DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
@@ -497,6 +501,30 @@ std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuro
     return {};
   return LayerName(hit.layer - 1, hit.from, false) + " \u2192 " + name + ": weight " +
          Value(n.Weights[hit.from]);
+}
+
+void NetPicture::Show(Canvas& canvas, const std::vector<NetElement>& elements) {
+  if (!Untouched(canvas)) {
+    canvas.Cls();
+    DrawNetElements(canvas, elements);
+  } else if (elements != shown_ || canvas.ForeColor() != fore_ || canvas.DrawWidth() != pen_width_) {
+    RedrawNet(canvas, shown_, elements);
+  }
+  shown_ = elements;
+  drawn_ = true;
+  image_key_ = canvas.Image().cacheKey();
+  width_ = canvas.ScaleWidth();
+  height_ = canvas.ScaleHeight();
+  back_ = canvas.BackColor();
+  fore_ = canvas.ForeColor();
+  pen_width_ = canvas.DrawWidth();
+}
+
+bool NetPicture::Untouched(const Canvas& canvas) const {
+  // Any drawing changes the image's key; Print moves the current position away from 0.
+  return drawn_ && canvas.Image().cacheKey() == image_key_ && canvas.ScaleWidth() == width_ &&
+         canvas.ScaleHeight() == height_ && canvas.BackColor() == back_ && canvas.CurrentX == 0 &&
+         canvas.CurrentY == 0;
 }
 
 }  // namespace bw

@@ -61,6 +61,11 @@ void DrawBiasCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int
 // The XOR workbench's own 2-2-1 network at fixed fractions of the canvas; clears it first.
 void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out);
 
+// DrawXorNet's elements in drawing order for a canvas of the given inner size, into out (its buffer
+// reused). Each neuron needs at least two weights.
+void XorNetElements(float scale_width, float scale_height, const Neuron& hidden1, const Neuron& hidden2,
+                    const Neuron& out, std::vector<NetElement>& elements);
+
 // What the pointer is over in a network diagram. Layers are numbered as in LayerX (0 inputs,
 // 1 hidden, 2 outputs) and neurons from 0 within their layer.
 struct DiagramHit {
@@ -91,5 +96,24 @@ struct DiagramHit {
 // The same for the XOR diagram, whose single output has no number: "hidden 1 → output: weight 2.5".
 [[nodiscard]] std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
                                      const DiagramHit& hit);
+
+// A canvas kept showing a list of elements on its background colour. Show brings it from the last
+// list to the new one by RedrawNet; when something else has drawn on the canvas since, or its size
+// or colours changed, it clears it and draws the list whole, as Cls and DrawNetElements would. The
+// pixels and the pen come out the same either way.
+class NetPicture {
+ public:
+  void Show(Canvas& canvas, const std::vector<NetElement>& elements);
+
+ private:
+  [[nodiscard]] bool Untouched(const Canvas& canvas) const;
+
+  std::vector<NetElement> shown_;  // what the canvas shows, in drawing order
+  bool drawn_ = false;             // whether Show has drawn yet
+  std::int64_t image_key_ = 0;     // the canvas's image, size and colours after the last Show
+  float width_ = 0, height_ = 0;
+  std::uint32_t back_ = 0, fore_ = 0;
+  std::int16_t pen_width_ = 0;
+};
 
 }  // namespace bw

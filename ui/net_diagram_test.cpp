@@ -323,6 +323,59 @@ TEST_F(NetDiagramTest, RedrawNetMatchesAWholeDrawing) {
   }
 }
 
+// A NetPicture redraws only what changed when the canvas still shows its last drawing, and the
+// whole picture when anything else has happened to the canvas since: either way the canvas ends as
+// a fresh drawing of the new elements leaves it.
+TEST_F(NetDiagramTest, NetPictureEndsAsAFreshDrawing) {
+  const struct {
+    const char* name;
+    void (*meanwhile)(Canvas&);
+  } cases[] = {
+      {"nothing", [](Canvas&) {}},
+      {"a line from elsewhere", [](Canvas& c) { c.Line(0, 0, 300, 200, kBlack); }},
+      {"cleared from elsewhere", [](Canvas& c) { c.Cls(); }},
+      {"text printed", [](Canvas& c) { c.Print("x"); }},
+      {"a new background", [](Canvas& c) { c.SetBackColor(Rgb(10, 20, 30)); }},
+      {"a new pen", [](Canvas& c) {
+         c.SetForeColor(kBlack);
+         c.SetDrawWidth(7);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_.DimensionNet(32, 10, 5);
+    net_.RandomizeNet();
+    std::vector<NetElement> before, after;
+    NetElements(net_, 0, 435, 0, 291, before);
+    net_.OutputLayer[2].Delta = 0.01f;  // one small disc changes
+    NetElements(net_, 0, 435, 0, 291, after);
+
+    auto shown = MakeCanvas(435, 291);
+    NetPicture picture;
+    picture.Show(*shown, before);
+    c.meanwhile(*shown);
+    picture.Show(*shown, after);
+    auto fresh = MakeCanvas(435, 291);
+    fresh->SetBackColor(shown->BackColor());
+    fresh->Cls();
+    DrawNetElements(*fresh, after);
+    EXPECT_EQ(shown->Image(), fresh->Image());
+    EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
+    EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
+
+    // The same elements again, after the same interference: nothing to redraw, but the pen too
+    // must be the drawing's.
+    c.meanwhile(*shown);
+    picture.Show(*shown, after);
+    fresh->SetBackColor(shown->BackColor());
+    fresh->Cls();
+    DrawNetElements(*fresh, after);
+    EXPECT_EQ(shown->Image(), fresh->Image());
+    EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
+    EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
+  }
+}
+
 TEST_F(NetDiagramTest, XorDiagramSitsAtFixedFractions) {
   auto canvas = MakeCanvas(400, 200);
   Neuron h1, h2, out;

@@ -298,24 +298,33 @@ void MainForm::btnReset_Click() {
   xor_.XorHidden[1].Delta = 0;
   xor_.XorOut.Delta = 0;
   xor_.RandomizeXor();
-  DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  DrawXorDiagram();
   picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
   NoteDivergence();
   ShowHoverOfXorNet();
 }
 
+void MainForm::DrawXorDiagram() {
+  XorNetElements(picNetork->ScaleWidth(), picNetork->ScaleHeight(), xor_.XorHidden[0], xor_.XorHidden[1],
+                 xor_.XorOut, elements_);
+  xor_picture_.Show(*picNetork, elements_);
+}
+
+void MainForm::DrawEngineDiagram() {
+  NetElements(net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()), elements_);
+  engine_picture_.Show(*picNet, elements_);
+}
+
 void MainForm::Command1_Click() {
-  picNet->Cls();
   net_.DimensionNet(2, 2, 1);
-  DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  DrawEngineDiagram();
   picNet->setAccessibleDescription("2-2-1 network in the engine, every weight and bias zero");
   ShowHoverOfEngineNet();
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
-  picNet->Cls();
-  DrawNet(*picNet, net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()));
+  DrawEngineDiagram();
   picNet->setAccessibleDescription("2-2-1 network in the engine, a copy of the XOR network");
   ShowHoverOfEngineNet();
 }
@@ -360,7 +369,7 @@ void MainForm::btnTrain_Click() {
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   btnTest_Click();
-  DrawXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  DrawXorDiagram();
   ShowHoverOfXorNet();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
   PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));

@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
+#include "ui/net_diagram.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -97,6 +98,9 @@ class MainForm : public Form {
   // Keep the drawn values for the hover texts, and update a shown tooltip from them.
   void ShowHoverOfXorNet();
   void ShowHoverOfEngineNet();
+  // Draw the two diagrams: each redraws only what changed since it was last drawn.
+  void DrawXorDiagram();
+  void DrawEngineDiagram();
   void MakeButtons();
   void MakeTrainingTable();
   void MakeOutputTable();
@@ -130,6 +134,9 @@ class MainForm : public Form {
   ChartHistory error_history_;       // the total errors picError shows, for its hover text
   std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them
   Network drawn_engine_;             // the engine's layers as picNet shows them
+  NetPicture xor_picture_;           // picNetork's drawing
+  NetPicture engine_picture_;        // picNet's drawing
+  std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
 };
 
 }  // namespace bw

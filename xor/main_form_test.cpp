@@ -330,6 +330,32 @@ TEST_F(MainFormTest, FirstRoundTrainsTheTwoLastRowsAtRateFour) {
   EXPECT_TRUE(next.SameWeights(Xor()));
 }
 
+// Rounds redraw only what changed in the two diagrams. After every round both show what a fresh
+// drawing of the networks shows, pen included: across a reset, an emptied engine, and pictures
+// drawn on from elsewhere in between.
+TEST_F(MainFormTest, EveryRoundsDiagramsEqualFreshDrawings) {
+  const auto same_pen = [](const Canvas& a, const Canvas& b) {
+    return a.ForeColor() == b.ForeColor() && a.DrawWidth() == b.DrawWidth();
+  };
+  for (int round = 0; round < 200; ++round) {
+    if (round == 40) form->btnReset->Press();
+    if (round == 190) {
+      form->picNetork->Line(0, 0, 60, 40);
+      form->picNet->Cls();
+    }
+    if (round == 90) form->Command1->Press();
+    form->btnTrain->Press();
+    ASSERT_EQ(form->picNetork->Image(), XorDiagram()) << "round " << round;
+    ASSERT_EQ(form->picNet->Image(), EngineDiagram(net)) << "round " << round;
+    Canvas xor_pen(nullptr, form->picNetork->geometry());
+    DrawXorNet(xor_pen, Xor().XorHidden[0], Xor().XorHidden[1], Xor().XorOut);
+    ASSERT_TRUE(same_pen(*form->picNetork, xor_pen)) << "round " << round;
+    Canvas engine_pen(nullptr, form->picNet->geometry());
+    DrawNet(engine_pen, net, 0, RoundToInt32(engine_pen.ScaleWidth()), 0, RoundToInt32(engine_pen.ScaleHeight()));
+    ASSERT_TRUE(same_pen(*form->picNet, engine_pen)) << "round " << round;
+  }
+}
+
 // Errors of 10 or more sort by their text, so 12.0000 comes before 9.0000 and row 2 counts as worst.
 TEST_F(MainFormTest, ErrorsSortByTheirText) {
   Xor().ClearXor();
