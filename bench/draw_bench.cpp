@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,41 @@ void BM_DrawNetFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawNetFrame);
+
+// The frame after one batch of the encoder window (20 steps) on a network that has trained for a
+// while, redrawn where it changed, and back: what most of the window's diagram frames cost.
+void BM_RedrawNetAfterBatch(benchmark::State& state) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  MakeTrainedNet(net);
+  const auto batch = [&net](int first) {
+    for (int step = first; step < first + 20; ++step) {
+      const int hot = step * 7 % 31;  // positions 0 to 30, as the window's patterns
+      for (int i = 1; i <= 32; ++i)
+        net.SetInput(i, i == hot + 1 ? 1 : 0);
+      for (int k = 1; k <= 5; ++k)
+        net.SetTarget(k, ((hot + 1) >> (k - 1)) & 1);
+      net.TrainStep();
+    }
+  };
+  for (int b = 0; b < static_cast<int>(state.range(0)); ++b)
+    batch(20 * b);
+  bw::Canvas canvas(nullptr, QRect(0, 0, 439, 295));
+  canvas.SetBackColor(bw::Rgb(0, 0, 0));
+  const std::int32_t width = bw::RoundToInt32(canvas.ScaleWidth());
+  const std::int32_t height = bw::RoundToInt32(canvas.ScaleHeight());
+  std::vector<bw::NetElement> before, after;
+  bw::NetElements(net, 0, width, 0, height, before);
+  batch(20 * static_cast<int>(state.range(0)));
+  bw::NetElements(net, 0, width, 0, height, after);
+  bw::DrawNetElements(canvas, before);
+  for (auto _ : state) {
+    bw::RedrawNet(canvas, before, after);
+    bw::RedrawNet(canvas, after, before);
+    benchmark::DoNotOptimize(canvas.Image().constBits());
+  }
+}
+BENCHMARK(BM_RedrawNetAfterBatch)->Arg(50)->Arg(500);
 
 // For comparison in the same run: the same frame through Qt's own non-antialiased lines and
 // ellipses with one painter for the whole frame (its thick-pen circles are the costly part).

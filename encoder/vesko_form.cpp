@@ -1,5 +1,7 @@
 #include "encoder/vesko_form.h"
 
+#include <algorithm>
+
 #include <QPalette>
 #include <QString>
 
@@ -182,15 +184,18 @@ void frmVesko::MakeNetClick() {
 
 void frmVesko::DrawNetClick() {
   const QSize size(RoundToInt32(picNet->ScaleWidth()), RoundToInt32(picNet->ScaleHeight()));
-  NetElements(net_, 0, size.width(), 0, size.height(), next_elements_);
-  if (!DiagramUntouched() || size != diagram_.size) {
+  const bool fresh = !DiagramUntouched() || size != diagram_.size;
+  // Most ticks come between two batches, with the values the last frame drew: its elements stand.
+  const bool same = !fresh && ValuesAsDrawn();
+  if (!same) NetElements(net_, 0, size.width(), 0, size.height(), next_elements_);
+  if (fresh) {
     picNet->Cls();
     DrawNetElements(*picNet, next_elements_);
-  } else if (next_elements_ != diagram_.elements || picNet->ForeColor() != diagram_.fore ||
+  } else if ((!same && next_elements_ != diagram_.elements) || picNet->ForeColor() != diagram_.fore ||
              picNet->DrawWidth() != diagram_.width) {
-    RedrawNet(*picNet, diagram_.elements, next_elements_);
+    RedrawNet(*picNet, diagram_.elements, same ? diagram_.elements : next_elements_);
   }
-  std::swap(diagram_.elements, next_elements_);
+  if (!same) std::swap(diagram_.elements, next_elements_);
   diagram_.size = size;
   RememberDiagram();
   // The hover text reads what this frame shows, not what a batch has changed since.
@@ -204,6 +209,16 @@ void frmVesko::DrawNetClick() {
 bool frmVesko::DiagramUntouched() const {
   return picNet->Image().cacheKey() == diagram_.image_key && picNet->BackColor() == diagram_.back &&
          picNet->CurrentX == 0 && picNet->CurrentY == 0;
+}
+
+bool frmVesko::ValuesAsDrawn() const {
+  const auto same = [](const std::vector<Neuron>& now, const std::vector<Neuron>& drawn) {
+    return std::equal(now.begin(), now.end(), drawn.begin(), drawn.end(), [](const Neuron& a, const Neuron& b) {
+      return a.Bias == b.Bias && a.Delta == b.Delta && a.Weights == b.Weights;
+    });
+  };
+  return net_.Inputs.size() == drawn_.Inputs.size() && net_.Targets.size() == drawn_.Targets.size() &&
+         same(net_.HiddenLayer, drawn_.HiddenLayer) && same(net_.OutputLayer, drawn_.OutputLayer);
 }
 
 void frmVesko::RememberDiagram() {

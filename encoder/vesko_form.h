@@ -93,6 +93,9 @@ class frmVesko : public Form {
     std::int16_t width = 0;
   };
   [[nodiscard]] bool DiagramUntouched() const;  // the picture still shows the last drawing
+  // The engine holds the shape, weights, biases and error terms of drawn_, so its elements are
+  // those of the last drawing (a NaN counts as changed).
+  [[nodiscard]] bool ValuesAsDrawn() const;
   void RememberDiagram();
 
   DiagramState diagram_;                // the last drawing

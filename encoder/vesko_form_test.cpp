@@ -397,6 +397,38 @@ TEST_F(VeskoFormTest, DrawNetAgainShowsTheEngineAsItStands) {
   }
 }
 
+// A frame that finds the network as the last one drew it draws nothing again; any value the diagram
+// shows that changes in between, or a shape that no longer holds, is noticed.
+TEST_F(VeskoFormTest, DrawNetNoticesEachDrawnValueChangedBetweenFrames) {
+  const auto fresh = [this] {
+    Canvas reference(nullptr, form_.picNet->geometry());
+    reference.SetBackColor(SysColor::MenuText);
+    DrawNet(reference, net_, 0, RoundToInt32(reference.ScaleWidth()), 0, RoundToInt32(reference.ScaleHeight()));
+    return reference.Image().copy();
+  };
+  const struct {
+    const char* name;
+    void (*change)(Network&);
+  } cases[] = {
+      {"an output error term", [](Network& n) { n.OutputLayer[3].Delta = -0.04f; }},
+      {"a hidden bias", [](Network& n) { n.HiddenLayer[9].Bias = 2.6f; }},
+      {"an output weight", [](Network& n) { n.OutputLayer[2].Weights[7] = -3.2f; }},
+      {"an output only", [](Network& n) { n.OutputLayer[1].Output = 0.5f; }},
+      {"a target too many", [](Network& n) { n.Targets.push_back(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Command1->Press();
+    form_.Command2->Press();
+    const qint64 drawn = form_.picNet->Image().cacheKey();
+    form_.Command2->Press();
+    EXPECT_EQ(form_.picNet->Image().cacheKey(), drawn);  // nothing changed: nothing drawn
+    c.change(net_);
+    form_.Command2->Press();
+    EXPECT_EQ(form_.picNet->Image(), fresh());
+  }
+}
+
 // As the window runs, a frame after every batch and now and then one more: each frame shows what a
 // fresh drawing of the engine shows, whether the batch changed a little or much of the picture.
 TEST_F(VeskoFormTest, EveryFrameOfALongRunShowsAFreshDrawing) {

@@ -91,8 +91,22 @@ void ThinLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
   const std::int64_t across_first = steep ? raster.Left() : raster.Top();
   const auto across_size = static_cast<std::uint64_t>(
       std::max<std::int64_t>(steep ? raster.Right() - raster.Left() : raster.Bottom() - raster.Top(), 0));
-  const std::int64_t from = std::max(x1, steep ? raster.Top() : raster.Left());
-  const std::int64_t to = std::min(x2, (steep ? raster.Bottom() : raster.Right()) - 1);
+  std::int64_t from = std::max(x1, steep ? raster.Top() : raster.Left());
+  std::int64_t to = std::min(x2, (steep ? raster.Bottom() : raster.Right()) - 1);
+  if (y1 != y2) {
+    // A line that crosses a clip short across it lands there for only a few steps: the rounded
+    // position is within half a pixel of the exact one, so steps whose exact position lies more
+    // than a pixel outside the clip are not visited.
+    const double per_step = static_cast<double>(x2 - x1) / static_cast<double>(y2 - y1);
+    const auto step_at = [&](std::int64_t across) {
+      return static_cast<double>(x1) + static_cast<double>(across - y1) * per_step;
+    };
+    const double a = step_at(across_first - 1);
+    const double b = step_at(across_first + static_cast<std::int64_t>(across_size));
+    const double limit = static_cast<double>(4 * kFar);
+    from = std::max(from, FloorToInt(std::clamp(std::min(a, b), -limit, limit)) - 1);
+    to = std::min(to, CeilToInt(std::clamp(std::max(a, b), -limit, limit)) + 1);
+  }
   if (from > to) return;
   // y(x) = y1 + floor((2 (x - x1) dy + dx) / (2 dx)); dx = 0 is a single point.
   const std::int64_t dx = std::max<std::int64_t>(x2 - x1, 1);

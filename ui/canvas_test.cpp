@@ -205,6 +205,47 @@ TEST_F(CanvasTest, ThinLinesCrossingTheEdgesKeepTheirPixels) {
   }
 }
 
+// A redrawn area holds exactly the pixels of the whole drawing there, for lines thin and wide,
+// shallow and steep, that cross it, end in it, graze its corners or pass just beside it; the rest
+// of the picture keeps what it had.
+TEST_F(CanvasTest, RedrawnAreaMatchesTheWholeDrawingThere) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::int16_t width;
+  };
+  const Case lines[] = {
+      {2, 3, 57, 38, 1},  {57, 2, 3, 37, 1},   {20, -4, 26, 45, 1}, {-5, 30, 64, 25, 1}, {40, 1, 43, 39, 1},
+      {25, 0, 28, 39, 1}, {30, 18, 31, 30, 1}, {2, 3, 57, 38, 4},   {20, -4, 26, 45, 5}, {57, 2, 3, 37, 2},
+      {0, 21, 59, 20, 3}, {44, 0, 47, 39, 7},  {5, 35, 12, 5, 1},   {12, 5, 5, 35, 6},   {14, 0, 34, 39, 1},
+      {0, 5, 59, 25, 1},  {10, 0, 50, 38, 1},  {50, 38, 10, 0, 1},  {34, 39, 14, 0, 1},  {59, 25, 0, 5, 1},
+  };
+  const QRect areas[] = {QRect(24, 14, 12, 10), QRect(0, 0, 6, 40), QRect(27, 0, 3, 40),
+                         QRect(10, 20, 40, 2), QRect(41, 30, 5, 5)};
+  const auto draw_all = [&] {
+    for (const Case& c : lines) {
+      canvas.SetDrawWidth(c.width);
+      canvas.Line(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+                  static_cast<float>(c.y2), c.width % 2 == 0 ? kRed : kBlue);
+    }
+  };
+  canvas.Cls();
+  draw_all();
+  const QImage whole = canvas.Image();
+  for (const QRect& area : areas) {
+    SCOPED_TRACE(testing::Message() << area.x() << "," << area.y() << " " << area.width() << "x" << area.height());
+    canvas.Cls();
+    canvas.Line(0, 0, 59, 39, kGreen);  // what the rest of the picture keeps
+    const QImage before = canvas.Image();
+    canvas.Redraw(area, draw_all);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const QRgb want = area.contains(x, y) ? whole.pixel(x, y) : before.pixel(x, y);
+        ASSERT_EQ(canvas.Image().pixel(x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(CanvasTest, WideLineCoversPixelsWithinHalfTheWidthWithRoundCaps) {
   canvas.SetDrawWidth(3);
   canvas.Line(10, 20, 30, 20, kRed);

@@ -304,6 +304,35 @@ QRect Reach(const NetElement& e) {
       QPoint(side(std::max<std::int64_t>(e.x1, x2) + spare), side(std::max<std::int64_t>(e.y1, y2) + spare)));
 }
 
+// Whether the element can paint inside the area, given its Reach. A line's box is most of the
+// picture while the line itself crosses few areas: it paints only within its pen width and a pixel
+// of the segment, so it is passed over unless the segment meets the area widened by the same spare
+// as its Reach, and a pixel more for rounding.
+bool Meets(const NetElement& e, const QRect& reach, const QRect& area) {
+  if (!reach.intersects(area)) return false;
+  // Beyond single precision's whole numbers the canvas moves the ends; the box alone decides there.
+  constexpr std::int32_t kExact = std::int32_t{1} << 24;
+  const auto exact = [](std::int32_t v) { return v > -kExact && v < kExact; };
+  if (e.kind != NetElement::Kind::Line || !exact(e.x1) || !exact(e.y1) || !exact(e.x2) || !exact(e.y2))
+    return true;
+  const double spare = static_cast<double>(WeightWidth(e.value)) + 2;
+  // The part of the segment x1 + t dx, y1 + t dy (0 <= t <= 1) within each pair of sides.
+  const double x1 = e.x1, y1 = e.y1, dx = e.x2 - x1, dy = e.y2 - y1;
+  double t0 = 0, t1 = 1;
+  const auto within = [&](double p, double q) {  // keeps the t with p t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+  };
+  return within(-dx, x1 - (area.left() - spare)) && within(dx, area.right() + spare - x1) &&
+         within(-dy, y1 - (area.top() - spare)) && within(dy, area.bottom() + spare - y1);
+}
+
 // Joins overlapping rectangles until none overlap, so no area is drawn twice.
 void JoinOverlaps(std::vector<QRect>& areas) {
   for (bool joined = true; joined;) {
@@ -359,7 +388,7 @@ void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::
       for (std::size_t i = 0; i < now.size(); ++i) {
         // Each element sets its whole pen, so those outside the area can be passed over; the last
         // is always drawn, so that the canvas keeps its pen.
-        if (i + 1 == now.size() || reach[i].intersects(area)) DrawElement(canvas, now[i]);
+        if (i + 1 == now.size() || Meets(now[i], reach[i], area)) DrawElement(canvas, now[i]);
       }
     });
   }
