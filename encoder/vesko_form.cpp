@@ -184,31 +184,18 @@ void frmVesko::MakeNetClick() {
 
 void frmVesko::DrawNetClick() {
   const QSize size(RoundToInt32(picNet->ScaleWidth()), RoundToInt32(picNet->ScaleHeight()));
-  const bool fresh = !DiagramUntouched() || size != diagram_.size;
   // Most ticks come between two batches, with the values the last frame drew: its elements stand.
-  const bool same = !fresh && ValuesAsDrawn();
-  if (!same) NetElements(net_, 0, size.width(), 0, size.height(), next_elements_);
-  if (fresh) {
-    picNet->Cls();
-    DrawNetElements(*picNet, next_elements_);
-  } else if ((!same && next_elements_ != diagram_.elements) || picNet->ForeColor() != diagram_.fore ||
-             picNet->DrawWidth() != diagram_.width) {
-    RedrawNet(*picNet, diagram_.elements, same ? diagram_.elements : next_elements_);
+  if (size != elements_size_ || !ValuesAsDrawn()) {
+    NetElements(net_, 0, size.width(), 0, size.height(), elements_);
+    elements_size_ = size;
   }
-  if (!same) std::swap(diagram_.elements, next_elements_);
-  diagram_.size = size;
-  RememberDiagram();
+  diagram_.Show(*picNet, elements_);
   // The hover text reads what this frame shows, not what a batch has changed since.
   drawn_.Inputs = net_.Inputs;
   drawn_.HiddenLayer = net_.HiddenLayer;
   drawn_.OutputLayer = net_.OutputLayer;
   drawn_.Targets = net_.Targets;
   picNet->RefreshHover();
-}
-
-bool frmVesko::DiagramUntouched() const {
-  return picNet->Image().cacheKey() == diagram_.image_key && picNet->BackColor() == diagram_.back &&
-         picNet->CurrentX == 0 && picNet->CurrentY == 0;
 }
 
 bool frmVesko::ValuesAsDrawn() const {
@@ -219,13 +206,6 @@ bool frmVesko::ValuesAsDrawn() const {
   };
   return net_.Inputs.size() == drawn_.Inputs.size() && net_.Targets.size() == drawn_.Targets.size() &&
          same(net_.HiddenLayer, drawn_.HiddenLayer) && same(net_.OutputLayer, drawn_.OutputLayer);
-}
-
-void frmVesko::RememberDiagram() {
-  diagram_.image_key = picNet->Image().cacheKey();
-  diagram_.back = picNet->BackColor();
-  diagram_.fore = picNet->ForeColor();
-  diagram_.width = picNet->DrawWidth();
 }
 
 void frmVesko::TestNetClick() {

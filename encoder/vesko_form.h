@@ -85,21 +85,13 @@ class frmVesko : public Form {
   // The diagram timer draws 25 times a second, the network changes 10 times: where the picture
   // shows what it showed after the last drawing, only the elements that changed are drawn again,
   // and a drawing of the same elements is not made at all.
-  struct DiagramState {
-    std::vector<NetElement> elements;  // what the drawing showed, in drawing order
-    QSize size;                        // the picture's inner size for it
-    qint64 image_key = 0;              // the picture's contents after the drawing
-    Color back = 0, fore = 0;          // the picture's colours and pen width after it
-    std::int16_t width = 0;
-  };
-  [[nodiscard]] bool DiagramUntouched() const;  // the picture still shows the last drawing
   // The engine holds the shape, weights, biases and error terms of drawn_, so its elements are
   // those of the last drawing (a NaN counts as changed).
   [[nodiscard]] bool ValuesAsDrawn() const;
-  void RememberDiagram();
 
-  DiagramState diagram_;                // the last drawing
-  std::vector<NetElement> next_elements_;  // the elements now, kept to reuse its buffer
+  NetPicture diagram_;               // picNet's drawing
+  std::vector<NetElement> elements_;  // the elements of the engine as last worked out
+  QSize elements_size_;               // the picture's inner size for them
 
   Network& net_;            // the program's engine
   Random& random_;          // the program's generator
