@@ -353,26 +353,19 @@ TEST_F(NetDiagramTest, NetPictureEndsAsAFreshDrawing) {
     auto shown = MakeCanvas(435, 291);
     NetPicture picture;
     picture.Show(*shown, before);
-    c.meanwhile(*shown);
-    picture.Show(*shown, after);
-    auto fresh = MakeCanvas(435, 291);
-    fresh->SetBackColor(shown->BackColor());
-    fresh->Cls();
-    DrawNetElements(*fresh, after);
-    EXPECT_EQ(shown->Image(), fresh->Image());
-    EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
-    EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
-
-    // The same elements again, after the same interference: nothing to redraw, but the pen too
-    // must be the drawing's.
-    c.meanwhile(*shown);
-    picture.Show(*shown, after);
-    fresh->SetBackColor(shown->BackColor());
-    fresh->Cls();
-    DrawNetElements(*fresh, after);
-    EXPECT_EQ(shown->Image(), fresh->Image());
-    EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
-    EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
+    // The same elements are shown twice: the second time nothing is left to redraw, but the pen
+    // too must be the drawing's.
+    for (int time = 1; time <= 2; ++time) {
+      SCOPED_TRACE(time);
+      c.meanwhile(*shown);
+      picture.Show(*shown, after);
+      auto fresh = MakeCanvas(435, 291);
+      fresh->SetBackColor(shown->BackColor());
+      DrawNetElements(*fresh, after);
+      EXPECT_EQ(shown->Image(), fresh->Image());
+      EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
+      EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
+    }
   }
 }
 
