@@ -386,6 +386,12 @@ BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, c
   }
 }
 
+// The shape check of the separate pieces, which the XOR window runs for every sample: its 2-2-1
+// shape is checked without a loop.
+bool PieceShape(const Network& net) {
+  return ShapeHolds<XorShape>(net) || CheckShape(net);
+}
+
 // Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
 bool CheckIndex(std::int32_t index, std::size_t size) {
   const bool ok = index >= 1 && static_cast<std::size_t>(index) <= size;
@@ -460,24 +466,24 @@ void Network::JitterInputs(float amount) {
 }
 
 void Network::ForwardPass() {
-  if (!CheckShape(*this)) return;
+  if (!PieceShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
   ForwardPiece(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
-  if (!CheckShape(*this)) return;
+  if (!PieceShape(*this)) return;
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
   BackwardPiece(*this, scratch);
 }
 
 void Network::ClipDeltas() {
-  if (CheckShape(*this)) Clip(*this);
+  if (PieceShape(*this)) Clip(*this);
 }
 
 void Network::UpdateWeights() {
-  if (!CheckShape(*this)) return;
+  if (!PieceShape(*this)) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);

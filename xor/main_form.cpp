@@ -325,7 +325,9 @@ void MainForm::Command1_Click() {
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   DrawEngineDiagram();
-  picNet->setAccessibleDescription("2-2-1 network in the engine, a copy of the XOR network");
+  // Every round copies: a screen reader hears of it only when the description changes.
+  const QString description("2-2-1 network in the engine, a copy of the XOR network");
+  if (picNet->accessibleDescription() != description) picNet->setAccessibleDescription(description);
   ShowHoverOfEngineNet();
 }
 

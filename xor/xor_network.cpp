@@ -1,6 +1,7 @@
 #include "xor/xor_network.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "runtime/rounding.h"
@@ -58,21 +59,42 @@ void XorNetwork::DecayXor(double& factor) {
 }
 
 bool XorNetwork::EngineIs221() const {
-  return net_.HasShape() && net_.Inputs.size() == 2 && net_.HiddenLayer.size() == 2 && net_.OutputLayer.size() == 1;
+  // What HasShape checks, written out for this one shape: every sample asks three times.
+  return net_.Inputs.size() == 2 && net_.Targets.size() == 1 && net_.HiddenLayer.size() == 2 &&
+         net_.OutputLayer.size() == 1 && net_.HiddenLayer[0].Weights.size() == 2 &&
+         net_.HiddenLayer[1].Weights.size() == 2 && net_.OutputLayer[0].Weights.size() == 2;
 }
+
+namespace {
+
+// to = from, value for value; a neuron of the same size takes the weights in place, which every
+// sample does twice.
+void CopyNeuron(const Neuron& from, Neuron& to) {
+  to.Bias = from.Bias;
+  if (to.Weights.size() == from.Weights.size()) {
+    for (std::size_t j = 0; j < from.Weights.size(); ++j)
+      to.Weights[j] = from.Weights[j];
+  } else {
+    to.Weights = from.Weights;
+  }
+  to.Output = from.Output;
+  to.Delta = from.Delta;
+}
+
+}  // namespace
 
 void XorNetwork::CopyToNewNet() {
   if (!EngineIs221()) return;
   for (std::size_t i = 0; i < XorHidden.size(); ++i)
-    net_.HiddenLayer[i] = XorHidden[i];
-  net_.OutputLayer[0] = XorOut;
+    CopyNeuron(XorHidden[i], net_.HiddenLayer[i]);
+  CopyNeuron(XorOut, net_.OutputLayer[0]);
 }
 
 void XorNetwork::CopyFromNewNet() {
   if (!EngineIs221()) return;
   for (std::size_t i = 0; i < XorHidden.size(); ++i)
-    XorHidden[i] = net_.HiddenLayer[i];
-  XorOut = net_.OutputLayer[0];
+    CopyNeuron(net_.HiddenLayer[i], XorHidden[i]);
+  CopyNeuron(net_.OutputLayer[0], XorOut);
 }
 
 double XorNetwork::DecayFactor(double learn_rate) {

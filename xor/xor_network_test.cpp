@@ -151,6 +151,38 @@ TEST_F(XorNetworkTest, CopyThereAndBackLeavesNetworkUnchangedAndIndependent) {
   EXPECT_NE(engine.HiddenLayer[1].Weights[1], 44);
 }
 
+// An engine sized 2-2-1 but changed in one place afterwards is refused as well.
+TEST_F(XorNetworkTest, CopiesAndSamplesRefuseAnAlmostTwoTwoOneEngine) {
+  const struct {
+    const char* name;
+    void (*change)(Network&);
+  } cases[] = {
+      {"a third input", [](Network& n) { n.Inputs.push_back(0); }},
+      {"a second target", [](Network& n) { n.Targets.push_back(0); }},
+      {"a third hidden weight", [](Network& n) { n.HiddenLayer[1].Weights.push_back(0); }},
+      {"one output weight", [](Network& n) { n.OutputLayer[0].Weights.pop_back(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.DimensionNet(2, 2, 1);
+    engine.LearnRate = 1;
+    c.change(engine);
+    SetKnownWeights();
+    const XorNetwork before = xn;
+    const Network engine_before = engine;
+    xn.CopyToNewNet();
+    xn.XorTrainSample(1, 0, 0.9);
+    xn.CopyFromNewNet();
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(engine.HiddenLayer[k].Weights, engine_before.HiddenLayer[k].Weights);
+      EXPECT_EQ(engine.HiddenLayer[k].Bias, engine_before.HiddenLayer[k].Bias);
+      EXPECT_TRUE(SameNeuron(xn.XorHidden[k], before.XorHidden[k]));
+    }
+    EXPECT_EQ(engine.OutputLayer[0].Weights, engine_before.OutputLayer[0].Weights);
+    EXPECT_TRUE(SameNeuron(xn.XorOut, before.XorOut));
+  }
+}
+
 TEST_F(XorNetworkTest, CopiesAndSamplesRefuseAnEngineOfAnotherShape) {
   SetKnownWeights();
   const XorNetwork before = xn;
