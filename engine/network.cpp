@@ -138,6 +138,24 @@ void ReadHidden(const Network& net, double* h) {
   }
 }
 
+// What HasShape says for the given sizes. Inlined where they are fixed, it checks the shape
+// without a loop.
+[[gnu::always_inline]] inline bool ShapeHolds(const Network& net, std::size_t inputs, std::size_t hidden,
+                                              std::size_t outputs) {
+  if (inputs == 0 || hidden == 0 || outputs == 0) return false;
+  if (net.Inputs.size() != inputs || net.HiddenLayer.size() != hidden || net.OutputLayer.size() != outputs ||
+      net.Targets.size() != outputs) {
+    return false;
+  }
+  for (std::size_t k = 0; k < hidden; ++k) {
+    if (net.HiddenLayer[k].Weights.size() != inputs) return false;
+  }
+  for (std::size_t m = 0; m < outputs; ++m) {
+    if (net.OutputLayer[m].Weights.size() != hidden) return false;
+  }
+  return true;
+}
+
 // The step's pieces on a network already known to have its shape. nonzero holds the positions of
 // the nonzero inputs (count of them); h holds the hidden outputs as Forward leaves them.
 //
@@ -156,31 +174,13 @@ struct FixedShape {
   static constexpr std::size_t Inputs(const Network&) { return kInputs; }
   static constexpr std::size_t Hidden(const Network&) { return kHidden; }
   static constexpr std::size_t Outputs(const Network&) { return kOutputs; }
+  // The layer sizes alone, for a network known to have its shape.
   static bool Fits(const Network& net) {
     return net.Inputs.size() == kInputs && net.HiddenLayer.size() == kHidden && net.OutputLayer.size() == kOutputs;
   }
+  // The whole shape, as HasShape would find it.
+  static bool Holds(const Network& net) { return ShapeHolds(net, kInputs, kHidden, kOutputs); }
 };
-
-// What HasShape says, for sizes read from the network or fixed: a fixed shape is checked without
-// a loop.
-template <class Shape>
-bool ShapeHolds(const Network& net) {
-  const std::size_t inputs = Shape::Inputs(net);
-  const std::size_t hidden = Shape::Hidden(net);
-  const std::size_t outputs = Shape::Outputs(net);
-  if (inputs == 0 || hidden == 0 || outputs == 0) return false;
-  if (net.Inputs.size() != inputs || net.HiddenLayer.size() != hidden || net.OutputLayer.size() != outputs ||
-      net.Targets.size() != outputs) {
-    return false;
-  }
-  for (std::size_t k = 0; k < hidden; ++k) {
-    if (net.HiddenLayer[k].Weights.size() != inputs) return false;
-  }
-  for (std::size_t m = 0; m < outputs; ++m) {
-    if (net.OutputLayer[m].Weights.size() != hidden) return false;
-  }
-  return true;
-}
 
 template <class Shape>
 [[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
@@ -389,7 +389,7 @@ BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, c
 // The shape check of the separate pieces, which the XOR window runs for every sample: its 2-2-1
 // shape is checked without a loop.
 bool PieceShape(const Network& net) {
-  return ShapeHolds<XorShape>(net) || CheckShape(net);
+  return XorShape::Holds(net) || CheckShape(net);
 }
 
 // Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
@@ -491,14 +491,20 @@ void Network::UpdateWeights() {
 }
 
 void Network::TrainStep() {
-  if (!ShapeHolds<EncoderShape>(*this) && !CheckShape(*this)) return;  // the encoder's shape without a loop
+  if (!EncoderShape::Holds(*this) && !CheckShape(*this)) return;  // the encoder's shape without a loop
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
   const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   Step(*this, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {
-  return ShapeHolds<AnyShape>(*this);
+  return ShapeHolds(*this, Inputs.size(), HiddenLayer.size(), OutputLayer.size());
+}
+
+bool Network::HasShape(std::int32_t inputs, std::int32_t hidden, std::int32_t outputs) const {
+  if (inputs < 1 || hidden < 1 || outputs < 1) return false;
+  return ShapeHolds(*this, static_cast<std::size_t>(inputs), static_cast<std::size_t>(hidden),
+                    static_cast<std::size_t>(outputs));
 }
 
 }  // namespace bw

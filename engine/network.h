@@ -74,6 +74,8 @@ class Network {
   // and output neuron, every hidden neuron with one weight per input, every output neuron with one
   // weight per hidden neuron, and one target per output. False for unallocated layers.
   [[nodiscard]] bool HasShape() const;
+  // HasShape, with layers of these sizes: the shape DimensionNet(inputs, hidden, outputs) makes.
+  [[nodiscard]] bool HasShape(std::int32_t inputs, std::int32_t hidden, std::int32_t outputs) const;
 
  private:
   Random& random_;                    // the program's generator, used by RandomScaled and JitterInputs

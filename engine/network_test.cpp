@@ -422,7 +422,16 @@ TEST_F(NetworkTest, HasShapeOnlyForTheShapeDimensionNetMakes) {
     net_.DimensionNet(3, 2, 2);
     c.spoil(net_);
     EXPECT_EQ(net_.HasShape(), c.shaped);
+    EXPECT_EQ(net_.HasShape(3, 2, 2), c.shaped);
   }
+  // With sizes, the layers must also have them.
+  net_.DimensionNet(3, 2, 2);
+  EXPECT_FALSE(net_.HasShape(2, 2, 2));
+  EXPECT_FALSE(net_.HasShape(3, 3, 2));
+  EXPECT_FALSE(net_.HasShape(3, 2, 1));
+  EXPECT_FALSE(net_.HasShape(-3, 2, 2));
+  net_.EraseNet();
+  EXPECT_FALSE(net_.HasShape(0, 0, 0));
 }
 
 TEST(RandomizeNetTest, DrawsInTheDocumentedOrderAndRanges) {

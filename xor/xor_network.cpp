@@ -59,10 +59,7 @@ void XorNetwork::DecayXor(double& factor) {
 }
 
 bool XorNetwork::EngineIs221() const {
-  // What HasShape checks, written out for this one shape: every sample asks three times.
-  return net_.Inputs.size() == 2 && net_.Targets.size() == 1 && net_.HiddenLayer.size() == 2 &&
-         net_.OutputLayer.size() == 1 && net_.HiddenLayer[0].Weights.size() == 2 &&
-         net_.HiddenLayer[1].Weights.size() == 2 && net_.OutputLayer[0].Weights.size() == 2;
+  return net_.HasShape(2, 2, 1);
 }
 
 namespace {
@@ -84,14 +81,20 @@ void CopyNeuron(const Neuron& from, Neuron& to) {
 }  // namespace
 
 void XorNetwork::CopyToNewNet() {
-  if (!EngineIs221()) return;
+  if (EngineIs221()) CopyIn();
+}
+
+void XorNetwork::CopyFromNewNet() {
+  if (EngineIs221()) CopyOut();
+}
+
+void XorNetwork::CopyIn() {
   for (std::size_t i = 0; i < XorHidden.size(); ++i)
     CopyNeuron(XorHidden[i], net_.HiddenLayer[i]);
   CopyNeuron(XorOut, net_.OutputLayer[0]);
 }
 
-void XorNetwork::CopyFromNewNet() {
-  if (!EngineIs221()) return;
+void XorNetwork::CopyOut() {
   for (std::size_t i = 0; i < XorHidden.size(); ++i)
     CopyNeuron(net_.HiddenLayer[i], XorHidden[i]);
   CopyNeuron(net_.OutputLayer[0], XorOut);
@@ -110,12 +113,12 @@ void XorNetwork::XorTrainSample(double x1, double x2, double target) {
   net_.SetTarget(1, ToSingle(target));
   double factor = DecayFactor(net_.LearnRate);
   DecayXor(factor);
-  CopyToNewNet();
+  CopyIn();  // the pieces below keep the engine's shape
   net_.ForwardPass();
   net_.BackPropagate();
   net_.ClipDeltas();
   net_.UpdateWeights();
-  CopyFromNewNet();
+  CopyOut();
 }
 
 void XorNetwork::DampNeuron(Neuron& neuron) {

@@ -59,6 +59,9 @@ class XorNetwork {
  private:
   // True when the engine has exactly the shape DimensionNet(2, 2, 1) makes.
   [[nodiscard]] bool EngineIs221() const;
+  // CopyToNewNet and CopyFromNewNet on an engine known to be 2-2-1.
+  void CopyIn();
+  void CopyOut();
 
   Network& net_;  // the program's one engine
 };
