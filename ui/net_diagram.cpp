@@ -536,10 +536,13 @@ void NetPicture::Show(Canvas& canvas, const std::vector<NetElement>& elements) {
   if (!Untouched(canvas)) {
     canvas.Cls();
     DrawNetElements(canvas, elements);
-  } else if (elements != shown_ || canvas.ForeColor() != fore_ || canvas.DrawWidth() != pen_width_) {
+    shown_ = elements;
+  } else if (elements != shown_) {
     RedrawNet(canvas, shown_, elements);
+    shown_ = elements;
+  } else if (canvas.ForeColor() != fore_ || canvas.DrawWidth() != pen_width_) {
+    RedrawNet(canvas, shown_, shown_);  // nothing to redraw but the pen the drawing leaves
   }
-  shown_ = elements;
   drawn_ = true;
   image_key_ = canvas.Image().cacheKey();
   width_ = canvas.ScaleWidth();
