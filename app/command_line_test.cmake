@@ -19,3 +19,32 @@ foreach(exe IN ITEMS ${XOR} ${ENCODER})
   expect(${exe} "--seed;-1" 2 "not '-1'\nusage: ")
   expect(${exe} "--seed;99999999999999999999" 2 "not '99999999999999999999'\nusage: ")
 endforeach()
+
+# Output that cannot be written is an error, not a success: status 1 with the reason on standard
+# error, or 2 when the command line was wrong anyway.
+function(expect_unwritable exe args status pattern)
+  execute_process(COMMAND ${exe} ${args} RESULT_VARIABLE got OUTPUT_FILE /dev/full ERROR_VARIABLE err
+                  TIMEOUT 20)
+  if(NOT got STREQUAL "${status}" OR NOT "${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "${exe} ${args} >/dev/full: exit ${got}, expected ${status}\n${err}")
+  endif()
+endfunction()
+
+if(EXISTS /dev/full)
+  foreach(exe IN ITEMS ${XOR} ${ENCODER})
+    get_filename_component(name ${exe} NAME)
+    expect_unwritable(${exe} "--version" 1 "^${name}: could not write the version: No space left on device\n$")
+    expect_unwritable(${exe} "--help" 1 "^${name}: could not write the usage: No space left on device\n$")
+    expect_unwritable(${exe} "--bogus" 2 "^${name}: unknown argument '--bogus'\nusage: ")
+    execute_process(COMMAND ${exe} --bogus RESULT_VARIABLE got ERROR_FILE /dev/full TIMEOUT 20)
+    if(NOT got STREQUAL "2")
+      message(FATAL_ERROR "${exe} --bogus 2>/dev/full: exit ${got}, expected 2")
+    endif()
+  endforeach()
+endif()
+
+# An argument in an error is shown escaped, on one line.
+string(ASCII 27 esc)
+foreach(exe IN ITEMS ${XOR} ${ENCODER})
+  expect(${exe} "--seed;${esc}[2J" 2 "not '\\\\e\\[2J'\nusage: ")
+endforeach()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bw {
@@ -21,13 +22,21 @@ struct Options {
 // a repeated --seed gives an error naming it, and nothing else of the command line counts.
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 
+// An argument as an error message shows it: on one line and harmless to a terminal. Control
+// characters are escaped ("\e", "\n", "\t", "\r", others "\x07"), as are a backslash ("\\"),
+// bytes that are not UTF-8 ("\xff") and the characters that break or reorder a line (C1 controls,
+// line separators, direction overrides: "\u{2028}"); beyond 60 characters the text is cut after
+// whole characters and ends in "...".
+[[nodiscard]] std::string ShownArgument(std::string_view arg);
+
 // The usage text for the program `name` (several lines, ending in a newline): the window it opens
 // (`window`) and every option.
 [[nodiscard]] std::string UsageText(const std::string& name, const std::string& window);
 
 // Handles the command line of a workbench before any window exists: prints the usage, the version
 // or the error itself. Returns the exit status to stop with (0 after --help or --version, 2 after an
-// error), or nothing when the program should go on and open its window.
+// error), or nothing when the program should go on and open its window. Output that cannot be
+// written (a full disk, a closed pipe) is an error said on standard error, with status 1.
 [[nodiscard]] std::optional<int> HandleOptions(int argc, char** argv, const std::string& window,
                                                Options& options);
 

@@ -91,9 +91,9 @@ void frmVesko::MakeControls() {
 // The values under the pointer (the diagram reads the engine it draws, the chart its history),
 // and file names for the pictures' context menus. A click focuses a picture, so its menu key works.
 void frmVesko::MakePictureMenusAndHovers() {
-  picTTT->SetPictureName("encoder-picTTT");
-  picNet->SetPictureName("encoder-picNet");
-  PicError->SetPictureName("encoder-PicError");
+  picTTT->SetPictureName("encoder-board");
+  picNet->SetPictureName("encoder-network");
+  PicError->SetPictureName("encoder-error-chart");
   for (Canvas* c : {picTTT, picNet, PicError})
     c->setFocusPolicy(Qt::ClickFocus);
   picNet->SetHoverText([this](int x, int y) {

@@ -1,5 +1,6 @@
 // The number readers and writers: every written form reads back, the readers follow their grammar,
 // and rounding to whole numbers is half to even and stays in range.
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -184,6 +185,85 @@ void CheckFormat(double v) {
   }
 }
 
+// FormatNumber with any pattern, against its rule written out plainly: "0" is a digit always shown,
+// "#" a digit shown only when significant, the first "." the decimal point, and every other
+// character is copied; the whole digits fill the placeholders from the right, the first one takes
+// any extra digits. The point before no decimal digit may be kept or left out.
+void CheckAnyPattern(double v, std::string_view pattern) {
+  const std::string text = FormatNumber(v, pattern);
+  if (!std::isfinite(v)) return CheckNonFinite(v, text);
+  const std::size_t point = pattern.find('.');
+  const std::string_view whole_part = pattern.substr(0, point);
+  const std::string_view fraction_part = point == std::string_view::npos ? "" : pattern.substr(point + 1);
+  const auto placeholder = [](char c) { return c == '0' || c == '#'; };
+  int decimals = 0;
+  int last_zero = 0;  // decimals up to the last "0" are always shown
+  for (char c : fraction_part) {
+    if (!placeholder(c)) continue;
+    ++decimals;
+    if (c == '0') last_zero = decimals;
+  }
+  const double magnitude = std::fabs(v);
+  if (magnitude >= 1e15) {  // an exponent form with the pattern's decimals, as for the fixed patterns
+    const std::string unsigned_text = text.substr(text[0] == '-' ? 1 : 0);
+    FUZZ_CHECK(NumberLength(unsigned_text) == unsigned_text.size());
+    const long double back = std::strtold(unsigned_text.c_str(), nullptr);
+    const long double bound = (0.5L * std::pow(10.0L, -decimals) * 1.000001L + 1e-18L) * magnitude;
+    FUZZ_CHECK(std::fabs(back - magnitude) <= bound);
+    FUZZ_CHECK((text[0] == '-') == (v < 0));
+    return;
+  }
+  std::string digits(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, magnitude)), '\0');
+  std::snprintf(digits.data(), digits.size() + 1, "%.*f", decimals, magnitude);
+  const std::size_t digits_point = digits.find('.');
+  std::string whole = digits.substr(0, digits_point);
+  std::string fraction = digits_point == std::string::npos ? "" : digits.substr(digits_point + 1);
+  const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+
+  whole.erase(0, whole.find_first_not_of('0'));
+  std::size_t placeholders = 0;
+  std::size_t always = 0;  // whole digits always shown: the placeholders from the first "0" on
+  for (char c : whole_part) {
+    if (!placeholder(c)) continue;
+    ++placeholders;
+    if (c == '0' || always > 0) ++always;
+  }
+  if (whole.size() < always) whole.insert(0, always - whole.size(), '0');
+  while (static_cast<int>(fraction.size()) > last_zero && fraction.back() == '0')
+    fraction.pop_back();
+  if (whole.empty() && fraction.empty()) whole = "0";
+
+  std::string expected = v < 0 && !zero ? "-" : "";
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(whole.size());
+  const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(placeholders);
+  std::ptrdiff_t j = 0;  // placeholders passed
+  for (char c : whole_part) {
+    if (!placeholder(c)) {
+      expected += c;
+    } else if (j++ == 0) {
+      expected += whole.substr(0, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, n - k + 1)));
+    } else if (n - k + j - 1 >= 0) {
+      expected += whole[static_cast<std::size_t>(n - k + j - 1)];
+    }
+  }
+  if (placeholders == 0) expected += whole;
+  std::string fraction_text;
+  std::size_t next = 0;
+  for (char c : fraction_part) {
+    if (!placeholder(c)) {
+      fraction_text += c;
+    } else if (next < fraction.size()) {
+      fraction_text += fraction[next++];
+    }
+  }
+  const std::string with_point = expected + "." + fraction_text;
+  if (!fraction.empty()) {
+    FUZZ_CHECK(text == with_point);
+  } else {
+    FUZZ_CHECK(text == expected + fraction_text || (point != std::string_view::npos && text == with_point));
+  }
+}
+
 // Nearest whole number, an exact half to the even one, then held within Int's range; NaN gives 0.
 template <class Int>
 void CheckRound(double v) {
@@ -236,9 +316,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double decimal = static_cast<double>(in.ConsumeIntegral<std::int32_t>()) /
                          std::pow(10.0, in.ConsumeIntegralInRange(0, 8));
   const std::string text = in.ConsumeRemainingBytesAsString();
+  // The text read back is also a pattern: the seeds of the readers keep their meaning.
+  const std::string_view pattern = std::string_view(text).substr(0, 64);
   for (double x : {v, decimal, static_cast<double>(f)}) {
     bw::CheckShortest(x);
     bw::CheckFormat(x);
+    bw::CheckAnyPattern(x, pattern);
     bw::CheckRound<std::int16_t>(x);
     bw::CheckRound<std::int32_t>(x);
     bw::CheckRound<std::int64_t>(x);

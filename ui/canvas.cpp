@@ -6,10 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -17,13 +19,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "runtime/rounding.h"
 #include "ui/live_tip.h"
 #include "ui/program.h"
 #include "ui/raster.h"
+#include "ui/save_file.h"
 
 namespace bw {
 
@@ -278,6 +281,12 @@ void WideLine(const Pen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2,
 Canvas::SaveDialog& SaveDialogHook() {
   static Canvas::SaveDialog dialog;
   return dialog;
+}
+
+// The folder of the last picture saved in this run; empty before the first.
+QString& LastSaveFolder() {
+  static QString folder;
+  return folder;
 }
 
 }  // namespace
@@ -608,13 +617,14 @@ void Canvas::CopyPicture() {
 
 void Canvas::SetSaveDialog(SaveDialog dialog) {
   SaveDialogHook() = std::move(dialog);
+  LastSaveFolder().clear();
 }
 
 namespace {
 
-// The standard save dialog, in the current folder, adding ".png" to a name typed without a suffix.
+// The standard save dialog, at the suggested path, adding ".png" to a name typed without a suffix.
 QString AskForPngPath(QWidget* parent, const QString& suggested) {
-  QFileDialog dialog(parent, "Save Picture As", QDir::currentPath(), "PNG images (*.png)");
+  QFileDialog dialog(parent, "Save Picture As", QFileInfo(suggested).path(), "PNG images (*.png)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("png");
   dialog.selectFile(suggested);
@@ -626,24 +636,26 @@ QString AskForPngPath(QWidget* parent, const QString& suggested) {
 }  // namespace
 
 void Canvas::SavePictureAs() {
-  const QString suggested = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
+  // The first save of a run starts in the user's Pictures folder (home without one), later ones
+  // where the last picture went.
+  QString folder = LastSaveFolder();
+  if (folder.isEmpty()) {
+    folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  }
+  const QString name = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
+  const QString suggested = QDir(folder).filePath(name);
   const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested) : AskForPngPath(this, suggested);
-  if (!path.isEmpty()) SavePng(path);
+  if (!path.isEmpty() && SavePng(path)) LastSaveFolder() = QFileInfo(path).absolutePath();
 }
 
 bool Canvas::SavePng(const QString& path) {
   FitImage();
-  QSaveFile file(path);
-  QString reason;
-  if (!file.open(QIODevice::WriteOnly)) {
-    reason = file.errorString();
-  } else if (!image_.save(&file, "PNG")) {
-    reason =
-        file.error() != QFileDevice::NoError ? file.errorString() : QString("the image could not be encoded");
-    file.cancelWriting();
-  } else if (!file.commit()) {
-    reason = file.errorString();
-  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  const QString reason = image_.save(&buffer, "PNG") ? WriteFileAtomically(path, png)
+                                                    : QString("the image could not be encoded");
   if (reason.isEmpty()) return true;
   MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
          "Save Picture As");

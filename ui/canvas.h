@@ -109,21 +109,23 @@ class Canvas : public QWidget {
   // The tooltip's window, for tests and the screenshots; null before the first tooltip.
   [[nodiscard]] QWidget* HoverTip() const;
 
-  // The picture's name for files, such as "xor-picError"; the save dialog offers it with ".png".
+  // The picture's name for files, such as "xor-error-chart"; the save dialog offers it with ".png".
   void SetPictureName(const QString& name) { picture_name_ = name; }
   [[nodiscard]] QString PictureName() const { return picture_name_; }
 
   // The context menu's two commands. CopyPicture puts the image on the clipboard; SavePictureAs asks
-  // for a path (empty: cancelled) and writes the image there as PNG.
+  // for a path (empty: cancelled) and writes the image there as PNG. The dialog opens in the user's
+  // Pictures folder (home without one) the first time in a run, then where the last picture went.
   void CopyPicture();
   void SavePictureAs();
-  // Writes the image as PNG through a temporary file in the target folder that is renamed into
-  // place, so a failure leaves no partial file and keeps an existing one. On failure a message box
-  // names the path and the reason, and the result is false.
+  // Writes the image as PNG with WriteFileAtomically, so a failure (a full disk too) leaves no
+  // partial file and keeps an existing one. On failure a message box names the path and the reason
+  // ("No space left on device"), and the result is false.
   bool SavePng(const QString& path);
 
-  // The save dialog: gets the parent and the suggested file name, gives the chosen path or an empty
-  // text. Tests replace it; an empty function restores the standard file dialog.
+  // The save dialog: gets the parent and the suggested path (folder and name), gives the chosen path
+  // or an empty text. Tests replace it; an empty function restores the standard file dialog.
+  // Setting it also forgets the folder of the last save, as a new run would.
   using SaveDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
   static void SetSaveDialog(SaveDialog dialog);
 

@@ -27,6 +27,7 @@
 #include <QToolTip>
 
 #include "ui/program.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
@@ -579,13 +580,13 @@ class PictureFileTest : public CanvasTest {
 };
 
 TEST_F(PictureFileTest, SavePngWritesTheImagePixelForPixel) {
-  const QString path = dir.filePath("xor-picError.png");
+  const QString path = dir.filePath("xor-error-chart.png");
   ASSERT_TRUE(canvas.SavePng(path));
   const QImage saved(path);
   EXPECT_EQ(saved.size(), QSize(60, 40));
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), canvas.Image());
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"xor-picError.png"}) << "no temporary left";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"xor-error-chart.png"}) << "no temporary left";
 }
 
 TEST_F(PictureFileTest, AFailedSaveShowsPathAndReasonAndLeavesNoFile) {
@@ -618,8 +619,28 @@ TEST_F(PictureFileTest, AFailedSaveKeepsAnExistingFileWhole) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"chart.png"}) << "no temporary left";
 }
 
+// A full disk: the write fails only when the last buffered bytes go out, which must not pass for
+// success or leave an emptied file behind.
+TEST_F(PictureFileTest, AFullDiskSaysSoAndKeepsTheOldFileWhole) {
+  const QString path = dir.filePath("keep.png");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the picture saved yesterday");
+  old.close();
+  bool saved = true;
+  {
+    const FileSizeLimit limit(64);  // the picture's PNG is several hundred bytes
+    saved = canvas.SavePng(path);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(messages, QStringList{"Could not save the picture to " + path + ": File too large"});
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("the picture saved yesterday"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.png"}) << "no temporary left";
+}
+
 TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
-  canvas.SetPictureName("xor-picError");
+  canvas.SetPictureName("xor-error-chart");
   QString suggested;
   Canvas::SetSaveDialog([&](QWidget*, const QString& name) {
     suggested = name;
@@ -654,7 +675,7 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), canvas.Image());
 
   pick_from_menu(QString::fromUtf8("Save Picture As\u2026"));
-  EXPECT_EQ(suggested, "xor-picError.png");
+  EXPECT_EQ(QFileInfo(suggested).fileName(), "xor-error-chart.png");
   EXPECT_EQ(QImage(dir.filePath("saved.png")).convertToFormat(QImage::Format_RGB32), canvas.Image());
 
   // Cancelling the dialog writes nothing and says nothing.
@@ -662,6 +683,45 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   canvas.SavePictureAs();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.png"});
   EXPECT_TRUE(messages.isEmpty());
+}
+
+// The dialog opens in the user's Pictures folder, or at home without one, until a picture has been
+// saved; then where the last one went.
+TEST_F(PictureFileTest, TheDialogStartsInPicturesThenWhereTheLastPictureWent) {
+  QTemporaryDir home;
+  const QByteArray old_home = qgetenv("HOME");
+  const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());  // no user-dirs.dirs there
+  canvas.SetPictureName("xor-network");
+  QStringList offered;
+  QString answer;  // cancelled while empty
+  Canvas::SetSaveDialog([&](QWidget*, const QString& suggested) {
+    offered << suggested;
+    return answer;
+  });
+
+  canvas.SavePictureAs();
+  ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+  canvas.SavePictureAs();
+  answer = dir.filePath("missing/mine.png");  // a failed save moves nothing
+  canvas.SavePictureAs();
+  answer = dir.filePath("mine.png");
+  canvas.SavePictureAs();
+  answer.clear();
+  canvas.SavePictureAs();
+  qputenv("HOME", old_home);
+  if (old_config.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", old_config);
+  }
+
+  EXPECT_EQ(offered, (QStringList{home.filePath("xor-network.png"), home.filePath("Pictures/xor-network.png"),
+                                  home.filePath("Pictures/xor-network.png"), home.filePath("Pictures/xor-network.png"),
+                                  dir.filePath("xor-network.png")}));
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("mine.png")));
 }
 
 // A shown canvas whose hover text is `text` on its left half and nothing on the right, with its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/network.h"
@@ -38,11 +39,6 @@ int RowOf(const QString& entry) {
 
 QString Formatted(double v, const char* pattern) {
   return QString::fromStdString(FormatNumber(v, pattern));
-}
-
-// A cell text short enough for a tooltip: a pasted essay need not fill the screen.
-QString Shortened(QString text) {
-  return text.size() > 24 ? text.left(20) + "..." : text;
 }
 
 // The error a round charts for the total error shown. The label reads "Infinity" or "NaN" when the
@@ -91,9 +87,9 @@ void MainForm::MakePictures() {
   // Pictures are tab stops of this window, as its tab order says.
   for (Canvas* c : {picNetork, picError, picNet})
     c->setFocusPolicy(Qt::StrongFocus);
-  picNetork->SetPictureName("xor-picNetork");
-  picError->SetPictureName("xor-picError");
-  picNet->SetPictureName("xor-picNet");
+  picNetork->SetPictureName("xor-network");
+  picError->SetPictureName("xor-error-chart");
+  picNet->SetPictureName("xor-engine-network");
   MakeHoverTexts();
 }
 
@@ -383,70 +379,31 @@ void MainForm::btnTrain_Click() {
   DescribeRound();
 }
 
+TrainingRow MainForm::ReadRow(int row) const {
+  const std::string texts[3] = {TextOf(TrainData[3 * row]), TextOf(TrainData[3 * row + 1]),
+                                TextOf(TrainData[3 * row + 2])};
+  return ReadTrainingRow(row, {texts[0], texts[1], texts[2]});
+}
+
 void MainForm::TrainRow(int row, int times) {
   if (row < 0 || row > 3) return;
   // The cells cannot change while the row trains (no events run), so one reading serves every sample.
-  double v[3];
-  bool numbers = true;
-  for (int c = 0; c < 3; ++c) {
-    const std::optional<double> n = StrictNumber(TextOf(TrainData[3 * row + c]));
-    if (n) {
-      v[c] = *n;
-    } else {
-      MarkNotANumber(3 * row + c);
-      numbers = false;
-    }
-  }
-  if (!numbers) return;
+  const std::optional<std::array<double, 3>> v = ReadRow(row).Numbers();
+  if (!v) return;
   for (int i = 0; i < times; ++i)
-    xor_.XorTrainSample(v[0], v[1], v[2]);
-}
-
-void MainForm::MarkNotANumber(int cell) {
-  static const char* const kColumn[3] = {"input 1", "input 2", "target"};
-  const QString text = Shortened(TrainData[cell]->Text());
-  const QString where = QString("Train %1, %2: ").arg(cell / 3 + 1).arg(kColumn[cell % 3]);
-  const QString why = text.trimmed().isEmpty()
-                          ? QString("the cell is empty, so this row is not trained")
-                          : QString("\"%1\" is not a number, so this row is not trained").arg(text);
-  TrainData[cell]->setToolTip(where + why);
-  QPalette p = cell_palette_;
-  p.setColor(QPalette::Text, Qt::red);
-  TrainData[cell]->setPalette(p);
-  marks_[cell] = Mark::NotANumber;
-}
-
-void MainForm::MarkUnreachable(int cell) {
-  const QString why = QString(
-                          "Train %1, target: an output lies between 0 and 1, so the target %2 "
-                          "can never be reached and pushes the weights without bound")
-                          .arg(cell / 3 + 1)
-                          .arg(Shortened(TrainData[cell]->Text().trimmed()));
-  TrainData[cell]->setToolTip(why);
-  QPalette p = cell_palette_;
-  p.setColor(QPalette::Text, kAmber);
-  TrainData[cell]->setPalette(p);
-  marks_[cell] = Mark::Unreachable;
-}
-
-void MainForm::ClearMark(int cell) {
-  TrainData[cell]->setToolTip(QString());
-  TrainData[cell]->setPalette(cell_palette_);
-  marks_[cell] = Mark::None;
+    xor_.XorTrainSample((*v)[0], (*v)[1], (*v)[2]);
 }
 
 void MainForm::CellEdited(int cell) {
-  const std::optional<double> n = StrictNumber(TextOf(TrainData[cell]));
-  if (!n) {
-    // Red comes only when a round tries to train the cell, not while a number is being typed.
-    if (marks_[cell] == Mark::Unreachable) ClearMark(cell);
-    return;
-  }
-  if (cell % 3 == 2 && !(*n >= 0 && *n <= 1)) {
-    MarkUnreachable(cell);
-  } else if (marks_[cell] != Mark::None) {
-    ClearMark(cell);
-  }
+  const TrainingCell read = ReadRow(cell / 3).cells[cell % 3];
+  const QString tip = QString::fromStdString(read.tip);
+  if (TrainData[cell]->toolTip() != tip) TrainData[cell]->setToolTip(tip);
+  if (read.mark == marks_[cell]) return;
+  marks_[cell] = read.mark;
+  QPalette p = cell_palette_;
+  if (read.mark == CellMark::NotANumber) p.setColor(QPalette::Text, Qt::red);
+  if (read.mark == CellMark::Unreachable) p.setColor(QPalette::Text, kAmber);
+  TrainData[cell]->setPalette(p);
 }
 
 void MainForm::NoteDivergence() {

@@ -11,6 +11,7 @@
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
+#include "xor/training_cells.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -112,13 +113,12 @@ class MainForm : public Form {
 
   // Writes the XOR inputs into the input cells.
   void FillXorInputs();
-  // Trains one row times times, or marks its cells that are not numbers and trains nothing.
+  // The cells of row `row` (0 to 3) with their numbers and marks.
+  [[nodiscard]] TrainingRow ReadRow(int row) const;
+  // Trains one row times times; a row with a cell that is not a number is not trained.
   void TrainRow(int row, int times);
-  void MarkNotANumber(int cell);
-  // A target cell holding a number no output can reach gets an amber text and a tooltip.
-  void MarkUnreachable(int cell);
-  void ClearMark(int cell);
-  // Re-marks a cell after an edit: a number clears a red mark; a target outside [0, 1] is amber.
+  // Marks a cell by its text whenever the text changes: red with its reason when it is not a
+  // number, amber for a target outside [0, 1], plain for any other number.
   void CellEdited(int cell);
   // lblTotError's tooltip says when the XOR network holds a value that is not finite.
   void NoteDivergence();
@@ -128,8 +128,7 @@ class MainForm : public Form {
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
-  enum class Mark { None, NotANumber, Unreachable };
-  std::array<Mark, 12> marks_{};  // how each training cell is marked
+  std::array<CellMark, 12> marks_{};  // how each training cell is marked
 
   ChartHistory error_history_;       // the total errors picError shows, for its hover text
   std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "engine/network.h"
@@ -403,7 +404,7 @@ TEST_F(MainFormTest, LettersOnlyTargetCountsAsZeroInTheTest) {
             FormatNumber(ToSingle(std::fabs(0.9 - out) * 2), "##.0000"));
 }
 
-// A trained row with a cell that is not a number is skipped and the cell marked until it holds a number.
+// A row with a cell that is not a number is skipped by a round, and the cell is marked until it holds a number.
 TEST_F(MainFormTest, RowWithACellThatIsNotANumberIsSkippedAndMarked) {
   Xor().ClearXor();
   form->TrainData[11]->SetText("abc");  // row 3's error is then 1.0000: trained first
@@ -476,31 +477,76 @@ TEST_F(MainFormTest, UnreachableTargetIsAmberAndDivergenceIsSaid) {
   EXPECT_EQ(form->TrainData[2]->palette().color(QPalette::Text), normal);
 }
 
-// Only a target cell holding a number outside [0, 1] is amber; red stays for what a round could not
-// train, until the cell holds a number.
+// Only a target cell holding a number outside [0, 1] is amber; a cell that is not a number is red.
 TEST_F(MainFormTest, AmberMarksFollowTheCellText) {
   const QColor amber(210, 130, 0);
+  const QColor normal = form->TrainData[0]->palette().color(QPalette::Text);
+  const QColor red(Qt::red);
   struct Case {
     int cell;
     const char* text;
-    bool amber;
+    QColor colour;
   };
   const Case cases[] = {
-      {2, "-8", true},      {2, "1.0001", true}, {2, "1e30", true}, {2, "1", false},
-      {2, "0", false},      {2, "-0", false},    {2, "10x", false},  // not a number: not amber
-      {0, "10", false},                                              // an input may be any number
-      {11, " -0.5 ", true},
+      {2, "-8", amber},     {2, "1.0001", amber}, {2, "1e30", amber}, {2, "1", normal},
+      {2, "0", normal},     {2, "-0", normal},    {2, "10x", red},  // not a number: red, not amber
+      {0, "10", normal},                                            // an input may be any number
+      {11, " -0.5 ", amber},
   };
   for (const Case& c : cases) {
     form->TrainData[c.cell]->SetText(c.text);
-    EXPECT_EQ(form->TrainData[c.cell]->palette().color(QPalette::Text) == amber, c.amber) << c.text;
-    EXPECT_EQ(!form->TrainData[c.cell]->toolTip().isEmpty(), c.amber) << c.text;
+    EXPECT_EQ(form->TrainData[c.cell]->palette().color(QPalette::Text), c.colour) << c.text;
+    EXPECT_EQ(form->TrainData[c.cell]->toolTip().isEmpty(), c.colour == normal) << c.text;
   }
-  form->TrainData[11]->SetText("abc");  // row 3 is then the worst and is trained: red
-  form->btnTrain->Press();
-  EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), QColor(Qt::red));
+  form->TrainData[11]->SetText("abc");
+  EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), red);
   form->TrainData[11]->SetText("2");
   EXPECT_EQ(form->TrainData[11]->palette().color(QPalette::Text), amber);
+}
+
+// Marks follow each cell's text whenever it changes, in every row, whether a round trains the row
+// or not: no mark outlives the text it was made for.
+TEST_F(MainFormTest, MarksFollowTheTextOfEveryRow) {
+  const QColor normal = form->TrainData[0]->palette().color(QPalette::Text);
+  const auto tip = [&](int r) { return form->TrainData[3 * r + 2]->toolTip(); };
+  const auto colour = [&](int r) { return form->TrainData[3 * r + 2]->palette().color(QPalette::Text); };
+  for (int r = 0; r < 4; ++r)
+    form->TrainData[3 * r + 2]->SetText("abc");
+  form->btnTrain->Press();  // only the two worst rows try to train
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(colour(r), QColor(Qt::red)) << r;
+    EXPECT_EQ(tip(r), QString("Train %1, target: \"abc\" is not a number, so this row is not trained").arg(r + 1));
+  }
+  // Emptied, a cell says so instead of naming the text it no longer holds.
+  for (int r = 0; r < 4; ++r) {
+    form->TrainData[3 * r + 2]->SetText("");
+    EXPECT_EQ(tip(r), QString("Train %1, target: the cell is empty, so this row is not trained").arg(r + 1));
+  }
+  for (int r = 0; r < 4; ++r) {
+    form->TrainData[3 * r + 2]->SetText(kXorTable[3 * r + 2]);
+    EXPECT_EQ(colour(r), normal) << r;
+    EXPECT_TRUE(tip(r).isEmpty()) << r;
+  }
+  form->TrainData[4]->SetText("1 1");  // an input cell too
+  EXPECT_EQ(form->TrainData[4]->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_EQ(form->TrainData[4]->toolTip(), "Train 2, input 2: \"1 1\" is not a number, so this row is not trained");
+  form->btnTrain->Press();
+  form->TrainData[4]->SetText("1");
+  EXPECT_EQ(form->TrainData[4]->palette().color(QPalette::Text), normal);
+  EXPECT_TRUE(form->TrainData[4]->toolTip().isEmpty());
+}
+
+// Save Picture As offers each picture under a name that says which window and picture it is.
+TEST_F(MainFormTest, PicturesAreOfferedUnderNamesAUserKnows) {
+  QStringList offered;
+  Canvas::SetSaveDialog([&](QWidget*, const QString& suggested) {
+    offered << QFileInfo(suggested).fileName();
+    return QString();
+  });
+  for (Canvas* picture : {form->picNetork, form->picError, form->picNet})
+    picture->SavePictureAs();
+  Canvas::SetSaveDialog({});
+  EXPECT_EQ(offered, (QStringList{"xor-network.png", "xor-error-chart.png", "xor-engine-network.png"}));
 }
 
 TEST_F(MainFormTest, ContinuousTogglesTimerAndCaption) {
