@@ -407,9 +407,9 @@ TEST_F(MainFormTest, LettersOnlyTargetCountsAsZeroInTheTest) {
 // A row with a cell that is not a number is skipped by a round, and the cell is marked until it holds a number.
 TEST_F(MainFormTest, RowWithACellThatIsNotANumberIsSkippedAndMarked) {
   Xor().ClearXor();
+  const QPalette normal = form->TrainData[11]->palette();
   form->TrainData[11]->SetText("abc");  // row 3's error is then 1.0000: trained first
   form->TrainData[9]->SetText(" ");
-  const QPalette normal = form->TrainData[11]->palette();
   Replica replica(Xor());
   replica.engine.LearnRate = 4;
   replica.Train(24, 1, 0, 0.9);  // only row 2 trains
