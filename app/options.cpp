@@ -67,12 +67,18 @@ std::string Hex(unsigned value, int digits) {
 // One character of an argument as ShownArgument writes it.
 std::string ShownCharacter(char32_t cp, std::string_view bytes) {
   switch (cp) {
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
-    case 0x1b: return "\\e";
-    default: break;
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case 0x1b:
+      return "\\e";
+    default:
+      break;
   }
   if (cp < 0x20 || cp == 0x7f) return "\\x" + Hex(static_cast<unsigned>(cp), 2);
   if (DrivesTheTerminal(cp)) {
@@ -110,8 +116,8 @@ std::string ShownArgument(std::string_view arg) {
     char32_t cp = 0;
     const std::size_t length = Utf8Length(arg.substr(i), cp);
     const std::string_view bytes = arg.substr(i, std::max<std::size_t>(length, 1));
-    const std::string piece = length == 0 ? "\\x" + Hex(static_cast<unsigned char>(arg[i]), 2)
-                                          : ShownCharacter(cp, bytes);
+    const std::string piece =
+        length == 0 ? "\\x" + Hex(static_cast<unsigned char>(arg[i]), 2) : ShownCharacter(cp, bytes);
     const std::size_t piece_width = piece == bytes ? 1 : piece.size();  // an escape is all ASCII
     if (width + piece_width <= kLimit - 3) cut = shown.size() + piece.size();
     if (width + piece_width > kLimit) return shown.substr(0, cut) + "...";

@@ -79,7 +79,9 @@ TEST(OptionsTest, ArgumentsInErrorsAreOneHarmlessLine) {
       {"\x1b[2J\x1b]0;title\x07", "\\e[2J\\e]0;title\\x07"},
       {"1\nxor-workbench: forged", "1\\nxor-workbench: forged"},
       {"a\tb\rc\x7f\\d", "a\\tb\\rc\\x7f\\\\d"},
-      {"\xc2\x9b" "2J", "\\u{9b}2J"},                  // the one-character CSI
+      {"\xc2\x9b"
+       "2J",
+       "\\u{9b}2J"},                                             // the one-character CSI
       {"x\xe2\x80\xa8y\xe2\x80\xaez", "x\\u{2028}y\\u{202e}z"},  // line separator, direction override
       {"\xff\xc0\xaf\xed\xa0\x80\xe2\x82", "\\xff\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82"},  // not UTF-8
       {std::string(60, 'x'), std::string(60, 'x')},

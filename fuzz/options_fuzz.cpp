@@ -163,7 +163,8 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
     FUZZ_CHECK(HarmlessLine(shown));
     FUZZ_CHECK(Characters(shown) <= 60);
     // Plain text is shown as it is; everything else is escaped or cut, never dropped silently.
-    if (arg.size() <= 60 && HarmlessLine(arg) && arg.find('\\') == std::string::npos) FUZZ_CHECK(shown == arg);
+    if (arg.size() <= 60 && HarmlessLine(arg) && arg.find('\\') == std::string::npos)
+      FUZZ_CHECK(shown == arg);
   }
 
   const Handled h = Handle(program, args, full_disk);
@@ -177,8 +178,8 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
   } else if (expected.help || expected.version) {
     if (full_disk) {
       FUZZ_CHECK(h.status == 1);
-      FUZZ_CHECK(h.err == base + ": could not write the " + (expected.help ? "usage" : "version") +
-                              ": " + std::strerror(ENOSPC) + "\n");
+      FUZZ_CHECK(h.err == base + ": could not write the " + (expected.help ? "usage" : "version") + ": " +
+                              std::strerror(ENOSPC) + "\n");
     } else {
       FUZZ_CHECK(h.status == 0);
       FUZZ_CHECK(h.err.empty());

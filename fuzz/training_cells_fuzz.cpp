@@ -43,7 +43,8 @@ void Check(int row, const std::array<std::string, 3>& texts) {
     FUZZ_CHECK(cell.tip.size() <= where.size() + 120 + 4 * 24);
     // A short text is quoted whole; a blank one is called empty.
     const bool blank = texts[c].find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-    if (cell.mark == CellMark::NotANumber && blank) FUZZ_CHECK(cell.tip == where + "the cell is empty, so this row is not trained");
+    if (cell.mark == CellMark::NotANumber && blank)
+      FUZZ_CHECK(cell.tip == where + "the cell is empty, so this row is not trained");
     if (cell.mark == CellMark::NotANumber && !blank && texts[c].size() <= 24)
       FUZZ_CHECK(cell.tip == where + "\"" + texts[c] + "\" is not a number, so this row is not trained");
   }

@@ -655,7 +655,7 @@ bool Canvas::SavePng(const QString& path) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   const QString reason = image_.save(&buffer, "PNG") ? WriteFileAtomically(path, png)
-                                                    : QString("the image could not be encoded");
+                                                     : QString("the image could not be encoded");
   if (reason.isEmpty()) return true;
   MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
          "Save Picture As");

@@ -586,7 +586,8 @@ TEST_F(PictureFileTest, SavePngWritesTheImagePixelForPixel) {
   EXPECT_EQ(saved.size(), QSize(60, 40));
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), canvas.Image());
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"xor-error-chart.png"}) << "no temporary left";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"xor-error-chart.png"})
+      << "no temporary left";
 }
 
 TEST_F(PictureFileTest, AFailedSaveShowsPathAndReasonAndLeavesNoFile) {
@@ -636,7 +637,8 @@ TEST_F(PictureFileTest, AFullDiskSaysSoAndKeepsTheOldFileWhole) {
   EXPECT_EQ(messages, QStringList{"Could not save the picture to " + path + ": File too large"});
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), QByteArray("the picture saved yesterday"));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.png"}) << "no temporary left";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.png"})
+      << "no temporary left";
 }
 
 TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
@@ -717,9 +719,10 @@ TEST_F(PictureFileTest, TheDialogStartsInPicturesThenWhereTheLastPictureWent) {
     qputenv("XDG_CONFIG_HOME", old_config);
   }
 
-  EXPECT_EQ(offered, (QStringList{home.filePath("xor-network.png"), home.filePath("Pictures/xor-network.png"),
-                                  home.filePath("Pictures/xor-network.png"), home.filePath("Pictures/xor-network.png"),
-                                  dir.filePath("xor-network.png")}));
+  EXPECT_EQ(offered,
+            (QStringList{home.filePath("xor-network.png"), home.filePath("Pictures/xor-network.png"),
+                         home.filePath("Pictures/xor-network.png"), home.filePath("Pictures/xor-network.png"),
+                         dir.filePath("xor-network.png")}));
   EXPECT_EQ(messages.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("mine.png")));
 }

@@ -87,7 +87,8 @@ TEST_F(WriteFileTest, AFolderThatCannotHoldTheFileGivesTheReason) {
 }
 
 TEST_F(WriteFileTest, AReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the folder-is-a-file case stands in";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only folders; the folder-is-a-file case stands in";
   ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   const QString reason = WriteFileAtomically(old_path, "new");
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

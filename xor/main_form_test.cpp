@@ -404,7 +404,8 @@ TEST_F(MainFormTest, LettersOnlyTargetCountsAsZeroInTheTest) {
             FormatNumber(ToSingle(std::fabs(0.9 - out) * 2), "##.0000"));
 }
 
-// A row with a cell that is not a number is skipped by a round, and the cell is marked until it holds a number.
+// A row with a cell that is not a number is skipped by a round, and the cell is marked until it holds a
+// number.
 TEST_F(MainFormTest, RowWithACellThatIsNotANumberIsSkippedAndMarked) {
   Xor().ClearXor();
   const QPalette normal = form->TrainData[11]->palette();
@@ -488,9 +489,9 @@ TEST_F(MainFormTest, AmberMarksFollowTheCellText) {
     QColor colour;
   };
   const Case cases[] = {
-      {2, "-8", amber},     {2, "1.0001", amber}, {2, "1e30", amber}, {2, "1", normal},
-      {2, "0", normal},     {2, "-0", normal},    {2, "10x", red},  // not a number: red, not amber
-      {0, "10", normal},                                            // an input may be any number
+      {2, "-8", amber},      {2, "1.0001", amber}, {2, "1e30", amber}, {2, "1", normal},
+      {2, "0", normal},      {2, "-0", normal},    {2, "10x", red},  // not a number: red, not amber
+      {0, "10", normal},                                             // an input may be any number
       {11, " -0.5 ", amber},
   };
   for (const Case& c : cases) {
@@ -515,7 +516,8 @@ TEST_F(MainFormTest, MarksFollowTheTextOfEveryRow) {
   form->btnTrain->Press();  // only the two worst rows try to train
   for (int r = 0; r < 4; ++r) {
     EXPECT_EQ(colour(r), QColor(Qt::red)) << r;
-    EXPECT_EQ(tip(r), QString("Train %1, target: \"abc\" is not a number, so this row is not trained").arg(r + 1));
+    EXPECT_EQ(tip(r),
+              QString("Train %1, target: \"abc\" is not a number, so this row is not trained").arg(r + 1));
   }
   // Emptied, a cell says so instead of naming the text it no longer holds.
   for (int r = 0; r < 4; ++r) {
@@ -529,7 +531,8 @@ TEST_F(MainFormTest, MarksFollowTheTextOfEveryRow) {
   }
   form->TrainData[4]->SetText("1 1");  // an input cell too
   EXPECT_EQ(form->TrainData[4]->palette().color(QPalette::Text), QColor(Qt::red));
-  EXPECT_EQ(form->TrainData[4]->toolTip(), "Train 2, input 2: \"1 1\" is not a number, so this row is not trained");
+  EXPECT_EQ(form->TrainData[4]->toolTip(),
+            "Train 2, input 2: \"1 1\" is not a number, so this row is not trained");
   form->btnTrain->Press();
   form->TrainData[4]->SetText("1");
   EXPECT_EQ(form->TrainData[4]->palette().color(QPalette::Text), normal);

@@ -24,8 +24,10 @@ TEST(TrainingCellsTest, EachCellIsMarkedByItsOwnText) {
       {2, "1", 1.0, CellMark::None, ""},
       {2, "abc", std::nullopt, CellMark::NotANumber,
        "Train 3, target: \"abc\" is not a number, so this row is not trained"},
-      {0, "", std::nullopt, CellMark::NotANumber, "Train 3, input 1: the cell is empty, so this row is not trained"},
-      {1, " \t", std::nullopt, CellMark::NotANumber, "Train 3, input 2: the cell is empty, so this row is not trained"},
+      {0, "", std::nullopt, CellMark::NotANumber,
+       "Train 3, input 1: the cell is empty, so this row is not trained"},
+      {1, " \t", std::nullopt, CellMark::NotANumber,
+       "Train 3, input 2: the cell is empty, so this row is not trained"},
       {1, "1e999", std::nullopt, CellMark::NotANumber,
        "Train 3, input 2: \"1e999\" is not a number, so this row is not trained"},
       {2, "nan", std::nullopt, CellMark::NotANumber,
@@ -41,12 +43,14 @@ TEST(TrainingCellsTest, EachCellIsMarkedByItsOwnText) {
        "Train 3, target: \"abcdefghijklmnopqrst...\" is not a number, so this row is not trained"},
       {2, "abcdefghijklmnopqrstuvwx", std::nullopt, CellMark::NotANumber,
        "Train 3, target: \"abcdefghijklmnopqrstuvwx\" is not a number, so this row is not trained"},
-      {2, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-          "\xc3\xa9\xc3\xa9\xc3\xa9",
+      {2,
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+       "\xc3\xa9\xc3\xa9\xc3\xa9",
        std::nullopt, CellMark::NotANumber,
        "Train 3, target: \"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9...\" is not a number, so "
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9...\" is not a "
+       "number, so "
        "this row is not trained"},
   };
   for (const auto& c : cases) {
