@@ -40,6 +40,12 @@ std::optional<std::uint64_t> ReferenceSeed(std::string_view text) {
   return value;
 }
 
+Expected Rejected() {
+  Expected e;
+  e.ok = false;
+  return e;
+}
+
 Expected Reference(const std::vector<std::string>& args) {
   Expected e;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -49,13 +55,13 @@ Expected Reference(const std::vector<std::string>& args) {
     } else if (a == "--version") {
       e.version = true;
     } else if (a == "--seed" || a.rfind("--seed=", 0) == 0) {
-      if (a == "--seed" && i + 1 == args.size()) return {false};
+      if (a == "--seed" && i + 1 == args.size()) return Rejected();
       const std::string number = a == "--seed" ? args[++i] : a.substr(7);
-      if (e.seed) return {false};
+      if (e.seed) return Rejected();
       e.seed = ReferenceSeed(number);
-      if (!e.seed) return {false};
+      if (!e.seed) return Rejected();
     } else {
-      return {false};
+      return Rejected();
     }
   }
   return e;
