@@ -17,6 +17,11 @@ namespace {
 
 constexpr qint64 kGapMs = 1000;  // at most one announcement a second per control
 
+Announcer& AnnouncerHook() {
+  static Announcer announcer;
+  return announcer;
+}
+
 // A control's spoken name and its announcements; a child object of the control.
 class Speech : public QObject {
   Q_OBJECT
@@ -28,7 +33,7 @@ class Speech : public QObject {
     if (text == text_) return;
     text_ = text;
     ++readings_;
-    if (!QAccessible::isActive() || due_.isActive()) return;  // none listens, or the due one takes it
+    if (due_.isActive() || (!QAccessible::isActive() && !AnnouncerHook())) return;  // held back, or unheard
     const qint64 since = announced_.isValid() ? announced_.elapsed() : kGapMs;
     if (since >= kGapMs) {
       Announce();
@@ -49,6 +54,7 @@ class Speech : public QObject {
  private:
   void Announce() {
     announced_.start();
+    if (AnnouncerHook()) return AnnouncerHook()(*control_, control_->hasFocus());
     QAccessibleEvent name(control_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
     if (control_->hasFocus()) {
@@ -149,6 +155,10 @@ void SetSpokenName(QWidget& control, const QString& name) {
   Speech* speech = SpeechOf(control);
   if (!speech) speech = new Speech(&control);
   speech->Set(name);
+}
+
+void SetAnnouncer(Announcer announcer) {
+  AnnouncerHook() = std::move(announcer);
 }
 
 QString SpokenName(const QWidget& control) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QWidget;
@@ -20,5 +22,10 @@ void InstallAccessibility();
 void SetSpokenName(QWidget& control, const QString& name);
 // The spoken name set for the control; empty when none was set.
 [[nodiscard]] QString SpokenName(const QWidget& control);
+
+// Tests replace what an announcement does (the events above, sent only while assistive technology
+// listens) with a recorder, which hears every announcement; an empty function restores the events.
+using Announcer = std::function<void(QWidget& control, bool focused)>;
+void SetAnnouncer(Announcer announcer);
 
 }  // namespace bw
