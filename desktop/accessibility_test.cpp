@@ -291,7 +291,7 @@ TEST_F(EncoderAccessibilityTest, TabReachesThePicturesAfterTheOtherControls) {
 TEST_F(EncoderAccessibilityTest, NamesFollowTheBatchesAndTheRestarts) {
   form.Command7->Press();  // a fresh network is far from trained, so the batch adds a chart column
   const QRegularExpressionMatch said =
-      QRegularExpression("^network diagram: 32-10-5 network, average output error (0\\.\\d{4})$")
+      QRegularExpression("^network diagram: average output error (0\\.\\d{4})$")
           .match(Name(form.picNet));
   ASSERT_TRUE(said.hasMatch()) << Name(form.picNet).toStdString();
   EXPECT_EQ(Name(form.PicError), "error chart: latest average output error " + said.captured(1));

@@ -26,10 +26,11 @@ QString ShapeOf(const Network& net) {
   return QString("%1-%2-%3").arg(net.Inputs.size()).arg(net.HiddenLayer.size()).arg(net.OutputLayer.size());
 }
 
-// What the diagram and the chart show after a batch that added a column for this average.
-void DescribeBatch(const Network& net, Canvas& diagram, Canvas& chart, float average) {
+// What the diagram and the chart show after a batch that added a column for this average. Kept
+// short: a listener on a picture hears it again every second.
+void DescribeBatch(Canvas& diagram, Canvas& chart, float average) {
   const QString error = QString::fromStdString(FormatNumber(average, "0.0000"));
-  SetSpokenName(diagram, QString("network diagram: %1 network, average output error %2").arg(ShapeOf(net), error));
+  SetSpokenName(diagram, "network diagram: average output error " + error);
   SetSpokenName(chart, "error chart: latest average output error " + error);
 }
 
@@ -265,7 +266,7 @@ void frmVesko::LearnClick() {
 
 void frmVesko::ChartAverage(float average) {
   PlotError(*PicError, error_history_, average);
-  DescribeBatch(net_, *picNet, *PicError, average);
+  DescribeBatch(*picNet, *PicError, average);
   PicError->RefreshHover();
 }
 
