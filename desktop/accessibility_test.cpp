@@ -46,7 +46,8 @@ void ExpectFrameOfNamedShownControls(QWidget& window) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(face->indexOfChild(child), i);
     heard.push_back(child->object());
-    EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty()) << child->object()->metaObject()->className();
+    EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty())
+        << child->object()->metaObject()->className();
   }
   std::vector<QObject*> shown;
   for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -73,12 +74,15 @@ struct Announcements {
     bool focused;
   };
   Announcements() {
-    SetAnnouncer([this](QWidget& control, bool focused) { heard.push_back({&control, Name(&control), focused}); });
+    SetAnnouncer([this](QWidget& control, bool focused) {
+      heard.push_back({&control, Name(&control), focused});
+    });
   }
   ~Announcements() { SetAnnouncer({}); }
   [[nodiscard]] std::vector<Heard> Of(QWidget* control) const {
     std::vector<Heard> of;
-    std::copy_if(heard.begin(), heard.end(), std::back_inserter(of), [&](const Heard& h) { return h.control == control; });
+    std::copy_if(heard.begin(), heard.end(), std::back_inserter(of),
+                 [&](const Heard& h) { return h.control == control; });
     return of;
   }
   // Runs the event loop until the control's name has gone out as it reads now, for at most five seconds.
@@ -165,8 +169,8 @@ TEST_F(XorAccessibilityTest, NamesFollowTheRounds) {
   EXPECT_EQ(Name(form->picNet), "engine network diagram: a copy of the XOR network");
   EXPECT_EQ(Name(form->lblTotError), "total error: " + total + ", the largest row error");
   EXPECT_EQ(Name(form->lblLearnRate), "learning rate: " + form->lblLearnRate->Caption());
-  EXPECT_EQ(Name(form->lblNetOut[3]),
-            "output column of row 4: " + form->lblNetOut[3]->Caption() + ", twice the distance from the target");
+  EXPECT_EQ(Name(form->lblNetOut[3]), "output column of row 4: " + form->lblNetOut[3]->Caption() +
+                                          ", twice the distance from the target");
   // Entries such as ".0179 2" are heard as "row 3: error .0179".
   QStringList expected;
   for (int i = 0; i < form->List1->ListCount(); ++i) {
@@ -178,7 +182,8 @@ TEST_F(XorAccessibilityTest, NamesFollowTheRounds) {
 
   for (int i = 0; i < 2; ++i)
     form->btnTrain->Press();
-  EXPECT_EQ(Name(form->picError), "error chart: total error " + form->lblTotError->Caption() + " after 3 rounds");
+  EXPECT_EQ(Name(form->picError),
+            "error chart: total error " + form->lblTotError->Caption() + " after 3 rounds");
 
   form->btnReset->Press();
   EXPECT_EQ(Name(form->picNetork), "XOR network diagram: new random weights");
@@ -203,7 +208,8 @@ TEST_F(XorAccessibilityTest, ChangesAreAnnouncedAtMostOnceASecondAndTheLastAlway
   Announcements heard;
   for (int i = 0; i < 20; ++i)
     form->btnTrain->Press();
-  for (QWidget* control : std::vector<QWidget*>{form->picNetork, form->picError, form->lblTotError, form->lblNetOut[0]}) {
+  for (QWidget* control :
+       std::vector<QWidget*>{form->picNetork, form->picError, form->lblTotError, form->lblNetOut[0]}) {
     EXPECT_TRUE(heard.WaitForLast(control)) << Name(control).toStdString();
     // The first change at once, the last after a second: far fewer than the 20 rounds.
     EXPECT_LE(heard.Of(control).size(), 4u) << Name(control).toStdString();
@@ -291,8 +297,7 @@ TEST_F(EncoderAccessibilityTest, TabReachesThePicturesAfterTheOtherControls) {
 TEST_F(EncoderAccessibilityTest, NamesFollowTheBatchesAndTheRestarts) {
   form.Command7->Press();  // a fresh network is far from trained, so the batch adds a chart column
   const QRegularExpressionMatch said =
-      QRegularExpression("^network diagram: average output error (0\\.\\d{4})$")
-          .match(Name(form.picNet));
+      QRegularExpression("^network diagram: average output error (0\\.\\d{4})$").match(Name(form.picNet));
   ASSERT_TRUE(said.hasMatch()) << Name(form.picNet).toStdString();
   EXPECT_EQ(Name(form.PicError), "error chart: latest average output error " + said.captured(1));
   // The caption shows ten times the same average, to three decimals.
@@ -304,7 +309,8 @@ TEST_F(EncoderAccessibilityTest, NamesFollowTheBatchesAndTheRestarts) {
     errors << QString("output %1 error %2").arg(i + 1).arg(form.List1->List(i).trimmed());
   EXPECT_EQ(EntryNames(form.List1), errors);
   form.Command3->Press();  // Test Net lists the outputs instead
-  EXPECT_TRUE(EntryNames(form.List1).front().startsWith("output 1 value 0.")) << EntryNames(form.List1).front().toStdString();
+  EXPECT_TRUE(EntryNames(form.List1).front().startsWith("output 1 value 0."))
+      << EntryNames(form.List1).front().toStdString();
 
   form.Command1->Press();
   EXPECT_EQ(Name(form.picNet), "network diagram: 32-10-5 network with new random weights");

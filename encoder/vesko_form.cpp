@@ -143,7 +143,9 @@ void frmVesko::NameControls() {
       "the five output errors of the last training step, or the five outputs after Test Net");
   // An entry reads " 0.57690": a number for each output in order.
   List1->SetSpokenEntry([this](int index, const QString& text) {
-    return QString("output %1 %2 %3").arg(index + 1).arg(list_shows_outputs_ ? "value" : "error", text.trimmed());
+    return QString("output %1 %2 %3")
+        .arg(index + 1)
+        .arg(list_shows_outputs_ ? "value" : "error", text.trimmed());
   });
   lblError->SetValueName("average output error times ten");
   Command7->setAccessibleName("train one batch");

@@ -82,7 +82,8 @@ class AccessibleForm : public QAccessibleWidget {
   int childCount() const override { return static_cast<int>(Controls().size()); }
   QAccessibleInterface* child(int index) const override {
     const QList<QWidget*> controls = Controls();
-    return index >= 0 && index < controls.size() ? QAccessible::queryAccessibleInterface(controls[index]) : nullptr;
+    return index >= 0 && index < controls.size() ? QAccessible::queryAccessibleInterface(controls[index])
+                                                 : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     return child && child->object() && child->object()->isWidgetType()
@@ -110,7 +111,8 @@ class AccessibleSpoken : public QAccessibleWidget, public QAccessibleValueInterf
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
       if (const Speech* speech = SpeechOf(*widget())) return speech->Text();
-      if (const auto* label = qobject_cast<const QLabel*>(widget()); label && widget()->accessibleName().isEmpty())
+      if (const auto* label = qobject_cast<const QLabel*>(widget());
+          label && widget()->accessibleName().isEmpty())
         return label->text();
     }
     return QAccessibleWidget::text(t);

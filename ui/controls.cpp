@@ -25,7 +25,8 @@ class Entry : public QListWidgetItem {
 
   QVariant data(int role) const override {
     if (role == Qt::AccessibleTextRole) {
-      if (const auto* list = qobject_cast<const ListBox*>(listWidget())) return list->SpokenEntryAt(list->row(this));
+      if (const auto* list = qobject_cast<const ListBox*>(listWidget()))
+        return list->SpokenEntryAt(list->row(this));
     }
     return QListWidgetItem::data(role);
   }

@@ -251,7 +251,8 @@ void MainForm::NameControls() {
     }
   }
   for (int r = 0; r < 4; ++r)
-    lblNetOut[r]->SetValueName(QString("output column of row %1").arg(r + 1), ", twice the distance from the target");
+    lblNetOut[r]->SetValueName(QString("output column of row %1").arg(r + 1),
+                               ", twice the distance from the target");
   lblTotError->SetValueName("total error", ", the largest row error");
   lblLearnRate->SetValueName("learning rate");
   List1->setAccessibleName("row errors");
@@ -264,7 +265,8 @@ void MainForm::NameControls() {
   });
   continuous->setAccessibleDescription("runs one training round after another until it is pressed again");
   SetSpokenName(*picNetork, "XOR network diagram: random weights, not trained yet");
-  picNetork->setAccessibleDescription("the 2-2-1 XOR network: a line for each weight, a disc for each neuron");
+  picNetork->setAccessibleDescription(
+      "the 2-2-1 XOR network: a line for each weight, a disc for each neuron");
   SetSpokenName(*picError, "error chart: empty until the first round");
   picError->setAccessibleDescription("the total error of each round, the latest at the right");
   SetSpokenName(*picNet, "engine network diagram: empty");
