@@ -1,16 +1,25 @@
 // What a screen reader hears of the two windows: every control's name, and pictures and value
-// labels whose descriptions follow what they show. Read through QAccessible, as assistive
-// technology reads them.
+// labels whose names follow what they show, announced at most once a second. Read through
+// QAccessible, as assistive technology reads them (desktop/atspi_test.py reads them over AT-SPI).
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "ui/accessible.h"
+#include "ui/color.h"
 #include "ui/program.h"
 #include "xor/main_form.h"
 
@@ -24,17 +33,72 @@ QString Heard(QWidget* control, QAccessible::Text what) {
 QString Name(QWidget* control) {
   return Heard(control, QAccessible::Name);
 }
-QString Description(QWidget* control) {
-  return Heard(control, QAccessible::Description);
+
+// The window is a frame; its accessible children are exactly its controls that are not hidden, and
+// every one has a name.
+void ExpectFrameOfNamedShownControls(QWidget& window) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::Window);
+  std::vector<QObject*> heard;
+  for (int i = 0; i < face->childCount(); ++i) {
+    QAccessibleInterface* child = face->child(i);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(face->indexOfChild(child), i);
+    heard.push_back(child->object());
+    EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty())
+        << child->object()->metaObject()->className();
+  }
+  std::vector<QObject*> shown;
+  for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isHidden()) shown.push_back(control);
+  }
+  EXPECT_EQ(heard, shown);
 }
 
-// Every control placed on the window (not the inner parts of a list) has a name.
-void ExpectEveryControlNamed(QWidget& window) {
-  for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    EXPECT_FALSE(Name(control).trimmed().isEmpty())
-        << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
-  }
+// The names of a list's entries as a screen reader hears them.
+QStringList EntryNames(QWidget* list) {
+  QStringList names;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  for (int i = 0; face && i < face->childCount(); ++i)
+    names << face->child(i)->text(QAccessible::Name);
+  return names;
 }
+
+// Records the announcements a screen reader would be sent: the control, its name then, and whether
+// it had the focus.
+struct Announcements {
+  struct Heard {
+    QWidget* control;
+    QString name;
+    bool focused;
+  };
+  Announcements() {
+    SetAnnouncer([this](QWidget& control, bool focused) {
+      heard.push_back({&control, Name(&control), focused});
+    });
+  }
+  ~Announcements() { SetAnnouncer({}); }
+  [[nodiscard]] std::vector<Heard> Of(QWidget* control) const {
+    std::vector<Heard> of;
+    std::copy_if(heard.begin(), heard.end(), std::back_inserter(of),
+                 [&](const Heard& h) { return h.control == control; });
+    return of;
+  }
+  // Runs the event loop until the control's name has gone out as it reads now, for at most five seconds.
+  bool WaitForLast(QWidget* control) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+      const std::vector<Heard> of = Of(control);
+      if (!of.empty() && of.back().name == Name(control)) return true;
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return false;
+  }
+
+  std::vector<Heard> heard;
+};
 
 class XorAccessibilityTest : public ::testing::Test {
  protected:
@@ -56,7 +120,7 @@ class XorAccessibilityTest : public ::testing::Test {
 };
 
 TEST_F(XorAccessibilityTest, EveryControlHasAName) {
-  ExpectEveryControlNamed(*form);
+  ExpectFrameOfNamedShownControls(*form);
   const struct {
     QWidget* control;
     const char* name;
@@ -73,53 +137,109 @@ TEST_F(XorAccessibilityTest, EveryControlHasAName) {
       {form->TrainData[5], "target of row 2"},
       {form->TrainData[11], "target of row 4"},
       {form->List1, "row errors"},
-      {form->lblNetOut[1], "error of row 2"},
-      {form->lblTotError, "total error"},
-      {form->lblLearnRate, "learning rate"},
-      {form->Label21, "test input 2 of row 2"},
+      {form->lblNetOut[1], "output column of row 2: not computed yet"},
+      {form->lblTotError, "total error: not computed yet"},
+      {form->lblLearnRate, "learning rate: not computed yet"},
+      {form->Label21, "test input 2 of row 2: 1"},
       {form->Label26, "Training Data Table"},
-      {form->Label6, "Train 1"},
-      {form->picNetork, "XOR network diagram"},
-      {form->picError, "error chart"},
-      {form->picNet, "engine network diagram"},
+      {form->Label2, "Inputs, columns 1 and 2 of the training table"},
+      {form->Label4, "input 1, column 1 of the training table"},
+      {form->Label16, "Output, column 3 of the output table"},
+      {form->Label1, "input 2, column 2 of the output table"},
+      {form->Label6, "Train 1, row 1 of the training table"},
+      {form->picNetork, "XOR network diagram: new random weights"},
+      {form->picError, "error chart: empty until the first round"},
+      {form->picNet, "engine network diagram: every weight and bias zero"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Name(c.control), c.name);
-  // A cell is heard with what it holds.
+  // A cell is heard with what it holds; the screen keeps the start captions a listener need not hear.
   EXPECT_EQ(Heard(form->TrainData[5], QAccessible::Value), "0.9");
-  EXPECT_EQ(Description(form->Label21), "1");
+  EXPECT_EQ(form->lblTotError->Caption(), "lblTotError");
+  EXPECT_EQ(form->lblLearnRate->Caption(), "lblLearnRate");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form->picNetork)->role(), QAccessible::Graphic);
 }
 
-TEST_F(XorAccessibilityTest, DescriptionsFollowTheRounds) {
-  EXPECT_EQ(Description(form->picError), "total error after each round; empty until the first round");
-  EXPECT_EQ(Description(form->picNetork), "2-2-1 XOR network with new random weights");
-  EXPECT_EQ(Description(form->picNet), "2-2-1 network in the engine, every weight and bias zero");
-  EXPECT_EQ(Description(form->lblTotError), "lblTotError");
-
+TEST_F(XorAccessibilityTest, NamesFollowTheRounds) {
   form->btnTrain->Press();
   const QString total = form->lblTotError->Caption();
   ASSERT_TRUE(QRegularExpression("^\\d*\\.\\d{4}$").match(total).hasMatch()) << total.toStdString();
-  EXPECT_EQ(Description(form->picError), "total error " + total + " after 1 round");
-  EXPECT_EQ(Description(form->picNetork), "2-2-1 XOR network after 1 round, total error " + total);
-  EXPECT_EQ(Description(form->picNet), "2-2-1 network in the engine, a copy of the XOR network");
-  EXPECT_EQ(Description(form->lblTotError), total);
-  EXPECT_EQ(Description(form->lblLearnRate), form->lblLearnRate->Caption());
-  EXPECT_EQ(Description(form->lblNetOut[3]), form->lblNetOut[3]->Caption());
+  EXPECT_EQ(Name(form->picError), "error chart: total error " + total + " after 1 round");
+  EXPECT_EQ(Name(form->picNetork), "XOR network diagram: total error " + total + " after 1 round");
+  EXPECT_EQ(Name(form->picNet), "engine network diagram: a copy of the XOR network");
+  EXPECT_EQ(Name(form->lblTotError), "total error: " + total + ", the largest row error");
+  EXPECT_EQ(Name(form->lblLearnRate), "learning rate: " + form->lblLearnRate->Caption());
+  EXPECT_EQ(Name(form->lblNetOut[3]), "output column of row 4: " + form->lblNetOut[3]->Caption() +
+                                          ", twice the distance from the target");
+  // Entries such as ".0179 2" are heard as "row 3: error .0179".
+  QStringList expected;
+  for (int i = 0; i < form->List1->ListCount(); ++i) {
+    const QString entry = form->List1->List(i);
+    expected << QString("row %1: error %2").arg(entry.right(1).toInt() + 1).arg(entry.chopped(2));
+  }
+  EXPECT_EQ(expected.size(), 4);
+  EXPECT_EQ(EntryNames(form->List1), expected);
 
   for (int i = 0; i < 2; ++i)
     form->btnTrain->Press();
-  EXPECT_EQ(Description(form->picError), "total error " + form->lblTotError->Caption() + " after 3 rounds");
+  EXPECT_EQ(Name(form->picError),
+            "error chart: total error " + form->lblTotError->Caption() + " after 3 rounds");
 
   form->btnReset->Press();
-  EXPECT_EQ(Description(form->picNetork), "2-2-1 XOR network with new random weights");
+  EXPECT_EQ(Name(form->picNetork), "XOR network diagram: new random weights");
   form->Command1->Press();
-  EXPECT_EQ(Description(form->picNet), "2-2-1 network in the engine, every weight and bias zero");
+  EXPECT_EQ(Name(form->picNet), "engine network diagram: every weight and bias zero");
 
-  // The Continuous button is heard by the caption it shows.
+  // The Continuous button is heard by the caption it shows, in its case.
   form->continuous->Press();
   EXPECT_EQ(Name(form->continuous), "stop");
   form->continuous->Press();
   EXPECT_EQ(Name(form->continuous), "Continuous");
+}
+
+// Rounds as fast as continuous mode runs them: each changing name goes out once, then once more
+// with its last value. The focused picture's announcements say it has the focus (Orca speaks those).
+TEST_F(XorAccessibilityTest, ChangesAreAnnouncedAtMostOnceASecondAndTheLastAlways) {
+  form->activateWindow();
+  for (int i = 0; i < 10 && QApplication::activeWindow() != form.get(); ++i)
+    QApplication::processEvents();
+  form->picNetork->setFocus();
+  ASSERT_TRUE(form->picNetork->hasFocus());
+  Announcements heard;
+  for (int i = 0; i < 20; ++i)
+    form->btnTrain->Press();
+  for (QWidget* control :
+       std::vector<QWidget*>{form->picNetork, form->picError, form->lblTotError, form->lblNetOut[0]}) {
+    EXPECT_TRUE(heard.WaitForLast(control)) << Name(control).toStdString();
+    // The first change at once, the last after a second: far fewer than the 20 rounds.
+    EXPECT_LE(heard.Of(control).size(), 4u) << Name(control).toStdString();
+  }
+  for (const Announcements::Heard& h : heard.heard)
+    EXPECT_EQ(h.focused, h.control == form->picNetork) << h.name.toStdString();
+  // A name that did not change is not announced again.
+  EXPECT_TRUE(heard.Of(form->Label2).empty());
+  EXPECT_LE(heard.Of(form->picNet).size(), 1u);
+}
+
+// A focused picture shows a focus mark on its border, as other controls show focus; the picture
+// itself and an unfocused picture's border do not change.
+TEST_F(XorAccessibilityTest, AFocusedPictureShowsAFocusMark) {
+  form->activateWindow();
+  for (int i = 0; i < 10 && QApplication::activeWindow() != form.get(); ++i)
+    QApplication::processEvents();
+  Canvas& picture = *form->picNetork;
+  const QImage unfocused = picture.grab().toImage();
+  picture.setFocus();
+  ASSERT_TRUE(picture.hasFocus());
+  const QImage focused = picture.grab().toImage();
+  const QColor mark = picture.palette().color(QPalette::Highlight);
+  for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(200, 0), QPoint(392, 202), QPoint(391, 100)})
+    EXPECT_EQ(focused.pixelColor(p), mark) << p.x() << ", " << p.y();
+  EXPECT_EQ(unfocused.pixelColor(0, 0), ToQColor(SysColor::ButtonShadow));
+  EXPECT_EQ(unfocused.pixelColor(392, 202), ToQColor(SysColor::ButtonHighlight));
+  EXPECT_EQ(focused.copy(2, 2, 389, 199), unfocused.copy(2, 2, 389, 199));
+  form->btnTrain->setFocus();
+  EXPECT_EQ(picture.grab().toImage(), unfocused);
 }
 
 class EncoderAccessibilityTest : public ::testing::Test {
@@ -138,7 +258,7 @@ class EncoderAccessibilityTest : public ::testing::Test {
 };
 
 TEST_F(EncoderAccessibilityTest, EveryControlHasAName) {
-  ExpectEveryControlNamed(form);
+  ExpectFrameOfNamedShownControls(form);
   const struct {
     QWidget* control;
     const char* name;
@@ -148,32 +268,52 @@ TEST_F(EncoderAccessibilityTest, EveryControlHasAName) {
       {form.Command3, "Test Net"},
       {form.Label1, "Outputs Error"},
       {form.List1, "output errors"},
-      {form.lblError, "average output error times ten"},
-      {form.picNet, "network diagram"},
-      {form.PicError, "error chart"},
-      {form.picTTT, "noughts and crosses board"},
+      {form.lblError, "average output error times ten: not computed yet"},
+      {form.picNet, "network diagram: 32-10-5 network with new random weights"},
+      {form.PicError, "error chart: empty until the first batch"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Name(c.control), c.name);
+  EXPECT_EQ(form.lblError->Caption(), "Avg Error");
 }
 
-TEST_F(EncoderAccessibilityTest, DescriptionsFollowTheBatchesAndTheRestarts) {
-  EXPECT_EQ(Description(form.picNet), "32-10-5 network with new random weights");
-  EXPECT_EQ(Description(form.PicError), "average output error after each batch; empty until the first batch");
-  EXPECT_EQ(Description(form.lblError), "Avg Error");
+// The pictures take the focus by Tab after the controls that had it, diagram first.
+TEST_F(EncoderAccessibilityTest, TabReachesThePicturesAfterTheOtherControls) {
+  form.activateWindow();
+  for (int i = 0; i < 10 && QApplication::activeWindow() != &form; ++i)
+    QApplication::processEvents();
+  form.Command1->setFocus();
+  std::vector<QWidget*> visited{QApplication::focusWidget()};
+  for (int i = 0; i < 6; ++i) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    visited.push_back(QApplication::focusWidget());
+  }
+  const std::vector<QWidget*> expected{form.Command1, form.Command2, form.Command3, form.List1,
+                                       form.picNet,   form.PicError, form.Command1};
+  EXPECT_EQ(visited, expected);
+}
 
+TEST_F(EncoderAccessibilityTest, NamesFollowTheBatchesAndTheRestarts) {
   form.Command7->Press();  // a fresh network is far from trained, so the batch adds a chart column
   const QRegularExpressionMatch said =
-      QRegularExpression("^32-10-5 network, average output error (0\\.\\d{4})$")
-          .match(Description(form.picNet));
-  ASSERT_TRUE(said.hasMatch()) << Description(form.picNet).toStdString();
-  EXPECT_EQ(Description(form.PicError), "latest average output error " + said.captured(1));
+      QRegularExpression("^network diagram: average output error (0\\.\\d{4})$").match(Name(form.picNet));
+  ASSERT_TRUE(said.hasMatch()) << Name(form.picNet).toStdString();
+  EXPECT_EQ(Name(form.PicError), "error chart: latest average output error " + said.captured(1));
   // The caption shows ten times the same average, to three decimals.
-  EXPECT_EQ(Description(form.lblError), form.lblError->Caption());
+  EXPECT_EQ(Name(form.lblError), "average output error times ten: " + form.lblError->Caption());
   EXPECT_NEAR(form.lblError->Caption().toDouble(), said.captured(1).toDouble() * 10, 0.0051);
+  // Entries such as " 0.57690" are heard with their output's number.
+  QStringList errors;
+  for (int i = 0; i < 5; ++i)
+    errors << QString("output %1 error %2").arg(i + 1).arg(form.List1->List(i).trimmed());
+  EXPECT_EQ(EntryNames(form.List1), errors);
+  form.Command3->Press();  // Test Net lists the outputs instead
+  EXPECT_TRUE(EntryNames(form.List1).front().startsWith("output 1 value 0."))
+      << EntryNames(form.List1).front().toStdString();
 
   form.Command1->Press();
-  EXPECT_EQ(Description(form.picNet), "32-10-5 network with new random weights");
+  EXPECT_EQ(Name(form.picNet), "network diagram: 32-10-5 network with new random weights");
 }
 
 }  // namespace

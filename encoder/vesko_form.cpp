@@ -12,6 +12,7 @@
 #include "runtime/parse.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
+#include "ui/accessible.h"
 #include "ui/error_chart.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
@@ -25,11 +26,12 @@ QString ShapeOf(const Network& net) {
   return QString("%1-%2-%3").arg(net.Inputs.size()).arg(net.HiddenLayer.size()).arg(net.OutputLayer.size());
 }
 
-// What the diagram and the chart show after a batch that added a column for this average.
-void DescribeBatch(const Network& net, Canvas& diagram, Canvas& chart, float average) {
+// What the diagram and the chart show after a batch that added a column for this average. Kept
+// short: a listener on a picture hears it again every second.
+void DescribeBatch(Canvas& diagram, Canvas& chart, float average) {
   const QString error = QString::fromStdString(FormatNumber(average, "0.0000"));
-  diagram.setAccessibleDescription(QString("%1 network, average output error %2").arg(ShapeOf(net), error));
-  chart.setAccessibleDescription(QString("latest average output error %1").arg(error));
+  SetSpokenName(diagram, "network diagram: average output error " + error);
+  SetSpokenName(chart, "error chart: latest average output error " + error);
 }
 
 }  // namespace
@@ -89,13 +91,17 @@ void frmVesko::MakeControls() {
 }
 
 // The values under the pointer (the diagram reads the engine it draws, the chart its history),
-// and file names for the pictures' context menus. A click focuses a picture, so its menu key works.
+// and file names for the pictures' context menus. The pictures take the focus by click and by Tab,
+// after the controls that have one, so that their menu key works and a screen reader reaches them.
 void frmVesko::MakePictureMenusAndHovers() {
   picTTT->SetPictureName("encoder-board");
   picNet->SetPictureName("encoder-network");
   PicError->SetPictureName("encoder-error-chart");
-  for (Canvas* c : {picTTT, picNet, PicError})
-    c->setFocusPolicy(Qt::ClickFocus);
+  picTTT->setFocusPolicy(Qt::ClickFocus);
+  picNet->setFocusPolicy(Qt::StrongFocus);
+  PicError->setFocusPolicy(Qt::StrongFocus);
+  QWidget::setTabOrder(List1, picNet);
+  QWidget::setTabOrder(picNet, PicError);
   picNet->SetHoverText([this](int x, int y) {
     const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
     const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
@@ -135,13 +141,19 @@ void frmVesko::NameControls() {
   List1->setAccessibleName("output errors");
   List1->setAccessibleDescription(
       "the five output errors of the last training step, or the five outputs after Test Net");
+  // An entry reads " 0.57690": a number for each output in order.
+  List1->SetSpokenEntry([this](int index, const QString& text) {
+    return QString("output %1 %2 %3")
+        .arg(index + 1)
+        .arg(list_shows_outputs_ ? "value" : "error", text.trimmed());
+  });
   lblError->SetValueName("average output error times ten");
   Command7->setAccessibleName("train one batch");
-  picTTT->setAccessibleName("noughts and crosses board");
-  picTTT->setAccessibleDescription("a noughts and crosses board played at random; not shown");
-  picNet->setAccessibleName("network diagram");
-  PicError->setAccessibleName("error chart");
-  PicError->setAccessibleDescription("average output error after each batch; empty until the first batch");
+  SetSpokenName(*picTTT, "noughts and crosses board");
+  SetSpokenName(*picNet, "network diagram: empty");
+  picNet->setAccessibleDescription("the engine's network: a line for each weight, a disc for each neuron");
+  SetSpokenName(*PicError, "error chart: empty until the first batch");
+  PicError->setAccessibleDescription("the average output error of each batch, the latest at the right");
 }
 
 void frmVesko::SetInPuts() {
@@ -179,7 +191,7 @@ void frmVesko::MakeNetClick() {
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
-  picNet->setAccessibleDescription(QString("%1 network with new random weights").arg(ShapeOf(net_)));
+  SetSpokenName(*picNet, QString("network diagram: %1 network with new random weights").arg(ShapeOf(net_)));
 }
 
 void frmVesko::DrawNetClick() {
@@ -210,6 +222,7 @@ bool frmVesko::ValuesAsDrawn() const {
 
 void frmVesko::TestNetClick() {
   net_.ForwardPass();
+  list_shows_outputs_ = true;
   List1->SetEntries(ListOutputs(net_));
 }
 
@@ -255,11 +268,12 @@ void frmVesko::LearnClick() {
 
 void frmVesko::ChartAverage(float average) {
   PlotError(*PicError, error_history_, average);
-  DescribeBatch(net_, *picNet, *PicError, average);
+  DescribeBatch(*picNet, *PicError, average);
   PicError->RefreshHover();
 }
 
 std::optional<float> frmVesko::ShowAverageError() {
+  list_shows_outputs_ = false;
   List1->SetEntries(ListOutputErrors(net_));
   // The average of the errors as listed, that is rounded to five decimals.
   float sum = 0;

@@ -98,8 +98,9 @@ class frmVesko : public Form {
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
 
-  ChartHistory error_history_;  // the average errors PicError shows, for its hover text
-  Network drawn_;               // the layers as picNet shows them, for its hover text
+  bool list_shows_outputs_ = false;  // List1 holds the outputs of "Test Net", not errors
+  ChartHistory error_history_;       // the average errors PicError shows, for its hover text
+  Network drawn_;                    // the layers as picNet shows them, for its hover text
 };
 
 }  // namespace bw

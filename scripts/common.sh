@@ -2,10 +2,12 @@
 
 # Build and test: compilers, Qt, the test and benchmark libraries, the fonts the windows use, a virtual
 # display, FANN (the training step's yardstick), the SVG renderer for the icons, the desktop-file and
-# AppStream validators and the Debian packaging tools.
+# AppStream validators, the Debian packaging tools, and the accessibility bus with its Python
+# bindings for the screen-reader test.
 BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
              libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core xvfb xauth
-             desktop-file-utils appstream dpkg-dev file ccache)
+             desktop-file-utils appstream dpkg-dev file ccache
+             at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
 
 # Installs the missing packages with apt-get (as root), or says which line to run.
 bw_install_missing() {

@@ -534,6 +534,12 @@ void Canvas::paintEvent(QPaintEvent* event) {
   if (!InnerRect().contains(event->rect())) {  // the border is drawn only when it is exposed
     ring(0, SysColor::ButtonShadow, SysColor::ButtonHighlight);
     ring(1, SysColor::DarkShadow, SysColor::ButtonLight);
+    // The focus mark: the border in the highlight colour, as the style marks a focused text box.
+    if (hasFocus()) {
+      const Color mark = FromQColor(palette().color(QPalette::Highlight));
+      ring(0, mark, mark);
+      ring(1, mark, mark);
+    }
   }
   painter.drawImage(2, 2, image_);
 }
@@ -569,6 +575,7 @@ void Canvas::FitImage() {
 
 bool Canvas::event(QEvent* event) {
   if (event->type() == QEvent::Hide && tip_) tip_->hide();
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();  // the focus mark
   if (event->type() != QEvent::ToolTip || !hover_text_) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   hover_at_ = help->pos();

@@ -10,12 +10,27 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
+#include "ui/accessible.h"
 #include "ui/program.h"
 #include "ui/text_draw.h"
 
 namespace bw {
 
 namespace {
+
+// A list entry that screen readers hear as its list says.
+class Entry : public QListWidgetItem {
+ public:
+  using QListWidgetItem::QListWidgetItem;
+
+  QVariant data(int role) const override {
+    if (role == Qt::AccessibleTextRole) {
+      if (const auto* list = qobject_cast<const ListBox*>(listWidget()))
+        return list->SpokenEntryAt(list->row(this));
+    }
+    return QListWidgetItem::data(role);
+  }
+};
 
 // Draws a list entry as the style does, but its text from kept glyphs: the style draws the panel
 // without the text, then the text goes where the style's own text drawing puts a single line that
@@ -107,13 +122,22 @@ Label::~Label() = default;
 void Label::SetCaption(const QString& caption) {
   if (caption == text()) return;
   setText(caption);
-  // A label with a name of its own hides its caption from screen readers; the description shows it.
-  if (!accessibleName().isEmpty()) setAccessibleDescription(caption);
+  if (!value_name_.isEmpty()) Speak();
 }
 
-void Label::SetValueName(const QString& name) {
+void Label::SetValueName(const QString& name, const QString& after) {
+  value_name_ = name;
+  value_after_ = after;
+  start_caption_ = text();
+  // With a name of its own QLabel does not announce every new caption; the spoken name does, paced.
   setAccessibleName(name);
-  setAccessibleDescription(text());
+  Speak();
+}
+
+void Label::Speak() {
+  const QString& caption = text();
+  SetSpokenName(*this, caption == start_caption_ ? value_name_ + ": not computed yet"
+                                                 : value_name_ + ": " + caption + value_after_);
 }
 
 void Label::paintEvent(QPaintEvent* event) {
@@ -203,7 +227,16 @@ void ListBox::SetEntries(const QStringList& entries) {
   }
   clear();
   for (const QString& entry : entries)
-    addItem(entry);
+    AddItem(entry);
+}
+
+void ListBox::AddItem(const QString& entry) {
+  addItem(new Entry(entry));
+}
+
+QString ListBox::SpokenEntryAt(int index) const {
+  const QString text = List(index);
+  return spoken_ ? spoken_(index, text) : text;
 }
 
 void ListBox::SetEntries(const std::vector<std::string>& entries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ class Label : public QLabel {
   [[nodiscard]] QString Caption() const { return text(); }
   // A caption that stays the same costs nothing: no repaint, no new layout of the text.
   void SetCaption(const QString& caption);
-  // For a label that shows a value: screen readers hear `name` (such as "total error") as its name
-  // and the caption as its description, kept current. Without it they hear the caption as the name.
-  void SetValueName(const QString& name);
+  // For a label that shows a value: screen readers hear "<name>: <caption><after>" ("total error:
+  // .0151, the largest row error"), or "<name>: not computed yet" while the label still shows the
+  // caption it had when it was named, announced as SetSpokenName says. Without it they hear the
+  // caption, or the accessible name when one is set.
+  void SetValueName(const QString& name, const QString& after = QString());
 
  protected:
   // A plain one-line caption is drawn from glyphs kept per character, pixel for pixel as QLabel
@@ -55,7 +58,11 @@ class Label : public QLabel {
 
  private:
   bool PaintFromGlyphs();
+  void Speak();
 
+  QString value_name_;               // what the value is, empty for a label that shows no value
+  QString value_after_;              // said after the value
+  QString start_caption_;            // the caption that stands for "not computed yet"
   std::unique_ptr<GlyphLine> line_;  // for the label's font, made at the first paint after a change
   QString placed_;                   // the caption that line_ holds
   bool placed_ok_ = false;           // line_ could place it
@@ -76,7 +83,7 @@ class ListBox : public QListWidget {
  public:
   ListBox(QWidget* parent, const QRect& place, bool sorted);
   void Clear() { clear(); }
-  void AddItem(const QString& entry) { addItem(entry); }
+  void AddItem(const QString& entry);
   // Empties the list, then adds the entries in their order (kept sorted in a sorted list). Entries
   // whose text stays are kept as they are, so only what changed is drawn again; a list the user has
   // selected in is refilled as Clear and AddItem would.
@@ -84,6 +91,15 @@ class ListBox : public QListWidget {
   void SetEntries(const std::vector<std::string>& entries);  // UTF-8 texts
   [[nodiscard]] int ListCount() const { return count(); }
   [[nodiscard]] QString List(int index) const;  // "" outside 0..ListCount() − 1
+
+  // What screen readers hear of the entry at row `index` showing `text`, such as "row 3: error
+  // .0179"; without it they hear the text.
+  using SpokenEntry = std::function<QString(int index, const QString& text)>;
+  void SetSpokenEntry(SpokenEntry spoken) { spoken_ = std::move(spoken); }
+  [[nodiscard]] QString SpokenEntryAt(int index) const;
+
+ private:
+  SpokenEntry spoken_;
 };
 
 // A timer whose Timer event is QTimer::timeout; 1 ms really means about 1 ms (precise timer type).

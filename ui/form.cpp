@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTimerEvent>
 
+#include "ui/accessible.h"
 #include "ui/program.h"
 
 namespace bw {
@@ -21,6 +22,7 @@ constexpr int kFrameHeight = 28;  // title bar and top and bottom borders
 }  // namespace
 
 Form::Form(Border border) : QWidget(nullptr), border_(border) {
+  InstallAccessibility();
   // The classic default is an 8-point sans serif whose captions fit controls sized for it; the
   // narrow face keeps that size here ("Reset Weights" in a 67-pixel button), where the regular one
   // would have to shrink to 9 pixels.

@@ -10,6 +10,7 @@
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
 #include "runtime/rounding.h"
+#include "ui/accessible.h"
 #include "ui/color.h"
 #include "ui/error_chart.h"
 #include "ui/net_diagram.h"
@@ -220,38 +221,62 @@ void MainForm::SetTabOrder() {
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+// Headings say which column or row of which table they head; "1" or "Output" alone tells a listener
+// little. Value labels say what their value is, and entries are read in words.
 void MainForm::NameControls() {
   static const char* const kColumn[3] = {"input 1", "input 2", "target"};
   for (int cell = 0; cell < 12; ++cell)
     TrainData[cell]->setAccessibleName(QString("%1 of row %2").arg(kColumn[cell % 3]).arg(cell / 3 + 1));
+  Label2->setAccessibleName("Inputs, columns 1 and 2 of the training table");
+  Label3->setAccessibleName("Output, column 3 of the training table: the targets");
+  Label4->setAccessibleName("input 1, column 1 of the training table");
+  Label5->setAccessibleName("input 2, column 2 of the training table");
+  Label* const rows[4] = {Label6, Label7, Label8, Label9};
   for (int r = 0; r < 4; ++r)
-    lblNetOut[r]->SetValueName(QString("error of row %1").arg(r + 1));
-  lblTotError->SetValueName("total error");
-  lblLearnRate->SetValueName("learning rate");
-  List1->setAccessibleName("row errors");
-  List1->setAccessibleDescription(
-      "the four row errors in ascending order, each followed by its row counted from 0; the worst last");
-  // The fixed test inputs: "0" and "1" alone would tell a listener nothing.
+    rows[r]->setAccessibleName(QString("Train %1, row %1 of the training table").arg(r + 1));
+  Label17->setAccessibleName("Inputs, columns 1 and 2 of the output table");
+  Label16->setAccessibleName("Output, column 3 of the output table");
+  Label10->setAccessibleName("input 1, column 1 of the output table");
+  Label1->setAccessibleName("input 2, column 2 of the output table");
   Label* const test_inputs[4][2] = {
       {Label19, Label18}, {Label20, Label21}, {Label22, Label23}, {Label24, Label25}};
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 2; ++c)
-      test_inputs[r][c]->SetValueName(QString("test input %1 of row %2").arg(c + 1).arg(r + 1));
+    for (int c = 0; c < 2; ++c) {
+      test_inputs[r][c]->setAccessibleName(
+          QString("test input %1 of row %2: %3").arg(c + 1).arg(r + 1).arg(test_inputs[r][c]->Caption()));
+    }
   }
-  picNetork->setAccessibleName("XOR network diagram");
-  picNetork->setAccessibleDescription("2-2-1 XOR network with random weights, not trained yet");
-  picError->setAccessibleName("error chart");
-  picError->setAccessibleDescription("total error after each round; empty until the first round");
-  picNet->setAccessibleName("engine network diagram");
-  picNet->setAccessibleDescription("the engine's network, empty");
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[r]->SetValueName(QString("output column of row %1").arg(r + 1),
+                               ", twice the distance from the target");
+  lblTotError->SetValueName("total error", ", the largest row error");
+  lblLearnRate->SetValueName("learning rate");
+  List1->setAccessibleName("row errors");
+  List1->setAccessibleDescription("the four row errors, smallest first, so the worst row is last");
+  // An entry reads ".0179 2": the error, then the row counted from 0.
+  List1->SetSpokenEntry([](int, const QString& text) {
+    const qsizetype blank = text.lastIndexOf(' ');
+    if (blank < 0 || blank + 2 != text.size() || !text.back().isDigit()) return text;
+    return QString("row %1: error %2").arg(text.back().digitValue() + 1).arg(text.left(blank));
+  });
+  continuous->setAccessibleDescription("runs one training round after another until it is pressed again");
+  SetSpokenName(*picNetork, "XOR network diagram: random weights, not trained yet");
+  picNetork->setAccessibleDescription(
+      "the 2-2-1 XOR network: a line for each weight, a disc for each neuron");
+  SetSpokenName(*picError, "error chart: empty until the first round");
+  picError->setAccessibleDescription("the total error of each round, the latest at the right");
+  SetSpokenName(*picNet, "engine network diagram: empty");
+  picNet->setAccessibleDescription("the network in the engine, drawn as the XOR network diagram is");
 }
 
 // Round counts and the total error as the window shows them.
 void MainForm::DescribeRound() {
-  const QString after = QString("after %1 round%2").arg(round_count_).arg(round_count_ == 1 ? "" : "s");
-  picNetork->setAccessibleDescription(
-      QString("2-2-1 XOR network %1, total error %2").arg(after, lblTotError->Caption()));
-  picError->setAccessibleDescription(QString("total error %1 %2").arg(lblTotError->Caption(), after));
+  const QString reading = QString("total error %1 after %2 round%3")
+                              .arg(lblTotError->Caption())
+                              .arg(round_count_)
+                              .arg(round_count_ == 1 ? "" : "s");
+  SetSpokenName(*picNetork, "XOR network diagram: " + reading);
+  SetSpokenName(*picError, "error chart: " + reading);
 }
 
 void MainForm::Load() {
@@ -295,7 +320,7 @@ void MainForm::btnReset_Click() {
   xor_.XorOut.Delta = 0;
   xor_.RandomizeXor();
   DrawXorDiagram();
-  picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
+  SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
   ShowHoverOfXorNet();
 }
@@ -314,16 +339,14 @@ void MainForm::DrawEngineDiagram() {
 void MainForm::Command1_Click() {
   net_.DimensionNet(2, 2, 1);
   DrawEngineDiagram();
-  picNet->setAccessibleDescription("2-2-1 network in the engine, every weight and bias zero");
+  SetSpokenName(*picNet, "engine network diagram: every weight and bias zero");
   ShowHoverOfEngineNet();
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   DrawEngineDiagram();
-  // Every round copies: a screen reader hears of it only when the description changes.
-  const QString description("2-2-1 network in the engine, a copy of the XOR network");
-  if (picNet->accessibleDescription() != description) picNet->setAccessibleDescription(description);
+  SetSpokenName(*picNet, "engine network diagram: a copy of the XOR network");  // heard when it changes
   ShowHoverOfEngineNet();
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+namespace bw {
+
+// What screen readers find of the toolkit's windows, installed once by the first Form: a form is a
+// frame whose hidden controls are not among its children; a picture is an image and a label static
+// text, and either can carry a spoken name (below).
+void InstallAccessibility();
+
+// The name a screen reader hears for a control whose reading changes, such as "total error: .0151".
+// The control's accessible interface gives the newest text whenever it is read. A change is
+// announced at most once a second, and the last one always: as a name change, which makes clients
+// that keep names read it again, and on the focused control also as a change of its value (a count
+// of its readings), which Orca answers by speaking the control again. Qt 6.4 sends name and
+// description changes without their text, so Orca cannot speak those.
+void SetSpokenName(QWidget& control, const QString& name);
+// The spoken name set for the control; empty when none was set.
+[[nodiscard]] QString SpokenName(const QWidget& control);
+
+// Tests replace what an announcement does (the events above, sent only while assistive technology
+// listens) with a recorder, which hears every announcement; an empty function restores the events.
+using Announcer = std::function<void(QWidget& control, bool focused)>;
+void SetAnnouncer(Announcer announcer);
+
+}  // namespace bw
