@@ -4,7 +4,7 @@
 # display, FANN (the training step's yardstick), the SVG renderer for the icons, the desktop-file and
 # AppStream validators and the Debian packaging tools.
 BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
-             libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core xvfb xauth
+             libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback xvfb xauth
              desktop-file-utils appstream dpkg-dev file ccache)
 
 # Installs the missing packages with apt-get (as root), or says which line to run.

@@ -41,16 +41,17 @@ class LiveTip : public QWidget {
   // Places text_ in line_, or sets shaped_ when it needs the full layout.
   void Layout();
   [[nodiscard]] QPointF Origin() const;  // of the text's baseline
-  [[nodiscard]] QSize SizeFor() const;          // the window's size for the laid-out text
+  [[nodiscard]] QSize SizeFor() const;   // the window's size for the laid-out text
   void RestartExpiry();
 
   QWidget* owner_;
   QString text_;
-  int margin_ = 0;                     // around the text; the text starts one pixel further in
-  GlyphLine line_{QFont()};            // text_ in the tooltip font's glyphs
-  double width_ = 0;                   // of the laid-out text
-  bool shaped_ = false;                // drawn by the painter's full text layout instead
-  QBasicTimer expiry_;                 // closes the tip when its text has stood still for a while
+  int margin_ = 0;           // around the text; the text starts one pixel further in
+  GlyphLine line_{QFont()};  // text_ in the tooltip font's glyphs
+  double width_ = 0;         // of the laid-out text
+  int height_ = 0;           // of its line, taller where a fallback font is
+  bool shaped_ = false;      // drawn by the painter's full text layout instead
+  QBasicTimer expiry_;       // closes the tip when its text has stood still for a while
 };
 
 }  // namespace bw
