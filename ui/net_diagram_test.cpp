@@ -401,12 +401,14 @@ TEST_F(NetDiagramTest, NetPictureKeepsItsDrawingAndFollowsTheValues) {
   picture.ShowNet(*canvas, net_);
   EXPECT_EQ(canvas->Image().cacheKey(), drawn) << "the same values drew something";
 
-  net_.HiddenLayer[2].Weights[4] = 0.1f;  // input 5 → hidden 3 stays blue and 1 wide
+  // One value at a time: each alone must reach the text.
   net_.OutputLayer[2].Output = 0.75f;
   picture.ShowNet(*canvas, net_);
-  EXPECT_EQ(canvas->Image().cacheKey(), drawn) << "no pixel changed, yet something was drawn";
-  EXPECT_EQ(picture.HoverText(*canvas, 200, 78), "input 5 \u2192 hidden 3: weight 0.1");
   EXPECT_EQ(picture.HoverText(*canvas, 500, 200), "output 3: bias 0, delta 0, output 0.75");
+  net_.HiddenLayer[2].Weights[4] = 0.1f;  // input 5 → hidden 3 stays blue and 1 wide
+  picture.ShowNet(*canvas, net_);
+  EXPECT_EQ(picture.HoverText(*canvas, 200, 78), "input 5 \u2192 hidden 3: weight 0.1");
+  EXPECT_EQ(canvas->Image().cacheKey(), drawn) << "no pixel changed, yet something was drawn";
 }
 
 TEST_F(NetDiagramTest, XorDiagramSitsAtFixedFractions) {
