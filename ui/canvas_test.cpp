@@ -698,7 +698,8 @@ class HoverTest : public ::testing::Test {
 TEST_F(HoverTest, TheTipLooksAndStandsLikeThePlatformTooltip) {
   for (const char* utf8 :
        {"input 9 \u2192 hidden 4: weight -0.3717575", "hidden 7: bias 0.1183, delta -0.0021, output 0.8731",
-        "total error .0151, 37 rounds ago", "AVAWAy Ty. To, \u00fcber \u6f22\u5b57 x"}) {
+        "total error .0151, 37 rounds ago", "AVAWAy Ty. To, \u00fcber \u6f22\u5b57 x",
+        "\u05e9\u05dc\u05d5\u05dd 3.5", "\u6f22\u5b57"}) {
     text = QString::fromUtf8(utf8);
     HoverAt(20);
     ASSERT_EQ(canvas.HoverShown(), text);
