@@ -13,7 +13,9 @@ namespace bw {
 // and right of the pointer. Changing the text repaints only the glyphs from the first changed
 // character on, from glyphs looked up once per character, so a text that changes every frame costs
 // little; the window never moves while shown and only grows when a text needs more room, so it
-// neither jumps nor flickers.
+// neither jumps nor flickers. A text the glyphs cannot place (other scripts, characters from
+// fallback fonts) is measured and drawn by the full text layout, as the platform's label does, so a
+// line with taller fallback glyphs makes the tip taller as it makes Qt's.
 //
 // It closes as the platform's tooltip does: when the pointer leaves its widget, on a mouse button,
 // the wheel or a key other than a modifier, when a window is activated or deactivated, when focus
