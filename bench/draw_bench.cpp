@@ -165,32 +165,33 @@ BENCHMARK(BM_PlotError);
 
 // What lies under the pointer on the encoder window's diagram, averaged over a grid of pointer
 // places that covers the whole picture: discs, lines, crossings and empty space.
-void BM_HitNet(benchmark::State& state) {
+void BM_HitAt(benchmark::State& state) {
   bw::Random random(2024);
   bw::Network net(random);
   MakeTrainedNet(net);
-  constexpr std::int32_t kWidth = 435;
-  constexpr std::int32_t kHeight = 291;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  bw::Canvas canvas(nullptr, QRect(0, 0, 439, 295));
+  bw::NetPicture picture;
+  picture.ShowNet(canvas, net);
+  const int width = static_cast<int>(canvas.ScaleWidth());
+  const int height = static_cast<int>(canvas.ScaleHeight());
+  int x = 0;
+  int y = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bw::HitNet(net, 0, kWidth, 0, kHeight, x, y));
+    benchmark::DoNotOptimize(picture.HitAt(x, y));
     x += 37;
-    if (x >= kWidth) {
-      x -= kWidth;
-      y = (y + 13) % kHeight;
+    if (x >= width) {
+      x -= width;
+      y = (y + 13) % height;
     }
   }
 }
-BENCHMARK(BM_HitNet);
+BENCHMARK(BM_HitAt);
 
-// One frame of the encoder diagram as its window draws it: clear, draw, refresh the hover text,
-// run the resulting paints. Kept out of line so that a profiler can count instructions per frame.
-[[gnu::noinline]] void EncoderFrame(bw::Canvas& canvas, const bw::Network& net, std::int32_t width,
-                                    std::int32_t height) {
+// One frame of the encoder diagram drawn whole: clear, draw, refresh the hover text, run the
+// resulting paints. Kept out of line so that a profiler can count instructions per frame.
+[[gnu::noinline]] void EncoderFrame(bw::Canvas& canvas, bw::NetPicture& picture, const bw::Network& net) {
   canvas.Cls();
-  bw::DrawNet(canvas, net, 0, width, 0, height);
-  canvas.RefreshHover();
+  picture.ShowNet(canvas, net);  // after the clearing it draws every element
   QApplication::processEvents();
   benchmark::DoNotOptimize(canvas.Image().constBits());
 }
@@ -205,16 +206,17 @@ void BM_EncoderFrameTooltip(benchmark::State& state) {
   MakeTrainedNet(net);
   bw::Canvas canvas(nullptr, QRect(0, 0, 439, 295));
   canvas.SetBackColor(bw::Rgb(0, 0, 0));
-  const std::int32_t width = bw::RoundToInt32(canvas.ScaleWidth());
-  const std::int32_t height = bw::RoundToInt32(canvas.ScaleHeight());
-  canvas.SetHoverText([&](int px, int py) {
-    return QString::fromStdString(bw::NetHitText(net, bw::HitNet(net, 0, width, 0, height, px, py)));
-  });
+  bw::NetPicture picture;
+  canvas.SetHoverText(
+      [&](int px, int py) { return QString::fromStdString(picture.HoverText(canvas, px, py)); });
+  picture.ShowNet(canvas, net);
   canvas.show();
   canvas.activateWindow();
   for (int i = 0; i < 10; ++i)
     QApplication::processEvents();
   // Hidden 2 to output 4, three tenths of the way.
+  const int width = static_cast<int>(canvas.ScaleWidth());
+  const int height = static_cast<int>(canvas.ScaleHeight());
   const double xh = bw::LayerX(1, 0, width);
   const double xo = bw::LayerX(2, 0, width);
   const double yh = bw::NeuronY(net, 1, 1, 0, height);
@@ -234,7 +236,7 @@ void BM_EncoderFrameTooltip(benchmark::State& state) {
     const int batch = state.range(0) == 2 ? frame * 2 / 5 : frame;
     ++frame;
     weight = base + 1e-4f * static_cast<float>(batch % 50);
-    EncoderFrame(canvas, net, width, height);
+    EncoderFrame(canvas, picture, net);
   }
   if (tip && canvas.HoverShown().isEmpty()) state.SkipWithError("the tooltip closed during the run");
 }

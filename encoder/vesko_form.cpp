@@ -1,7 +1,5 @@
 #include "encoder/vesko_form.h"
 
-#include <algorithm>
-
 #include <QPalette>
 #include <QString>
 
@@ -37,13 +35,9 @@ void DescribeBatch(Canvas& diagram, Canvas& chart, float average) {
 }  // namespace
 
 frmVesko::frmVesko(Network& net, Random& random)
-    : Form(Border::Sizable),
-      net_(net),
-      random_(random),
-      show_([](std::string_view text) {
+    : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }),
-      drawn_(random) {
+      }) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
   QPalette light_grey = palette();
@@ -102,11 +96,8 @@ void frmVesko::MakePictureMenusAndHovers() {
   PicError->setFocusPolicy(Qt::StrongFocus);
   QWidget::setTabOrder(List1, picNet);
   QWidget::setTabOrder(picNet, PicError);
-  picNet->SetHoverText([this](int x, int y) {
-    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
-    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
-    return QString::fromStdString(NetHitText(drawn_, HitNet(drawn_, 0, w, 0, h, x, y)));
-  });
+  picNet->SetHoverText(
+      [this](int x, int y) { return QString::fromStdString(diagram_.HoverText(*picNet, x, y)); });
   PicError->SetHoverText([this](int x, int) {
     const std::optional<ChartHistory::Column> column = error_history_.At(x);
     if (!column) return QString();
@@ -185,9 +176,7 @@ void frmVesko::Resize() {
 
 void frmVesko::MakeNetClick() {
   picNet->Cls();
-  drawn_.HiddenLayer.clear();  // the picture is empty until the next frame
-  drawn_.OutputLayer.clear();
-  picNet->RefreshHover();
+  picNet->RefreshHover();  // the picture is empty until the next frame
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
@@ -195,29 +184,7 @@ void frmVesko::MakeNetClick() {
 }
 
 void frmVesko::DrawNetClick() {
-  const QSize size(RoundToInt32(picNet->ScaleWidth()), RoundToInt32(picNet->ScaleHeight()));
-  // Most ticks come between two batches, with the values the last frame drew: its elements stand.
-  if (size != elements_size_ || !ValuesAsDrawn()) {
-    NetElements(net_, 0, size.width(), 0, size.height(), elements_);
-    elements_size_ = size;
-  }
-  diagram_.Show(*picNet, elements_);
-  // The hover text reads what this frame shows, not what a batch has changed since.
-  drawn_.Inputs = net_.Inputs;
-  drawn_.HiddenLayer = net_.HiddenLayer;
-  drawn_.OutputLayer = net_.OutputLayer;
-  drawn_.Targets = net_.Targets;
-  picNet->RefreshHover();
-}
-
-bool frmVesko::ValuesAsDrawn() const {
-  const auto same = [](const std::vector<Neuron>& now, const std::vector<Neuron>& drawn) {
-    return std::equal(now.begin(), now.end(), drawn.begin(), drawn.end(), [](const Neuron& a, const Neuron& b) {
-      return a.Bias == b.Bias && a.Delta == b.Delta && a.Weights == b.Weights;
-    });
-  };
-  return net_.Inputs.size() == drawn_.Inputs.size() && net_.Targets.size() == drawn_.Targets.size() &&
-         same(net_.HiddenLayer, drawn_.HiddenLayer) && same(net_.OutputLayer, drawn_.OutputLayer);
+  diagram_.ShowNet(*picNet, net_);
 }
 
 void frmVesko::TestNetClick() {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "board/board.h"
 #include "encoder/patterns.h"
@@ -82,16 +81,10 @@ class frmVesko : public Form {
   // Adds a batch's average to the chart, to its hover values and to the pictures' descriptions.
   void ChartAverage(float average);
 
-  // The diagram timer draws 25 times a second, the network changes 10 times: where the picture
-  // shows what it showed after the last drawing, only the elements that changed are drawn again,
-  // and a drawing of the same elements is not made at all.
-  // The engine holds the shape, weights, biases and error terms of drawn_, so its elements are
-  // those of the last drawing (a NaN counts as changed).
-  [[nodiscard]] bool ValuesAsDrawn() const;
-
-  NetPicture diagram_;               // picNet's drawing
-  std::vector<NetElement> elements_;  // the elements of the engine as last worked out
-  QSize elements_size_;               // the picture's inner size for them
+  // The diagram timer draws 25 times a second, the network changes 10 times: the picture keeps its
+  // elements while the network holds the values they show, draws again only the elements that
+  // changed, and makes no drawing of the same elements at all.
+  NetPicture diagram_;  // picNet's drawing, with the values it shows
 
   Network& net_;            // the program's engine
   Random& random_;          // the program's generator
@@ -100,7 +93,6 @@ class frmVesko : public Form {
 
   bool list_shows_outputs_ = false;  // List1 holds the outputs of "Test Net", not errors
   ChartHistory error_history_;       // the average errors PicError shows, for its hover text
-  Network drawn_;                    // the layers as picNet shows them, for its hover text
 };
 
 }  // namespace bw

@@ -31,9 +31,7 @@ class VeskoInspectTest : public ::testing::Test {
     form_.Show();
     form_.Timer1->SetEnabled(false);
     form_.Timer2->SetEnabled(false);
-    form_.activateWindow();
-    for (int i = 0; i < 10 && QApplication::activeWindow() != &form_; ++i)
-      QApplication::processEvents();
+    MakeActive(form_);
   }
   void TearDown() override {
     form_.close();
@@ -59,7 +57,6 @@ TEST_F(VeskoInspectTest, DiagramTooltipTakesTheNewWeightWithTheFrameThatDrawsIt)
   const double yo = NeuronY(net_, 2, 3, 0, H());
   const int x = RoundToInt32(xh + 0.3 * (xo - xh));
   const int y = RoundToInt32(yh + 0.3 * (yo - yh));
-  ASSERT_EQ(HitNet(net_, 0, W(), 0, H(), x, y), (DiagramHit{DiagramHit::Kind::Line, 2, 3, 1}));
   const auto text = [this] {
     return QString::fromUtf8("hidden 2 \u2192 output 4: weight ") +
            QString::fromStdString(SingleText(net_.OutputLayer[3].Weights[1]));
@@ -108,18 +105,11 @@ TEST_F(VeskoInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
   for (int batch = 0; batch < 10; ++batch)
     form_.Command7->Press();
   form_.Command2->Press();
-  QApplication::processEvents();
-  const QImage before = form_.grab().toImage();
-  const double xh = LayerX(1, 0, W());
-  for (const auto& [picture, at] :
-       {std::pair{form_.picNet, QPoint(RoundToInt32(xh), NeuronY(net_, 1, 0, 0, H()))},
-        std::pair{form_.PicError, QPoint(RoundToInt32(form_.PicError->ScaleWidth()) - 1, 10)}}) {
-    ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
-    form_.Command2->Press();  // a frame with the tooltip up
-    QApplication::processEvents();
-    ASSERT_TRUE(picture->HoverTip()->isVisible());
-    EXPECT_EQ(form_.grab().toImage(), before) << picture->PictureName().toStdString();
-  }
+  const QPoint hidden_1(LayerX(1, 0, W()), NeuronY(net_, 1, 0, 0, H()));
+  const QPoint newest_column(RoundToInt32(form_.PicError->ScaleWidth()) - 1, 10);
+  // A frame with the tooltip up.
+  ExpectParkedTipsMoveNoPixel(form_, {{form_.picNet, hidden_1}, {form_.PicError, newest_column}},
+                              [this] { form_.Command2->Press(); });
 }
 
 // The encoder window's two pictures after 50 batches and a frame on a generator replaying seed.

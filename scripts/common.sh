@@ -5,7 +5,7 @@
 # AppStream validators, the Debian packaging tools, and the accessibility bus with its Python
 # bindings for the screen-reader test.
 BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
-             libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core xvfb xauth
+             libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback xvfb xauth
              desktop-file-utils appstream dpkg-dev file ccache
              at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
 

@@ -3,6 +3,7 @@
 //   screenshot encoder OUT.png  the encoder workbench after 100 batches, the diagram redrawn
 //   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
 //                                     tooltip, which is a window of its own, drawn onto the picture
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "engine/network.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
+#include "ui/canvas.h"
 #include "ui/net_diagram.h"
 #include "xor/main_form.h"
 
@@ -36,20 +38,23 @@ void Activate(QWidget& window) {
 }
 
 // Inner pixel of picNet halfway along the line from input 9 into hidden 4, or the nearest point
-// along it where that line, not a crossing one, is under the pointer.
+// along it where that line, not a crossing one, is under the pointer: the network drawn again as
+// picNet shows it, on a canvas of its size, says where the line lies and what the pointer finds.
 QPoint PointOnALine(bw::frmVesko& form, const bw::Network& net) {
-  const std::int32_t w = bw::RoundToInt32(form.picNet->ScaleWidth());
-  const std::int32_t h = bw::RoundToInt32(form.picNet->ScaleHeight());
-  const double xi = bw::LayerX(0, 0, w);
-  const double xh = bw::LayerX(1, 0, w);
-  const double yi = bw::NeuronY(net, 0, 8, 0, h);
-  const double yh = bw::NeuronY(net, 1, 3, 0, h);
+  bw::Canvas canvas(nullptr, form.picNet->geometry());
+  bw::NetPicture picture;
+  picture.ShowNet(canvas, net);
   const bw::DiagramHit wanted{bw::DiagramHit::Kind::Line, 1, 3, 8};
+  const auto line = std::find_if(picture.Elements().begin(), picture.Elements().end(),
+                                 [&](const bw::NetElement& e) { return e.shows == wanted; });
+  if (line == picture.Elements().end()) return {};
+  // The line runs from the hidden neuron (x1, y1) to the input (x2, y2).
+  const double xi = line->x2, yi = line->y2, xh = line->x1, yh = line->y1;
   QPoint at(bw::RoundToInt32((xi + xh) / 2), bw::RoundToInt32((yi + yh) / 2));
   for (int step = 0; step < 40; ++step) {
     const double t = 0.5 + (step % 2 == 0 ? 1 : -1) * 0.01 * (step / 2);
     const QPoint p(bw::RoundToInt32(xi + t * (xh - xi)), bw::RoundToInt32(yi + t * (yh - yi)));
-    if (bw::HitNet(net, 0, w, 0, h, p.x(), p.y()) == wanted) return p;
+    if (picture.HitAt(p.x(), p.y()) == wanted) return p;
   }
   return at;
 }

@@ -19,9 +19,12 @@ class Raster;
 // Coordinates are inner pixels, x rightwards and y downwards from 0, single precision, rounded half
 // to even to whole pixels.
 //
-// Drawing goes into a QImage with a non-antialiased QPainter; the widget only shows that image, so
-// every canvas keeps its drawing when it is covered and uncovered (persistent or not). When the
-// control is resized the image keeps its top-left part and the rest takes the background colour.
+// Drawing goes into a QImage (lines and circles through ui/rasterizer.h, text with a non-antialiased
+// QPainter); the widget only shows that image, so every canvas keeps its drawing when it is covered
+// and uncovered (persistent or not). When the control is resized the image keeps its top-left part
+// and the rest takes the background colour. The widget and its dirty areas are in canvas.cpp, the
+// device context in canvas_dc.cpp, the hover values in canvas_hover.cpp, copy and save in
+// canvas_save.cpp.
 class Canvas : public QWidget {
   Q_OBJECT
 
@@ -98,9 +101,10 @@ class Canvas : public QWidget {
   [[nodiscard]] const QImage& Image() const { return image_; }
 
   // Hover values: the text of the tooltip for the inner pixel (x, y) under the pointer; an empty
-  // text shows none. Without a function the canvas shows no tooltips.
+  // text shows none. Without a function the canvas shows no tooltips. With one, tooltips come up
+  // whether or not the canvas's window is active (for the whole window: Qt decides per window).
   using HoverText = std::function<QString(int x, int y)>;
-  void SetHoverText(HoverText text) { hover_text_ = std::move(text); }
+  void SetHoverText(HoverText text);
   // Call right after drawing: a tooltip this canvas is showing takes the text for the pointer's
   // place in the new picture, in place, without closing and opening again.
   void RefreshHover();

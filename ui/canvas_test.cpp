@@ -32,7 +32,6 @@
 namespace bw {
 namespace {
 
-
 Color At(const Canvas& canvas, int x, int y) {
   return FromQColor(QColor(canvas.Image().pixel(x, y)));
 }
@@ -130,10 +129,10 @@ TEST_F(CanvasTest, ThinLinePixelsIncludingExactHalves) {
     std::vector<std::pair<int, int>> pixels;  // (x, y), in order of x, then y
   };
   const Case cases[] = {
-      {10, 10, 12, 11, {{10, 10}, {11, 11}, {12, 11}}},  // y = 10.5 at x = 11
-      {10, 11, 12, 10, {{10, 11}, {11, 11}, {12, 10}}},  // falling: 10.5 still goes to 11
-      {10, 10, 11, 12, {{10, 10}, {11, 11}, {11, 12}}},  // steep: x = 10.5 at y = 11
-      {11, 10, 10, 12, {{10, 12}, {11, 10}, {11, 11}}},  // steep and leaning left
+      {10, 10, 12, 11, {{10, 10}, {11, 11}, {12, 11}}},                      // y = 10.5 at x = 11
+      {10, 11, 12, 10, {{10, 11}, {11, 11}, {12, 10}}},                      // falling: 10.5 still goes to 11
+      {10, 10, 11, 12, {{10, 10}, {11, 11}, {11, 12}}},                      // steep: x = 10.5 at y = 11
+      {11, 10, 10, 12, {{10, 12}, {11, 10}, {11, 11}}},                      // steep and leaning left
       {10, 10, 14, 11, {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 11}}},  // 10.25, 10.5, 10.75
       {10, 10, 13, 11, {{10, 10}, {11, 10}, {12, 11}, {13, 11}}},            // thirds: no tie
       {10, 12, 14, 10, {{10, 12}, {11, 12}, {12, 11}, {13, 11}, {14, 10}}},  // 11.5 and 10.5 go down
@@ -220,8 +219,8 @@ TEST_F(CanvasTest, RedrawnAreaMatchesTheWholeDrawingThere) {
       {0, 21, 59, 20, 3}, {44, 0, 47, 39, 7},  {5, 35, 12, 5, 1},   {12, 5, 5, 35, 6},   {14, 0, 34, 39, 1},
       {0, 5, 59, 25, 1},  {10, 0, 50, 38, 1},  {50, 38, 10, 0, 1},  {34, 39, 14, 0, 1},  {59, 25, 0, 5, 1},
   };
-  const QRect areas[] = {QRect(24, 14, 12, 10), QRect(0, 0, 6, 40), QRect(27, 0, 3, 40),
-                         QRect(10, 20, 40, 2), QRect(41, 30, 5, 5)};
+  const QRect areas[] = {QRect(24, 14, 12, 10), QRect(0, 0, 6, 40), QRect(27, 0, 3, 40), QRect(10, 20, 40, 2),
+                         QRect(41, 30, 5, 5)};
   const auto draw_all = [&] {
     for (const Case& c : lines) {
       canvas.SetDrawWidth(c.width);
@@ -233,7 +232,8 @@ TEST_F(CanvasTest, RedrawnAreaMatchesTheWholeDrawingThere) {
   draw_all();
   const QImage whole = canvas.Image();
   for (const QRect& area : areas) {
-    SCOPED_TRACE(testing::Message() << area.x() << "," << area.y() << " " << area.width() << "x" << area.height());
+    SCOPED_TRACE(testing::Message() << area.x() << "," << area.y() << " " << area.width() << "x"
+                                    << area.height());
     canvas.Cls();
     canvas.Line(0, 0, 59, 39, kGreen);  // what the rest of the picture keeps
     const QImage before = canvas.Image();
@@ -734,9 +734,7 @@ class HoverTest : public ::testing::Test {
   HoverTest() : canvas(nullptr, QRect(100, 100, 204, 44)) {
     canvas.SetHoverText([this](int x, int) { return x < 100 ? text : QString(); });
     canvas.show();
-    canvas.activateWindow();
-    for (int i = 0; i < 10 && QApplication::activeWindow() != &canvas; ++i)
-      QApplication::processEvents();
+    MakeActive(canvas);
   }
   // Rests the pointer on inner pixel (x, 10) until the tooltip event comes.
   void HoverAt(int x) {
@@ -762,7 +760,8 @@ class HoverTest : public ::testing::Test {
 TEST_F(HoverTest, TheTipLooksAndStandsLikeThePlatformTooltip) {
   for (const char* utf8 :
        {"input 9 \u2192 hidden 4: weight -0.3717575", "hidden 7: bias 0.1183, delta -0.0021, output 0.8731",
-        "total error .0151, 37 rounds ago", "AVAWAy Ty. To, \u00fcber \u6f22\u5b57 x"}) {
+        "total error .0151, 37 rounds ago", "AVAWAy Ty. To, \u00fcber \u6f22\u5b57 x",
+        "\u05e9\u05dc\u05d5\u05dd 3.5", "\u6f22\u5b57"}) {
     text = QString::fromUtf8(utf8);
     HoverAt(20);
     ASSERT_EQ(canvas.HoverShown(), text);
@@ -853,6 +852,22 @@ TEST_F(HoverTest, TheTipClosesWhenThePointerLeavesPressesOrTypesOrTheTextEnds) {
     canvas.RefreshHover();
     EXPECT_EQ(TipUp(), c.stays) << c.what;
   }
+}
+
+// Qt's own way to a tooltip, a resting pointer's move and the platform's delay, brings it up over a
+// window that is not active too, and the way out is as usual.
+TEST_F(HoverTest, TheTipComesUpOverAWindowThatIsNotActive) {
+  QWidget other;
+  other.setGeometry(400, 100, 60, 60);
+  other.show();
+  MakeActive(other);
+  ASSERT_EQ(QApplication::activeWindow(), &other);
+  text = "bias 0.25";
+  EXPECT_EQ(RestPointerAt(canvas, 20, 10), text);
+  EXPECT_EQ(QApplication::activeWindow(), &other);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&canvas, &leave);
+  EXPECT_FALSE(TipUp());
 }
 
 TEST(HoverlessCanvasTest, WithoutHoverTextTheCanvasOpensNoTip) {

@@ -1,7 +1,6 @@
 #include "ui/gdi.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -226,15 +225,8 @@ void FillEllipse(QImage& image, const RECT& box, const Brush& brush) {
     const auto y2 = static_cast<std::uint64_t>(yy * yy);
     if (y2 > b2) continue;
     const std::uint64_t room = a2 * (b2 - y2);  // X²B² must stay within it
-    const auto fits = [&](std::int64_t k) { return static_cast<std::uint64_t>(k * k) * b2 <= room; };
-    // Largest k >= 0 with k²B² <= room: from the floating-point root, then exactly.
-    auto k = static_cast<std::int64_t>(static_cast<double>(a) * std::sqrt(static_cast<double>(b2 - y2)) /
-                                       static_cast<double>(b));
-    k = std::clamp<std::int64_t>(k, 0, a);
-    while (k > 0 && !fits(k))
-      --k;
-    while (k < a && fits(k + 1))
-      ++k;
+    // Largest k >= 0 with k²B² <= room, that is k² <= room / B² rounded down (at most A²).
+    const std::int64_t k = FloorSqrt(static_cast<std::int64_t>(room / b2));
     const std::int64_t right = static_cast<std::uint64_t>(k * k) * b2 == room ? k - 1 : k;  // strict side
     const std::int64_t sum = std::int64_t{box.left} + box.right;
     PaintClipped(raster, y, CeilDiv(sum - k, 2), FloorDiv(sum + right, 2) + 1, brush);

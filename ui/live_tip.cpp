@@ -35,9 +35,29 @@ LiveTip::~LiveTip() {
   qApp->removeEventFilter(this);
 }
 
+namespace {
+
+// The platform tooltip's label sets a plain text on one line, left-aligned in the text's own
+// direction.
+int LabelFlags(const QString& text) {
+  const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  return static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeft));
+}
+
+}  // namespace
+
 void LiveTip::Layout() {
   shaped_ = !line_.Place(text_, devicePixelRatioF());
-  width_ = shaped_ ? QFontMetricsF(font()).horizontalAdvance(text_) : line_.Width();
+  if (!shaped_) {
+    width_ = line_.Width();
+    height_ = QFontMetrics(font()).height();
+    return;
+  }
+  // Characters from fallback fonts make the line as tall as the tallest of its fonts: the label's
+  // own measure, the full layout's, says how much.
+  const QRect box = QFontMetrics(font()).boundingRect(0, 0, 2000, 2000, LabelFlags(text_), text_);
+  width_ = box.width();
+  height_ = box.height();
 }
 
 QPointF LiveTip::Origin() const {
@@ -47,7 +67,7 @@ QPointF LiveTip::Origin() const {
 QSize LiveTip::SizeFor() const {
   // The platform tooltip's label: the text, a margin all round, one pixel of indent and one more.
   const QFontMetrics metrics(font());
-  QSize size(static_cast<int>(std::ceil(width_)) + 2 * margin_ + 1 + 1, metrics.height() + 2 * margin_);
+  QSize size(static_cast<int>(std::ceil(width_)) + 2 * margin_ + 1 + 1, height_ + 2 * margin_);
   if (metrics.descent() == 2 && metrics.ascent() >= 11) size.rheight() += 1;  // room for descenders
   return size;
 }
@@ -152,8 +172,14 @@ void LiveTip::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(QPalette::ToolTipText));
   const QPointF origin = Origin();
   if (shaped_) {
+    // As the label draws it: in its box inside the margins, indented one pixel on the aligned side.
+    const int flags = LabelFlags(text_);
+    QRect box = rect().adjusted(margin_, margin_, -margin_, -margin_);
+    if (flags & Qt::AlignLeft) box.setLeft(box.left() + 1);
+    if (flags & Qt::AlignRight) box.setRight(box.right() - 1);
+    const int direction = text_.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
     painter.setFont(font());
-    painter.drawText(origin, text_);
+    painter.drawText(box, flags | direction, text_);
     return;
   }
   // Only the glyphs that reach into the repainted part.

@@ -13,7 +13,9 @@ namespace bw {
 // and right of the pointer. Changing the text repaints only the glyphs from the first changed
 // character on, from glyphs looked up once per character, so a text that changes every frame costs
 // little; the window never moves while shown and only grows when a text needs more room, so it
-// neither jumps nor flickers.
+// neither jumps nor flickers. A text the glyphs cannot place (other scripts, characters from
+// fallback fonts) is measured and drawn by the full text layout, as the platform's label does, so a
+// line with taller fallback glyphs makes the tip taller as it makes Qt's.
 //
 // It closes as the platform's tooltip does: when the pointer leaves its widget, on a mouse button,
 // the wheel or a key other than a modifier, when a window is activated or deactivated, when focus
@@ -41,16 +43,17 @@ class LiveTip : public QWidget {
   // Places text_ in line_, or sets shaped_ when it needs the full layout.
   void Layout();
   [[nodiscard]] QPointF Origin() const;  // of the text's baseline
-  [[nodiscard]] QSize SizeFor() const;          // the window's size for the laid-out text
+  [[nodiscard]] QSize SizeFor() const;   // the window's size for the laid-out text
   void RestartExpiry();
 
   QWidget* owner_;
   QString text_;
-  int margin_ = 0;                     // around the text; the text starts one pixel further in
-  GlyphLine line_{QFont()};            // text_ in the tooltip font's glyphs
-  double width_ = 0;                   // of the laid-out text
-  bool shaped_ = false;                // drawn by the painter's full text layout instead
-  QBasicTimer expiry_;                 // closes the tip when its text has stood still for a while
+  int margin_ = 0;           // around the text; the text starts one pixel further in
+  GlyphLine line_{QFont()};  // text_ in the tooltip font's glyphs
+  double width_ = 0;         // of the laid-out text
+  int height_ = 0;           // of its line, taller where a fallback font is
+  bool shaped_ = false;      // drawn by the painter's full text layout instead
+  QBasicTimer expiry_;       // closes the tip when its text has stood still for a while
 };
 
 }  // namespace bw

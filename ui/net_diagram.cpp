@@ -18,7 +18,6 @@ namespace bw {
 
 namespace {
 
-
 // Pen widths are 16-bit: a wider one saturates, so a huge weight costs no more than a wide line.
 std::int16_t PenWidth(std::int64_t width) {
   return static_cast<std::int16_t>(
@@ -98,39 +97,29 @@ double SegmentDistance(double x, double y, double x1, double y1, double x2, doub
   return std::sqrt(ex * ex + ey * ey);
 }
 
-// The nearest line so far whose edge lies within 3 pixels of the pointer; offered in drawing order,
-// so on a tie the later line, drawn on top, wins.
-class NearestLine {
- public:
-  NearestLine(double x, double y) : x_(x), y_(y) {}
-  void Offer(std::int32_t scaled, double x1, double y1, double x2, double y2, const DiagramHit& hit) {
-    const double half = static_cast<double>(WeightWidth(scaled)) / 2.0;
-    // Most lines pass far away: their box, widened by the pen and the reach, leaves them out cheaply.
-    const double margin = half + kReach;
-    if (x_ < std::min(x1, x2) - margin || x_ > std::max(x1, x2) + margin || y_ < std::min(y1, y2) - margin ||
-        y_ > std::max(y1, y2) + margin)
-      return;
-    const double edge = std::max(0.0, SegmentDistance(x_, y_, x1, y1, x2, y2) - half);
-    if (edge <= kReach && (best_.kind == DiagramHit::Kind::Nothing || edge <= edge_)) {
-      edge_ = edge;
-      best_ = hit;
-    }
-  }
-  [[nodiscard]] const DiagramHit& Best() const { return best_; }
-
- private:
-  static constexpr double kReach = 3.0;
-  double x_;
-  double y_;
-  double edge_ = 0;
-  DiagramHit best_;
-};
-
 DiagramHit Disc(std::int32_t layer, std::int32_t index) {
   return {DiagramHit::Kind::Disc, layer, index, 0};
 }
 DiagramHit LineInto(std::int32_t layer, std::int32_t index, std::int32_t from) {
   return {DiagramHit::Kind::Line, layer, index, from};
+}
+
+// A disc of the neuron for a scaled error term or bias, with the neuron's values.
+NetElement DiscOf(NetElement::Kind kind, std::int32_t value, std::int32_t x, std::int32_t y, const Neuron& n,
+                  DiagramHit shows) {
+  NetElement e{kind, value, x, y, 0, 0, shows};
+  e.bias = n.Bias;
+  e.delta = n.Delta;
+  e.output = n.Output;
+  return e;
+}
+
+// The line of a weight, in the pen of the weight times scale.
+NetElement LineOf(float weight, double scale, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                  std::int32_t y2, DiagramHit shows) {
+  NetElement e{NetElement::Kind::Line, Scaled(weight, scale), x1, y1, x2, y2, shows};
+  e.weight = weight;
+  return e;
 }
 
 // The five places of the XOR diagram, from the canvas's inner size.
@@ -141,43 +130,6 @@ struct XorPlaces {
 XorPlaces XorPlacesFor(double w, double h) {
   return {RoundToInt32(w * 0.1),  RoundToInt32(w * 0.55), RoundToInt32(w * 0.85),
           RoundToInt32(h * 0.15), RoundToInt32(h * 0.85), RoundToInt32(h * 0.5)};
-}
-
-// The XOR diagram's six lines in drawing order: the neuron they lead into (0 hidden 1, 1 hidden 2,
-// 2 the output) and which of its weights they show; weight j comes from input or hidden neuron j.
-struct XorLine {
-  int into;
-  int weight;
-};
-constexpr XorLine kXorLines[6] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}};
-
-const Neuron& XorNeuron(int into, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
-  return into == 0 ? hidden1 : into == 1 ? hidden2 : out;
-}
-
-// Both ends of an XOR line.
-void XorEnds(const XorPlaces& p, const XorLine& line, std::int32_t& x1, std::int32_t& y1, std::int32_t& x2,
-             std::int32_t& y2) {
-  const std::int32_t from_y = line.weight == 0 ? p.top_y : p.bottom_y;
-  if (line.into < 2) {
-    x1 = p.in_x;
-    y1 = from_y;
-    x2 = p.hidden_x;
-    y2 = line.into == 0 ? p.top_y : p.bottom_y;
-  } else {
-    x1 = p.hidden_x;
-    y1 = from_y;
-    x2 = p.out_x;
-    y2 = p.out_y;
-  }
-}
-
-std::string Value(float v) {
-  return SingleText(v);
-}
-
-std::string NeuronText(const std::string& name, const Neuron& n) {
-  return name + ": bias " + Value(n.Bias) + ", delta " + Value(n.Delta) + ", output " + Value(n.Output);
 }
 
 std::string LayerName(std::int32_t layer, std::int32_t index, bool numbered_output) {
@@ -235,40 +187,43 @@ void NetElements(const Network& net, std::int32_t left, std::int32_t width, std:
   const std::int32_t xi = LayerX(0, left, width);
   const std::int32_t xh = LayerX(1, left, width);
   const std::int32_t xo = LayerX(2, left, width);
-  const auto disc = [&](NetElement::Kind kind, std::int32_t value, std::int32_t x, std::int32_t y) {
-    out.push_back({kind, value, x, y, 0, 0});
-  };
-
-  // Error terms first, so that the lines cover them.
-  for (std::int32_t k = 0; k < outputs; ++k)
-    disc(NetElement::Kind::DeltaDisc, Scaled(net.OutputLayer[k].Delta, -450), xo,
-         NeuronY(net, 2, k, top, height));
-  for (std::int32_t j = 0; j < hidden; ++j)
-    disc(NetElement::Kind::DeltaDisc, Scaled(net.HiddenLayer[j].Delta, -3000), xh,
-         NeuronY(net, 1, j, top, height));
-
-  // Each hidden neuron's lines in and out, then its bias disc over them.
   std::vector<std::int32_t> input_y(static_cast<std::size_t>(inputs));
   for (std::int32_t n = 0; n < inputs; ++n)
     input_y[n] = NeuronY(net, 0, n, top, height);
+  std::vector<std::int32_t> hidden_y(static_cast<std::size_t>(hidden));
+  for (std::int32_t n = 0; n < hidden; ++n)
+    hidden_y[n] = NeuronY(net, 1, n, top, height);
   std::vector<std::int32_t> output_y(static_cast<std::size_t>(outputs));
   for (std::int32_t n = 0; n < outputs; ++n)
     output_y[n] = NeuronY(net, 2, n, top, height);
+  using Kind = NetElement::Kind;
+
+  // Error terms first, so that the lines cover them.
+  for (std::int32_t k = 0; k < outputs; ++k) {
+    const Neuron& o = net.OutputLayer[k];
+    out.push_back(DiscOf(Kind::DeltaDisc, Scaled(o.Delta, -450), xo, output_y[k], o, Disc(2, k)));
+  }
+  for (std::int32_t j = 0; j < hidden; ++j) {
+    const Neuron& h = net.HiddenLayer[j];
+    out.push_back(DiscOf(Kind::DeltaDisc, Scaled(h.Delta, -3000), xh, hidden_y[j], h, Disc(1, j)));
+  }
+
+  // Each hidden neuron's lines in and out, then its bias disc over them.
   for (std::int32_t c = 0; c < hidden; ++c) {
     const Neuron& h = net.HiddenLayer[c];
-    const std::int32_t yh = NeuronY(net, 1, c, top, height);
+    const std::int32_t yh = hidden_y[c];
     for (std::int32_t n = 0; n < inputs; ++n)
-      out.push_back({NetElement::Kind::Line, Scaled(h.Weights[n], -2), xh, yh, xi, input_y[n]});
+      out.push_back(LineOf(h.Weights[n], -2, xh, yh, xi, input_y[n], LineInto(1, c, n)));
     for (std::int32_t n = 0; n < outputs; ++n)
-      out.push_back(
-          {NetElement::Kind::Line, Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, output_y[n]});
-    disc(NetElement::Kind::BiasDisc, Scaled(h.Bias, -4), xh, yh);
+      out.push_back(LineOf(net.OutputLayer[n].Weights[c], -1, xh, yh, xo, output_y[n], LineInto(2, n, c)));
+    out.push_back(DiscOf(Kind::BiasDisc, Scaled(h.Bias, -4), xh, yh, h, Disc(1, c)));
   }
 
   // Output biases lie over everything.
-  for (std::int32_t k = 0; k < outputs; ++k)
-    disc(NetElement::Kind::BiasDisc, Scaled(net.OutputLayer[k].Bias, -2), xo,
-         NeuronY(net, 2, k, top, height));
+  for (std::int32_t k = 0; k < outputs; ++k) {
+    const Neuron& o = net.OutputLayer[k];
+    out.push_back(DiscOf(Kind::BiasDisc, Scaled(o.Bias, -2), xo, output_y[k], o, Disc(2, k)));
+  }
 }
 
 namespace {
@@ -352,6 +307,11 @@ void JoinOverlaps(std::vector<QRect>& areas) {
 
 }  // namespace
 
+bool SamePixels(const NetElement& a, const NetElement& b) {
+  return a.kind == b.kind && a.value == b.value && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
+         a.y2 == b.y2;
+}
+
 void DrawNetElements(Canvas& canvas, const std::vector<NetElement>& elements) {
   for (const NetElement& e : elements)
     DrawElement(canvas, e);
@@ -364,7 +324,7 @@ void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::
   std::vector<QRect> areas;
   bool few = shown.size() == now.size();
   for (std::size_t i = 0; few && i < now.size(); ++i) {
-    if (shown[i] == now[i]) continue;
+    if (SamePixels(shown[i], now[i])) continue;
     const QRect area = (Reach(shown[i]) | Reach(now[i])) & picture;
     if (!area.isEmpty()) areas.push_back(area);
     few = areas.size() <= kFewChanges;
@@ -408,17 +368,26 @@ void XorNetElements(float scale_width, float scale_height, const Neuron& hidden1
   const XorPlaces p = XorPlacesFor(scale_width, scale_height);
   using Kind = NetElement::Kind;
   elements.clear();
-  elements.push_back({Kind::DeltaDisc, Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y});
-  elements.push_back({Kind::DeltaDisc, Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y});
-  elements.push_back({Kind::DeltaDisc, Scaled(out.Delta, -300), p.out_x, p.out_y});
-  for (const XorLine& line : kXorLines) {
-    NetElement e{Kind::Line, Scaled(XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight], -2)};
-    XorEnds(p, line, e.x1, e.y1, e.x2, e.y2);
-    elements.push_back(e);
-  }
-  elements.push_back({Kind::BiasDisc, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y});
-  elements.push_back({Kind::BiasDisc, Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y});
-  elements.push_back({Kind::BiasDisc, Scaled(out.Bias, -2), p.out_x, p.out_y});
+  elements.push_back(
+      DiscOf(Kind::DeltaDisc, Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y, hidden1, Disc(1, 0)));
+  elements.push_back(
+      DiscOf(Kind::DeltaDisc, Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y, hidden2, Disc(1, 1)));
+  elements.push_back(DiscOf(Kind::DeltaDisc, Scaled(out.Delta, -300), p.out_x, p.out_y, out, Disc(2, 0)));
+  // Weight j of a neuron is the line from input or hidden neuron j into it.
+  elements.push_back(
+      LineOf(hidden2.Weights[0], -2, p.in_x, p.top_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 0)));
+  elements.push_back(LineOf(hidden1.Weights[0], -2, p.in_x, p.top_y, p.hidden_x, p.top_y, LineInto(1, 0, 0)));
+  elements.push_back(
+      LineOf(hidden1.Weights[1], -2, p.in_x, p.bottom_y, p.hidden_x, p.top_y, LineInto(1, 0, 1)));
+  elements.push_back(
+      LineOf(hidden2.Weights[1], -2, p.in_x, p.bottom_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 1)));
+  elements.push_back(LineOf(out.Weights[0], -2, p.hidden_x, p.top_y, p.out_x, p.out_y, LineInto(2, 0, 0)));
+  elements.push_back(LineOf(out.Weights[1], -2, p.hidden_x, p.bottom_y, p.out_x, p.out_y, LineInto(2, 0, 1)));
+  elements.push_back(
+      DiscOf(Kind::BiasDisc, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y, hidden1, Disc(1, 0)));
+  elements.push_back(
+      DiscOf(Kind::BiasDisc, Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y, hidden2, Disc(1, 1)));
+  elements.push_back(DiscOf(Kind::BiasDisc, Scaled(out.Bias, -2), p.out_x, p.out_y, out, Disc(2, 0)));
 }
 
 void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
@@ -428,121 +397,52 @@ void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, co
   DrawNetElements(canvas, elements);
 }
 
-DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
-                  std::int32_t height, std::int32_t x, std::int32_t y) {
-  if (!net.HasShape()) return {};
-  const auto inputs = static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size());
-  const auto hidden = static_cast<std::int32_t>(net.HiddenLayer.size());
-  const auto outputs = static_cast<std::int32_t>(net.OutputLayer.size());
-  const double px = x;
-  const double py = y;
-  const double xi = LayerX(0, left, width);
-  const double xh = LayerX(1, left, width);
-  const double xo = LayerX(2, left, width);
-
-  // Output bias discs lie over everything, then hidden ones, the later over the earlier.
-  for (std::int32_t k = outputs - 1; k >= 0; --k) {
-    if (OnDisc(Scaled(net.OutputLayer[k].Bias, -2), xo, NeuronY(net, 2, k, top, height), px, py))
-      return Disc(2, k);
+void NetPicture::ShowNet(Canvas& canvas, const Network& net) {
+  // The encoder's diagram timer ticks more often than its network changes: the same values at the
+  // same size make the same elements.
+  if (diagram_ == Diagram::Layered && canvas.ScaleWidth() == width_ && canvas.ScaleHeight() == height_ &&
+      ShowsValuesOf(net)) {
+    Show(canvas, shown_);
+    return;
   }
-  for (std::int32_t c = hidden - 1; c >= 0; --c) {
-    if (OnDisc(Scaled(net.HiddenLayer[c].Bias, -4), xh, NeuronY(net, 1, c, top, height), px, py))
-      return Disc(1, c);
-  }
-
-  // Lines in drawing order.
-  std::vector<double> input_y(static_cast<std::size_t>(inputs));
-  for (std::int32_t n = 0; n < inputs; ++n)
-    input_y[n] = NeuronY(net, 0, n, top, height);
-  std::vector<double> output_y(static_cast<std::size_t>(outputs));
-  for (std::int32_t n = 0; n < outputs; ++n)
-    output_y[n] = NeuronY(net, 2, n, top, height);
-  NearestLine nearest(px, py);
-  for (std::int32_t c = 0; c < hidden; ++c) {
-    const double yh = NeuronY(net, 1, c, top, height);
-    for (std::int32_t n = 0; n < inputs; ++n)
-      nearest.Offer(Scaled(net.HiddenLayer[c].Weights[n], -2), xh, yh, xi, input_y[n], LineInto(1, c, n));
-    for (std::int32_t n = 0; n < outputs; ++n)
-      nearest.Offer(Scaled(net.OutputLayer[n].Weights[c], -1), xh, yh, xo, output_y[n], LineInto(2, n, c));
-  }
-  if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
-
-  // Error-term discs lie under the lines.
-  for (std::int32_t c = hidden - 1; c >= 0; --c) {
-    if (OnDisc(Scaled(net.HiddenLayer[c].Delta, -3000), xh, NeuronY(net, 1, c, top, height), px, py))
-      return Disc(1, c);
-  }
-  for (std::int32_t k = outputs - 1; k >= 0; --k) {
-    if (OnDisc(Scaled(net.OutputLayer[k].Delta, -450), xo, output_y[k], px, py)) return Disc(2, k);
-  }
-  return {};
+  NetElements(net, 0, RoundToInt32(canvas.ScaleWidth()), 0, RoundToInt32(canvas.ScaleHeight()), next_);
+  diagram_ = Diagram::Layered;
+  const bool sized = net.HasShape();
+  inputs_ = sized ? static_cast<std::int32_t>(net.HiddenLayer.front().Weights.size()) : 0;
+  hidden_ = sized ? static_cast<std::int32_t>(net.HiddenLayer.size()) : 0;
+  outputs_ = sized ? static_cast<std::int32_t>(net.OutputLayer.size()) : 0;
+  Show(canvas, next_);
 }
 
-DiagramHit HitXorNet(float scale_width, float scale_height, const Neuron& hidden1, const Neuron& hidden2,
-                     const Neuron& out, std::int32_t x, std::int32_t y) {
-  if (hidden1.Weights.size() < 2 || hidden2.Weights.size() < 2 || out.Weights.size() < 2) return {};
-  const XorPlaces p = XorPlacesFor(scale_width, scale_height);
-  const double px = x;
-  const double py = y;
-  if (OnDisc(Scaled(out.Bias, -2), p.out_x, p.out_y, px, py)) return Disc(2, 0);
-  if (OnDisc(Scaled(hidden2.Bias, -2), p.hidden_x, p.bottom_y, px, py)) return Disc(1, 1);
-  if (OnDisc(Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y, px, py)) return Disc(1, 0);
+void NetPicture::ShowXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out) {
+  XorNetElements(canvas.ScaleWidth(), canvas.ScaleHeight(), hidden1, hidden2, out, next_);
+  diagram_ = Diagram::Xor;
+  Show(canvas, next_);
+}
 
-  NearestLine nearest(px, py);
-  for (const XorLine& line : kXorLines) {
-    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    XorEnds(p, line, x1, y1, x2, y2);
-    const float weight = XorNeuron(line.into, hidden1, hidden2, out).Weights[line.weight];
-    const DiagramHit hit = line.into < 2 ? LineInto(1, line.into, line.weight) : LineInto(2, 0, line.weight);
-    nearest.Offer(Scaled(weight, -2), x1, y1, x2, y2, hit);
+bool NetPicture::ShowsValuesOf(const Network& net) const {
+  if (!net.HasShape(inputs_, hidden_, outputs_)) return false;
+  // Every element's tag names a neuron of this shape.
+  for (const NetElement& e : shown_) {
+    const Neuron& n = (e.shows.layer == 1 ? net.HiddenLayer : net.OutputLayer)[e.shows.index];
+    if (e.kind == NetElement::Kind::Line ? e.weight != n.Weights[e.shows.from]
+                                         : e.bias != n.Bias || e.delta != n.Delta || e.output != n.Output)
+      return false;
   }
-  if (nearest.Best().kind != DiagramHit::Kind::Nothing) return nearest.Best();
-
-  if (OnDisc(Scaled(out.Delta, -300), p.out_x, p.out_y, px, py)) return Disc(2, 0);
-  if (OnDisc(Scaled(hidden2.Delta, -2000), p.hidden_x, p.bottom_y, px, py)) return Disc(1, 1);
-  if (OnDisc(Scaled(hidden1.Delta, -2000), p.hidden_x, p.top_y, px, py)) return Disc(1, 0);
-  return {};
+  return true;
 }
 
-std::string NetHitText(const Network& net, const DiagramHit& hit) {
-  if (!net.HasShape()) return {};
-  const std::vector<Neuron>& layer = hit.layer == 1 ? net.HiddenLayer : net.OutputLayer;
-  if (hit.layer < 1 || hit.layer > 2 || hit.index < 0 || static_cast<std::size_t>(hit.index) >= layer.size())
-    return {};
-  const Neuron& n = layer[hit.index];
-  const std::string name = LayerName(hit.layer, hit.index, true);
-  if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
-  if (hit.kind != DiagramHit::Kind::Line || hit.from < 0 ||
-      static_cast<std::size_t>(hit.from) >= n.Weights.size())
-    return {};
-  return LayerName(hit.layer - 1, hit.from, true) + " \u2192 " + name + ": weight " +
-         Value(n.Weights[hit.from]);
-}
-
-std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
-                       const DiagramHit& hit) {
-  if (hit.kind == DiagramHit::Kind::Nothing || hit.layer < 1 || hit.layer > 2) return {};
-  if (hit.index < 0 || hit.index > (hit.layer == 1 ? 1 : 0)) return {};
-  const Neuron& n = hit.layer == 2 ? out : hit.index == 0 ? hidden1 : hidden2;
-  const std::string name = LayerName(hit.layer, hit.index, false);
-  if (hit.kind == DiagramHit::Kind::Disc) return NeuronText(name, n);
-  if (hit.from < 0 || static_cast<std::size_t>(hit.from) >= std::min<std::size_t>(n.Weights.size(), 2))
-    return {};
-  return LayerName(hit.layer - 1, hit.from, false) + " \u2192 " + name + ": weight " +
-         Value(n.Weights[hit.from]);
-}
-
-void NetPicture::Show(Canvas& canvas, const std::vector<NetElement>& elements) {
+void NetPicture::Show(Canvas& canvas, std::vector<NetElement>& next) {
+  const bool same_list = &next == &shown_;
   if (!Untouched(canvas)) {
     canvas.Cls();
-    DrawNetElements(canvas, elements);
-    shown_ = elements;
-  } else if (elements != shown_) {
-    RedrawNet(canvas, shown_, elements);
-    shown_ = elements;
+    DrawNetElements(canvas, next);
+  } else if (!same_list && !std::equal(shown_.begin(), shown_.end(), next.begin(), next.end(), SamePixels)) {
+    RedrawNet(canvas, shown_, next);
   } else if (canvas.ForeColor() != fore_ || canvas.DrawWidth() != pen_width_) {
-    RedrawNet(canvas, shown_, shown_);  // nothing to redraw but the pen the drawing leaves
+    RedrawNet(canvas, next, next);  // nothing to redraw but the pen the drawing leaves
   }
+  if (!same_list) shown_.swap(next);
   drawn_ = true;
   image_key_ = canvas.Image().cacheKey();
   width_ = canvas.ScaleWidth();
@@ -550,6 +450,7 @@ void NetPicture::Show(Canvas& canvas, const std::vector<NetElement>& elements) {
   back_ = canvas.BackColor();
   fore_ = canvas.ForeColor();
   pen_width_ = canvas.DrawWidth();
+  canvas.RefreshHover();  // a tooltip shown over the picture takes the new values
 }
 
 bool NetPicture::Untouched(const Canvas& canvas) const {
@@ -557,6 +458,59 @@ bool NetPicture::Untouched(const Canvas& canvas) const {
   return drawn_ && canvas.Image().cacheKey() == image_key_ && canvas.ScaleWidth() == width_ &&
          canvas.ScaleHeight() == height_ && canvas.BackColor() == back_ && canvas.CurrentX == 0 &&
          canvas.CurrentY == 0;
+}
+
+const NetElement* NetPicture::ElementAt(int x, int y) const {
+  const double px = x;
+  const double py = y;
+  // Bias discs lie over the lines, the later drawn over the earlier.
+  for (auto e = shown_.rbegin(); e != shown_.rend(); ++e) {
+    if (e->kind == NetElement::Kind::BiasDisc && OnDisc(e->value, e->x1, e->y1, px, py)) return &*e;
+  }
+  // The nearest line whose edge lies within 3 pixels; in drawing order, so that on a tie the later
+  // line, drawn on top, wins.
+  constexpr double kReach = 3.0;
+  const NetElement* nearest = nullptr;
+  double nearest_edge = 0;
+  for (const NetElement& e : shown_) {
+    if (e.kind != NetElement::Kind::Line) continue;
+    const double half = static_cast<double>(WeightWidth(e.value)) / 2.0;
+    // Most lines pass far away: their box, widened by the pen and the reach, leaves them out cheaply.
+    const double margin = half + kReach;
+    if (px < std::min(e.x1, e.x2) - margin || px > std::max(e.x1, e.x2) + margin ||
+        py < std::min(e.y1, e.y2) - margin || py > std::max(e.y1, e.y2) + margin)
+      continue;
+    const double edge = std::max(0.0, SegmentDistance(px, py, e.x1, e.y1, e.x2, e.y2) - half);
+    if (edge <= kReach && (!nearest || edge <= nearest_edge)) {
+      nearest = &e;
+      nearest_edge = edge;
+    }
+  }
+  if (nearest) return nearest;
+  // Error-term discs lie under the lines.
+  for (auto e = shown_.rbegin(); e != shown_.rend(); ++e) {
+    if (e->kind == NetElement::Kind::DeltaDisc && OnDisc(e->value, e->x1, e->y1, px, py)) return &*e;
+  }
+  return nullptr;
+}
+
+DiagramHit NetPicture::HitAt(int x, int y) const {
+  const NetElement* e = ElementAt(x, y);
+  return e ? e->shows : DiagramHit{};
+}
+
+std::string NetPicture::HoverText(const Canvas& canvas, int x, int y) const {
+  if (!Untouched(canvas)) return {};
+  const NetElement* e = ElementAt(x, y);
+  if (!e) return {};
+  const bool numbered = diagram_ != Diagram::Xor;
+  const DiagramHit& hit = e->shows;
+  const std::string name = LayerName(hit.layer, hit.index, numbered);
+  if (e->kind == NetElement::Kind::Line)
+    return LayerName(hit.layer - 1, hit.from, numbered) + " \u2192 " + name + ": weight " +
+           SingleText(e->weight);
+  return name + ": bias " + SingleText(e->bias) + ", delta " + SingleText(e->delta) + ", output " +
+         SingleText(e->output);
 }
 
 }  // namespace bw

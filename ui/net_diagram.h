@@ -17,16 +17,33 @@ struct Neuron;
 void DrawNet(Canvas& canvas, const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
              std::int32_t height);
 
-// One element of DrawNet's picture with everything that decides its pixels: a line from (x1, y1)
-// to (x2, y2) in the pen of a scaled weight (SetWeightPen), or a rimmed disc centred at (x1, y1) for
-// a scaled error term (DrawDeltaCircle) or bias (DrawBiasCircle).
+// What the pointer is over in a network diagram. Layers are numbered as in LayerX (0 inputs,
+// 1 hidden, 2 outputs) and neurons from 0 within their layer.
+struct DiagramHit {
+  enum class Kind { Nothing, Line, Disc };
+  Kind kind = Kind::Nothing;
+  std::int32_t layer = 0;  // a disc's layer, or the layer a line leads into (1 or 2)
+  std::int32_t index = 0;  // the neuron of the disc, or the one the line leads into
+  std::int32_t from = 0;   // a line's neuron in the layer below
+  friend bool operator==(const DiagramHit&, const DiagramHit&) = default;
+};
+
+// One element of a network diagram. What decides its pixels: a line from (x1, y1) to (x2, y2) in the
+// pen of a scaled weight (SetWeightPen), or a rimmed disc centred at (x1, y1) for a scaled error term
+// (DrawDeltaCircle) or bias (DrawBiasCircle). And what it shows, for the hover text: the connection
+// or the neuron, with the single-precision values it was drawn from.
 struct NetElement {
   enum class Kind : std::int32_t { Line, DeltaDisc, BiasDisc };
   Kind kind = Kind::Line;
   std::int32_t value = 0;
   std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  friend bool operator==(const NetElement&, const NetElement&) = default;
+  DiagramHit shows;                       // a line's connection (kind Line) or a disc's neuron (Disc)
+  float weight = 0;                       // a line's weight
+  float bias = 0, delta = 0, output = 0;  // a disc's neuron
 };
+
+// Whether two elements paint the same pixels: the same kind, scaled value and ends.
+[[nodiscard]] bool SamePixels(const NetElement& a, const NetElement& b);
 
 // DrawNet's elements in drawing order, into out (its buffer reused); none for an unsized or
 // misshapen network.
@@ -66,51 +83,50 @@ void DrawXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, co
 void XorNetElements(float scale_width, float scale_height, const Neuron& hidden1, const Neuron& hidden2,
                     const Neuron& out, std::vector<NetElement>& elements);
 
-// What the pointer is over in a network diagram. Layers are numbered as in LayerX (0 inputs,
-// 1 hidden, 2 outputs) and neurons from 0 within their layer.
-struct DiagramHit {
-  enum class Kind { Nothing, Line, Disc };
-  Kind kind = Kind::Nothing;
-  std::int32_t layer = 0;  // a disc's layer, or the layer a line leads into (1 or 2)
-  std::int32_t index = 0;  // the neuron of the disc, or the one the line leads into
-  std::int32_t from = 0;   // a line's neuron in the layer below
-  friend bool operator==(const DiagramHit&, const DiagramHit&) = default;
-};
-
-// The element of DrawNet's diagram at inner pixel (x, y), with the drawing's own positions and pen
-// widths: a bias disc (rim included) wins over lines; otherwise the nearest line whose edge lies
-// within 3 pixels, the later-drawn one on a tie; otherwise an error-term disc; else nothing. An
-// unsized or misshapen network gives nothing.
-[[nodiscard]] DiagramHit HitNet(const Network& net, std::int32_t left, std::int32_t width, std::int32_t top,
-                                std::int32_t height, std::int32_t x, std::int32_t y);
-
-// The same for DrawXorNet's diagram on a canvas of the given inner size.
-[[nodiscard]] DiagramHit HitXorNet(float scale_width, float scale_height, const Neuron& hidden1,
-                                   const Neuron& hidden2, const Neuron& out, std::int32_t x, std::int32_t y);
-
-// The hover text of a hit, values in the single-precision text form: "input 3 → hidden 7: weight
-// -0.4213" or "hidden 7: bias 0.1183, delta -0.0021, output 0.8731", neurons numbered from 1.
-// Empty for nothing or for a hit that no longer fits the network.
-[[nodiscard]] std::string NetHitText(const Network& net, const DiagramHit& hit);
-
-// The same for the XOR diagram, whose single output has no number: "hidden 1 → output: weight 2.5".
-[[nodiscard]] std::string XorHitText(const Neuron& hidden1, const Neuron& hidden2, const Neuron& out,
-                                     const DiagramHit& hit);
-
-// A canvas kept showing a list of elements on its background colour. Show brings it from the last
-// list to the new one by RedrawNet; when something else has drawn on the canvas since, or its size
-// or colours changed, it clears it and draws the list whole, as Cls and DrawNetElements would. The
-// pixels and the pen come out the same either way.
+// A network diagram kept on a canvas: the elements it shows in drawing order, each with what it
+// shows and the values it was drawn from. A new drawing redraws only the areas where an element's
+// pixels changed (RedrawNet); when something else has drawn on the canvas since, or its size or
+// colours changed, the canvas is cleared and the list drawn whole, as Cls and DrawNetElements would.
+// The pixels and the pen come out the same either way. Hovering walks the same list, so what the
+// pointer finds is what was drawn.
 class NetPicture {
  public:
-  void Show(Canvas& canvas, const std::vector<NetElement>& elements);
+  // The engine's network on the whole canvas, as Cls and DrawNet(canvas, net, 0, ScaleWidth, 0,
+  // ScaleHeight) draw it. A network with the weights, biases, error terms and outputs last shown, at
+  // the same size, keeps the elements it has: its drawing is not worked out again.
+  void ShowNet(Canvas& canvas, const Network& net);
+  // The XOR network as DrawXorNet draws it; each neuron needs at least two weights.
+  void ShowXorNet(Canvas& canvas, const Neuron& hidden1, const Neuron& hidden2, const Neuron& out);
+
+  // The element at inner pixel (x, y), with the drawing's own places, pen widths and reaches: a
+  // bias disc (rim included), the later drawn first; otherwise the nearest line whose edge lies
+  // within 3 pixels, the later drawn on a tie; otherwise an error-term disc, the later drawn first;
+  // else nothing.
+  [[nodiscard]] DiagramHit HitAt(int x, int y) const;
+  // The hover text there, values in the single-precision text form: "input 3 → hidden 7: weight
+  // -0.4213" or "hidden 7: bias 0.1183, delta -0.0021, output 0.8731", neurons numbered from 1; the
+  // XOR diagram's single output has no number ("hidden 1 → output: weight 2.5"). Empty over
+  // nothing, and when the canvas no longer shows this picture (cleared or drawn on since).
+  [[nodiscard]] std::string HoverText(const Canvas& canvas, int x, int y) const;
+
+  // The elements shown, in drawing order.
+  [[nodiscard]] const std::vector<NetElement>& Elements() const { return shown_; }
 
  private:
+  enum class Diagram { None, Layered, Xor };
+  // Brings the canvas from shown_ to next (shown_ itself when the elements stand) and keeps next.
+  void Show(Canvas& canvas, std::vector<NetElement>& next);
   [[nodiscard]] bool Untouched(const Canvas& canvas) const;
+  // Whether the shown layered diagram holds exactly the network's values.
+  [[nodiscard]] bool ShowsValuesOf(const Network& net) const;
+  [[nodiscard]] const NetElement* ElementAt(int x, int y) const;
 
-  std::vector<NetElement> shown_;  // what the canvas shows, in drawing order
-  bool drawn_ = false;             // whether Show has drawn yet
-  std::int64_t image_key_ = 0;     // the canvas's image, size and colours after the last Show
+  std::vector<NetElement> shown_;                       // what the canvas shows, in drawing order
+  std::vector<NetElement> next_;                        // the next drawing's elements, worked out in place
+  Diagram diagram_ = Diagram::None;                     // which drawing shown_ is
+  std::int32_t inputs_ = 0, hidden_ = 0, outputs_ = 0;  // the layered diagram's network shape
+  bool drawn_ = false;                                  // whether Show has drawn yet
+  std::int64_t image_key_ = 0;  // the canvas's image, size and colours after the last Show
   float width_ = 0, height_ = 0;
   std::uint32_t back_ = 0, fore_ = 0;
   std::int16_t pen_width_ = 0;

@@ -18,7 +18,6 @@
 namespace bw {
 namespace {
 
-
 // A canvas whose inner area is width × height, cleared to white.
 std::unique_ptr<Canvas> MakeCanvas(int width, int height) {
   auto canvas = std::make_unique<Canvas>(nullptr, QRect(0, 0, width + 4, height + 4));
@@ -325,7 +324,7 @@ TEST_F(NetDiagramTest, RedrawNetMatchesAWholeDrawing) {
 
 // A NetPicture redraws only what changed when the canvas still shows its last drawing, and the
 // whole picture when anything else has happened to the canvas since: either way the canvas ends as
-// a fresh drawing of the new elements leaves it.
+// a fresh drawing of the new network leaves it.
 TEST_F(NetDiagramTest, NetPictureEndsAsAFreshDrawing) {
   const struct {
     const char* name;
@@ -336,37 +335,80 @@ TEST_F(NetDiagramTest, NetPictureEndsAsAFreshDrawing) {
       {"cleared from elsewhere", [](Canvas& c) { c.Cls(); }},
       {"text printed", [](Canvas& c) { c.Print("x"); }},
       {"a new background", [](Canvas& c) { c.SetBackColor(Rgb(10, 20, 30)); }},
-      {"a new pen", [](Canvas& c) {
-         c.SetForeColor(kBlack);
-         c.SetDrawWidth(7);
-       }},
+      {"a new pen colour", [](Canvas& c) { c.SetForeColor(kBlack); }},
+      {"a new pen width", [](Canvas& c) { c.SetDrawWidth(7); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     net_.DimensionNet(32, 10, 5);
     net_.RandomizeNet();
-    std::vector<NetElement> before, after;
-    NetElements(net_, 0, 435, 0, 291, before);
-    net_.OutputLayer[2].Delta = 0.01f;  // one small disc changes
-    NetElements(net_, 0, 435, 0, 291, after);
-
     auto shown = MakeCanvas(435, 291);
     NetPicture picture;
-    picture.Show(*shown, before);
-    // The same elements are shown twice: the second time nothing is left to redraw, but the pen
-    // too must be the drawing's.
+    picture.ShowNet(*shown, net_);
+    net_.OutputLayer[2].Delta = 0.01f;  // one small disc changes
+    // The same network is shown twice: the second time nothing is left to redraw, but the pen too
+    // must be the drawing's.
     for (int time = 1; time <= 2; ++time) {
       SCOPED_TRACE(time);
       c.meanwhile(*shown);
-      picture.Show(*shown, after);
+      picture.ShowNet(*shown, net_);
       auto fresh = MakeCanvas(435, 291);
       fresh->SetBackColor(shown->BackColor());
-      DrawNetElements(*fresh, after);
+      DrawNet(*fresh, net_, 0, 435, 0, 291);
       EXPECT_EQ(shown->Image(), fresh->Image());
       EXPECT_EQ(shown->ForeColor(), fresh->ForeColor());
       EXPECT_EQ(shown->DrawWidth(), fresh->DrawWidth());
     }
   }
+}
+
+// An element whose pen width alone changes (same place, same colour) is drawn again, wider or
+// narrower, and so is one whose colour alone changes.
+TEST_F(NetDiagramTest, NetPictureRedrawsAChangeOfWidthAlone) {
+  const struct {
+    const char* name;
+    float before, after;
+  } cases[] = {
+      {"red 2 to 3", -1.0f, -1.5f}, {"red 3 to 2", -1.5f, -1.0f},       {"green 1 to 6", 0.5f, 3.0f},
+      {"green 6 to 1", 3.0f, 0.5f}, {"blue 1 to green 1", 0.25f, 0.3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Neuron h1, h2, out;
+    for (Neuron* n : {&h1, &h2, &out})
+      n->Weights.assign(2, 0.0f);
+    auto shown = MakeCanvas(400, 200);
+    NetPicture picture;
+    h1.Weights[0] = c.before;  // input 1 → hidden 1, level at y = 30
+    picture.ShowXorNet(*shown, h1, h2, out);
+    h1.Weights[0] = c.after;
+    picture.ShowXorNet(*shown, h1, h2, out);
+    auto fresh = MakeCanvas(400, 200);
+    DrawXorNet(*fresh, h1, h2, out);
+    EXPECT_EQ(shown->Image(), fresh->Image());
+  }
+}
+
+// The encoder's diagram timer ticks more often than the network changes: a network showing the
+// same values draws nothing at all, while one whose values changed without a pixel (a weight too
+// small to round differently, an output) still gives the new values to the hover text.
+TEST_F(NetDiagramTest, NetPictureKeepsItsDrawingAndFollowsTheValues) {
+  net_.DimensionNet(32, 10, 5);
+  auto canvas = MakeCanvas(600, 400);
+  NetPicture picture;
+  picture.ShowNet(*canvas, net_);
+  const qint64 drawn = canvas->Image().cacheKey();
+  picture.ShowNet(*canvas, net_);
+  EXPECT_EQ(canvas->Image().cacheKey(), drawn) << "the same values drew something";
+
+  // One value at a time: each alone must reach the text.
+  net_.OutputLayer[2].Output = 0.75f;
+  picture.ShowNet(*canvas, net_);
+  EXPECT_EQ(picture.HoverText(*canvas, 500, 200), "output 3: bias 0, delta 0, output 0.75");
+  net_.HiddenLayer[2].Weights[4] = 0.1f;  // input 5 → hidden 3 stays blue and 1 wide
+  picture.ShowNet(*canvas, net_);
+  EXPECT_EQ(picture.HoverText(*canvas, 200, 78), "input 5 \u2192 hidden 3: weight 0.1");
+  EXPECT_EQ(canvas->Image().cacheKey(), drawn) << "no pixel changed, yet something was drawn";
 }
 
 TEST_F(NetDiagramTest, XorDiagramSitsAtFixedFractions) {
@@ -473,120 +515,162 @@ void PrintTo(const DiagramHit& hit, std::ostream* os) {
 
 namespace {
 
-// Hover hit-testing on a sized 32-10-5 network of zeros on a 600 × 400 canvas, so every line is
-// 1 wide and every disc reaches 3 pixels from its centre, with a few values set to change that.
-// Columns at x = 100, 300, 500; inputs at y = 6, 18, 31, 44, 56, …; hidden at 20, 60, …, 380;
-// outputs at 40, 120, 200, 280, 360.
-TEST_F(NetDiagramTest, HitNetFindsTheDrawnElementUnderThePointer) {
-  net_.DimensionNet(32, 10, 5);
+// The two diagrams as their pictures show them, for hovering. The layered one: a sized 32-10-5
+// network of zeros on 600 × 400, so every line is 1 wide and every disc reaches 3 pixels from its
+// centre, with a few values set to change that. Columns at x = 100, 300, 500; inputs at y = 6, 18,
+// 31, 44, 56, …; hidden at 20, 60, …, 380; outputs at 40, 120, 200, 280, 360. The XOR one on
+// 400 × 200, all values 0: inputs at (40, 30) and (40, 170), hidden at (220, 30) and (220, 170),
+// the output at (340, 100).
+class DiagramHoverTest : public NetDiagramTest {
+ protected:
+  DiagramHoverTest() {
+    net_.DimensionNet(32, 10, 5);
+    for (Neuron* n : {&h1_, &h2_, &out_})
+      n->Weights.assign(2, 0.0f);
+  }
+  void Show() {
+    layered_.ShowNet(*layered_canvas_, net_);
+    xor_.ShowXorNet(*xor_canvas_, h1_, h2_, out_);
+  }
+
+  Neuron h1_, h2_, out_;
+  std::unique_ptr<Canvas> layered_canvas_ = MakeCanvas(600, 400);
+  std::unique_ptr<Canvas> xor_canvas_ = MakeCanvas(400, 200);
+  NetPicture layered_;
+  NetPicture xor_;
+};
+
+// Each picture finds what it drew under the pointer: bias discs over lines, the nearest line within
+// 3 pixels of its edge (the later drawn on a tie), error-term discs under the lines.
+TEST_F(DiagramHoverTest, HitAtFindsTheDrawnElementUnderThePointer) {
   net_.HiddenLayer[6].Bias = -1;        // bias disc of hidden 7 reaches 9 pixels
   net_.HiddenLayer[0].Weights[0] = -5;  // input 1 → hidden 1 is 10 pixels wide
   net_.OutputLayer[4].Delta = 0.02f;    // error-term disc of output 5 reaches 19 pixels
+  Show();
   using K = DiagramHit::Kind;
-  struct Case {
+  const struct {
     const char* what;
+    const NetPicture& picture;
     int x, y;
     DiagramHit expected;
-  };
-  const Case cases[] = {
-      {"midpoint of input 5 → hidden 3", 200, 78, {K::Line, 1, 2, 4}},
-      {"three tenths along hidden 2 → output 5", 360, 150, {K::Line, 2, 4, 1}},
+  } cases[] = {
+      {"midpoint of input 5 → hidden 3", layered_, 200, 78, {K::Line, 1, 2, 4}},
+      {"three tenths along hidden 2 → output 5", layered_, 360, 150, {K::Line, 2, 4, 1}},
       {"crossing of hidden 1 → output 4 and hidden 7 → output 1: the later drawn",
+       layered_,
        400,
        150,
        {K::Line, 2, 0, 6}},
-      {"disc centre of hidden 7, 37 lines under it", 300, 260, {K::Disc, 1, 6, 0}},
-      {"disc centre of output 3", 500, 200, {K::Disc, 2, 2, 0}},
-      {"8 px right of hidden 7: still its wide disc", 308, 260, {K::Disc, 1, 6, 0}},
-      {"8 px right of hidden 6: its small disc ends, a line", 308, 220, {K::Line, 2, 2, 5}},
-      {"between hidden 5 and 6 → output 3, nearer the upper", 480, 199, {K::Line, 2, 2, 4}},
-      {"between hidden 5 and 6 → output 3, nearer the lower", 480, 201, {K::Line, 2, 2, 5}},
-      {"7 px above the middle of the wide line", 200, 6, {K::Line, 1, 0, 0}},
-      {"error-term disc of output 5 beyond the lines' ends", 515, 360, {K::Disc, 2, 4, 0}},
-      {"empty space left of the inputs", 50, 200, {}},
-      {"empty space right of output 1", 560, 40, {}},
-      {"outside the canvas", -40, -40, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, c.x, c.y), c.expected) << c.what;
-  }
-  // The disc's reach is what the drawing covers: its black rim ends 9 pixels right of the centre.
-  const auto canvas = MakeCanvas(600, 400);
-  DrawNet(*canvas, net_, 0, 600, 0, 400);
-  EXPECT_EQ(PixelAt(*canvas, 308, 260), kRed);
-  EXPECT_EQ(PixelAt(*canvas, 309, 260), kBlack);
-  EXPECT_NE(PixelAt(*canvas, 310, 260), kBlack);
-  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 309, 260).kind, K::Disc);
-  EXPECT_NE(HitNet(net_, 0, 600, 0, 400, 311, 255).kind, K::Disc);
-  // The same 7 px beside a line 1 pixel wide is beyond the 3 pixels' reach.
-  net_.HiddenLayer[0].Weights[0] = 0;
-  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 200, 6), DiagramHit{}) << "7 px above a thin line";
-}
-
-TEST_F(NetDiagramTest, HitNetOnAnUnsizedNetworkFindsNothing) {
-  EXPECT_EQ(HitNet(net_, 0, 600, 0, 400, 300, 200), DiagramHit{});
-}
-
-// The XOR diagram on 400 × 200: inputs at (40, 30) and (40, 170), hidden at (220, 30) and (220, 170),
-// the output at (340, 100); all values 0, so lines are 1 wide and discs reach 3 pixels.
-TEST(XorDiagramHitTest, HitXorNetFindsTheDrawnElementUnderThePointer) {
-  Neuron h1, h2, out;
-  for (Neuron* n : {&h1, &h2, &out})
-    n->Weights.assign(2, 0.0f);
-  using K = DiagramHit::Kind;
-  struct Case {
-    const char* what;
-    int x, y;
-    DiagramHit expected;
-  };
-  const Case cases[] = {
-      {"midpoint of input 1 → hidden 1", 130, 30, {K::Line, 1, 0, 0}},
-      {"midpoint of input 2 → hidden 2", 130, 170, {K::Line, 1, 1, 1}},
+      {"disc centre of hidden 7, 37 lines under it", layered_, 300, 260, {K::Disc, 1, 6, 0}},
+      {"disc centre of output 3", layered_, 500, 200, {K::Disc, 2, 2, 0}},
+      {"8 px right of hidden 7: still its wide disc", layered_, 308, 260, {K::Disc, 1, 6, 0}},
+      {"its black rim, 9 px right", layered_, 309, 260, {K::Disc, 1, 6, 0}},
+      {"8 px right of hidden 6: its small disc ends, a line", layered_, 308, 220, {K::Line, 2, 2, 5}},
+      {"between hidden 5 and 6 → output 3, nearer the upper", layered_, 480, 199, {K::Line, 2, 2, 4}},
+      {"between hidden 5 and 6 → output 3, nearer the lower", layered_, 480, 201, {K::Line, 2, 2, 5}},
+      {"7 px above the middle of the wide line", layered_, 200, 6, {K::Line, 1, 0, 0}},
+      {"error-term disc of output 5 beyond the lines' ends", layered_, 515, 360, {K::Disc, 2, 4, 0}},
+      {"empty space left of the inputs", layered_, 50, 200, {}},
+      {"empty space right of output 1", layered_, 560, 40, {}},
+      {"outside the canvas", layered_, -40, -40, {}},
+      {"midpoint of input 1 → hidden 1", xor_, 130, 30, {K::Line, 1, 0, 0}},
+      {"midpoint of input 2 → hidden 2", xor_, 130, 170, {K::Line, 1, 1, 1}},
       {"crossing of input 1 → hidden 2 and input 2 → hidden 1: the later drawn",
+       xor_,
        130,
        100,
        {K::Line, 1, 0, 1}},
-      {"midpoint of hidden 1 → output", 280, 65, {K::Line, 2, 0, 0}},
-      {"between the output's two lines, nearer hidden 1's", 334, 99, {K::Line, 2, 0, 0}},
-      {"between the output's two lines, nearer hidden 2's", 334, 101, {K::Line, 2, 0, 1}},
-      {"disc centre of hidden 1, lines under it", 220, 30, {K::Disc, 1, 0, 0}},
-      {"disc centre of hidden 2", 220, 170, {K::Disc, 1, 1, 0}},
-      {"disc centre of the output", 340, 100, {K::Disc, 2, 0, 0}},
-      {"empty space left of the inputs", 10, 100, {}},
-      {"empty space top right", 380, 20, {}},
+      {"midpoint of hidden 1 → output", xor_, 280, 65, {K::Line, 2, 0, 0}},
+      {"between the output's two lines, nearer hidden 1's", xor_, 334, 99, {K::Line, 2, 0, 0}},
+      {"between the output's two lines, nearer hidden 2's", xor_, 334, 101, {K::Line, 2, 0, 1}},
+      {"disc centre of hidden 1, lines under it", xor_, 220, 30, {K::Disc, 1, 0, 0}},
+      {"disc centre of hidden 2", xor_, 220, 170, {K::Disc, 1, 1, 0}},
+      {"disc centre of the output", xor_, 340, 100, {K::Disc, 2, 0, 0}},
+      {"empty space left of the inputs", xor_, 10, 100, {}},
+      {"empty space top right", xor_, 380, 20, {}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HitXorNet(400, 200, h1, h2, out, c.x, c.y), c.expected) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.picture.HitAt(c.x, c.y), c.expected) << c.what;
+  }
+  // The disc's reach is what the drawing covers: its black rim ends 9 pixels right of the centre.
+  EXPECT_EQ(PixelAt(*layered_canvas_, 308, 260), kRed);
+  EXPECT_EQ(PixelAt(*layered_canvas_, 309, 260), kBlack);
+  EXPECT_NE(PixelAt(*layered_canvas_, 310, 260), kBlack);
+  EXPECT_NE(layered_.HitAt(311, 255).kind, K::Disc);
+  // The same 7 px beside a line 1 pixel wide is beyond the 3 pixels' reach.
+  net_.HiddenLayer[0].Weights[0] = 0;
+  Show();
+  EXPECT_EQ(layered_.HitAt(200, 6), DiagramHit{}) << "7 px above a thin line";
+}
+
+// A line is found up to 3 pixels beyond its edge and not a pixel further, above it and below it,
+// whatever its width: input 1 → hidden 1 of the XOR diagram lies level at y = 30.
+TEST_F(DiagramHoverTest, ALineReachesExactlyThreePixelsBeyondItsEdge) {
+  const struct {
+    float weight;
+    int half_width;  // from the centre line to the edge, in half pixels
+  } widths[] = {{0.0f, 1}, {-1.0f, 2}, {-2.0f, 4}, {3.5f, 7}};
+  const DiagramHit line{DiagramHit::Kind::Line, 1, 0, 0};
+  for (const auto& w : widths) {
+    h1_.Weights[0] = w.weight;
+    Show();
+    // The farthest whole pixel whose distance from the edge is at most 3.
+    const int reach = (6 + w.half_width) / 2;
+    for (const int side : {-1, 1}) {
+      SCOPED_TRACE(testing::Message() << "weight " << w.weight << ", side " << side);
+      EXPECT_EQ(xor_.HitAt(130, 30 + side * reach), line);
+      EXPECT_EQ(xor_.HitAt(130, 30 + side * (reach + 1)), DiagramHit{});
+    }
   }
 }
 
-TEST_F(NetDiagramTest, HitTextsNameTheElementAndGiveItsSingleValues) {
-  net_.DimensionNet(32, 10, 5);
+TEST_F(DiagramHoverTest, AnUnsizedNetworkShowsNothingToHit) {
+  Network unsized(random_);
+  layered_.ShowNet(*layered_canvas_, unsized);
+  EXPECT_EQ(layered_.HitAt(300, 200), DiagramHit{});
+  EXPECT_EQ(layered_.HoverText(*layered_canvas_, 300, 200), "");
+}
+
+// The texts name the element and give the single-precision values it was drawn from; a canvas that
+// no longer shows the picture gives none.
+TEST_F(DiagramHoverTest, HoverTextsNameTheElementAndGiveItsSingleValues) {
+  net_.HiddenLayer[2].Weights[4] = -0.4213f;
   Neuron& h7 = net_.HiddenLayer[6];
-  h7.Weights[2] = -0.4213f;
   h7.Bias = 0.1183f;
   h7.Delta = -0.0021f;
   h7.Output = 0.8731f;
   net_.OutputLayer[4].Weights[9] = 1.234567e-5f;  // small, but never rounded away
-  using K = DiagramHit::Kind;
-  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 6, 2}), "input 3 \u2192 hidden 7: weight -0.4213");
-  EXPECT_EQ(NetHitText(net_, {K::Disc, 1, 6, 0}), "hidden 7: bias 0.1183, delta -0.0021, output 0.8731");
-  EXPECT_EQ(NetHitText(net_, {K::Line, 2, 4, 9}), "hidden 10 \u2192 output 5: weight 1.234567E-05");
-  EXPECT_EQ(NetHitText(net_, {K::Disc, 2, 0, 0}), "output 1: bias 0, delta 0, output 0");
-  EXPECT_EQ(NetHitText(net_, {}), "");
-  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 10, 0}), "") << "a hidden neuron that is not there";
-  EXPECT_EQ(NetHitText(net_, {K::Line, 1, 0, 32}), "") << "an input that is not there";
+  h2_.Weights[0] = 2.5f;
+  out_.Weights[1] = -0.75f;
+  out_.Bias = 0.3f;
+  Show();
+  const struct {
+    const NetPicture& picture;
+    const Canvas& canvas;
+    int x, y;
+    const char* text;
+  } cases[] = {
+      {layered_, *layered_canvas_, 200, 78, "input 5 \u2192 hidden 3: weight -0.4213"},
+      {layered_, *layered_canvas_, 300, 260, "hidden 7: bias 0.1183, delta -0.0021, output 0.8731"},
+      {layered_, *layered_canvas_, 400, 370, "hidden 10 \u2192 output 5: weight 1.234567E-05"},
+      {layered_, *layered_canvas_, 500, 40, "output 1: bias 0, delta 0, output 0"},
+      {layered_, *layered_canvas_, 50, 200, ""},
+      {xor_, *xor_canvas_, 85, 65, "input 1 \u2192 hidden 2: weight 2.5"},
+      {xor_, *xor_canvas_, 280, 135, "hidden 2 \u2192 output: weight -0.75"},
+      {xor_, *xor_canvas_, 340, 100, "output: bias 0.3, delta 0, output 0"},
+      {xor_, *xor_canvas_, 10, 100, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.picture.HoverText(c.canvas, c.x, c.y), c.text) << c.x << "," << c.y;
+  }
+  // Values that change without a pixel still reach the text, frame by frame.
+  h2_.Weights[0] = 2.4f;  // round(-4.8) = -5, as 2.5 gave
+  xor_.ShowXorNet(*xor_canvas_, h1_, h2_, out_);
+  EXPECT_EQ(xor_.HoverText(*xor_canvas_, 85, 65), "input 1 \u2192 hidden 2: weight 2.4");
 
-  Neuron h1, h2, out;
-  for (Neuron* n : {&h1, &h2, &out})
-    n->Weights.assign(2, 0.0f);
-  h2.Weights[0] = 2.5f;
-  out.Weights[1] = -0.75f;
-  out.Bias = 0.3f;
-  EXPECT_EQ(XorHitText(h1, h2, out, {K::Line, 1, 1, 0}), "input 1 \u2192 hidden 2: weight 2.5");
-  EXPECT_EQ(XorHitText(h1, h2, out, {K::Line, 2, 0, 1}), "hidden 2 \u2192 output: weight -0.75");
-  EXPECT_EQ(XorHitText(h1, h2, out, {K::Disc, 2, 0, 0}), "output: bias 0.3, delta 0, output 0");
-  EXPECT_EQ(XorHitText(h1, h2, out, {}), "");
+  xor_canvas_->Cls();
+  EXPECT_EQ(xor_.HoverText(*xor_canvas_, 340, 100), "") << "the canvas was cleared since";
+  EXPECT_EQ(layered_.HoverText(*xor_canvas_, 300, 260), "") << "another canvas";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <QImage>
@@ -19,6 +20,16 @@ namespace bw {
 // a / b rounded up, for b > 0.
 [[nodiscard]] constexpr std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
   return -FloorDiv(-a, b);
+}
+
+// Largest s with s * s <= v, for 0 <= v < 2^62: the floating-point root, then corrected exactly.
+[[nodiscard]] inline std::int64_t FloorSqrt(std::int64_t v) {
+  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
+  while (s > 0 && s * s > v)
+    --s;
+  while ((s + 1) * (s + 1) <= v)
+    ++s;
+  return s;
 }
 
 // Sets n pixels from p on. Eight stores a step: at our optimisation level std::fill stays a loop of

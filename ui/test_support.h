@@ -5,15 +5,22 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QString>
+#include <QTimer>
 
 #include "ui/canvas.h"
 #include "ui/color.h"
@@ -41,6 +48,14 @@ inline Box BoxOf(const QImage& image, Color color, bool matching = true) {
     }
   }
   return box;
+}
+
+// Makes the window the active one and waits until it is, as it is under a user's pointer: a
+// tooltip closes when a window becomes active, so tests activate the window before they hover.
+inline void MakeActive(QWidget& window) {
+  window.activateWindow();
+  for (int i = 0; i < 10 && QApplication::activeWindow() != &window; ++i)
+    QApplication::processEvents();
 }
 
 // Parks the pointer over inner pixel (x, y) of the picture until its tooltip comes up, and gives
@@ -78,5 +93,38 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int) = nullptr;
 };
+
+// Moves the pointer onto inner pixel (x, y) of the picture as the platform does, with a spontaneous
+// move, and lets Qt bring up the tooltip after its own delay; gives the tooltip's text, empty when
+// none came within five seconds. Qt decides here whether a window that is not active shows one.
+inline QString RestPointerAt(Canvas& picture, int x, int y) {
+  const QPoint at(x + 2, y + 2);  // inside the 2-pixel border
+  QMouseEvent move(QEvent::MouseMove, at, picture.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QSpontaneKeyEvent::setSpontaneous(&move);
+  QApplication::instance()->notify(&picture, &move);
+  for (int wait = 0; wait < 100 && picture.HoverShown().isEmpty(); ++wait) {
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return picture.HoverShown();
+}
+
+// A tooltip is a window of its own: with the pointer parked on each picture at its place (inner
+// pixels) and the tooltip up, and after `frame` ran, the window's pixels are what they were.
+inline void ExpectParkedTipsMoveNoPixel(QWidget& window, const std::vector<std::pair<Canvas*, QPoint>>& parks,
+                                        const std::function<void()>& frame) {
+  QApplication::processEvents();
+  const QImage before = window.grab().toImage();
+  for (const auto& [picture, at] : parks) {
+    SCOPED_TRACE(picture->PictureName().toStdString());
+    ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty());
+    frame();
+    QApplication::processEvents();
+    ASSERT_TRUE(picture->HoverTip()->isVisible());
+    EXPECT_EQ(window.grab().toImage(), before);
+  }
+}
 
 }  // namespace bw

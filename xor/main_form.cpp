@@ -59,8 +59,7 @@ const QColor kAmber(210, 130, 0);  // readable on a white cell
 
 }  // namespace
 
-MainForm::MainForm(Network& net, Random& random)
-    : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
+MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net), xor_(net) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   // Continuous rounds come every millisecond; a screen shows at most one frame of them.
@@ -94,18 +93,12 @@ void MainForm::MakePictures() {
   MakeHoverTexts();
 }
 
-// The values under the pointer: the diagrams read the networks they draw, the chart its history.
+// The values under the pointer: the diagrams read what they drew, the chart its history.
 void MainForm::MakeHoverTexts() {
-  picNetork->SetHoverText([this](int x, int y) {
-    const auto& [h1, h2, out] = drawn_xor_;
-    const DiagramHit hit = HitXorNet(picNetork->ScaleWidth(), picNetork->ScaleHeight(), h1, h2, out, x, y);
-    return QString::fromStdString(XorHitText(h1, h2, out, hit));
-  });
-  picNet->SetHoverText([this](int x, int y) {
-    const std::int32_t w = RoundToInt32(picNet->ScaleWidth());
-    const std::int32_t h = RoundToInt32(picNet->ScaleHeight());
-    return QString::fromStdString(NetHitText(drawn_engine_, HitNet(drawn_engine_, 0, w, 0, h, x, y)));
-  });
+  picNetork->SetHoverText(
+      [this](int x, int y) { return QString::fromStdString(xor_picture_.HoverText(*picNetork, x, y)); });
+  picNet->SetHoverText(
+      [this](int x, int y) { return QString::fromStdString(engine_picture_.HoverText(*picNet, x, y)); });
   picError->SetHoverText([this](int x, int) {
     const std::optional<ChartHistory::Column> column = error_history_.At(x);
     if (!column) return QString();
@@ -114,20 +107,6 @@ void MainForm::MakeHoverTexts() {
                                            : QString("%1 rounds ago").arg(column->age);
     return QString("total error %1, %2").arg(Formatted(column->value, "##.0000"), age);
   });
-}
-
-// The hover texts read what the pictures show, not what training has changed since they were drawn.
-void MainForm::ShowHoverOfXorNet() {
-  drawn_xor_ = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
-  picNetork->RefreshHover();
-}
-
-void MainForm::ShowHoverOfEngineNet() {
-  drawn_engine_.Inputs = net_.Inputs;
-  drawn_engine_.HiddenLayer = net_.HiddenLayer;
-  drawn_engine_.OutputLayer = net_.OutputLayer;
-  drawn_engine_.Targets = net_.Targets;
-  picNet->RefreshHover();
 }
 
 void MainForm::MakeButtons() {
@@ -322,32 +301,26 @@ void MainForm::btnReset_Click() {
   DrawXorDiagram();
   SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
-  ShowHoverOfXorNet();
 }
 
 void MainForm::DrawXorDiagram() {
-  XorNetElements(picNetork->ScaleWidth(), picNetork->ScaleHeight(), xor_.XorHidden[0], xor_.XorHidden[1],
-                 xor_.XorOut, elements_);
-  xor_picture_.Show(*picNetork, elements_);
+  xor_picture_.ShowXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
 }
 
 void MainForm::DrawEngineDiagram() {
-  NetElements(net_, 0, RoundToInt32(picNet->ScaleWidth()), 0, RoundToInt32(picNet->ScaleHeight()), elements_);
-  engine_picture_.Show(*picNet, elements_);
+  engine_picture_.ShowNet(*picNet, net_);
 }
 
 void MainForm::Command1_Click() {
   net_.DimensionNet(2, 2, 1);
   DrawEngineDiagram();
   SetSpokenName(*picNet, "engine network diagram: every weight and bias zero");
-  ShowHoverOfEngineNet();
 }
 
 void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   DrawEngineDiagram();
   SetSpokenName(*picNet, "engine network diagram: a copy of the XOR network");  // heard when it changes
-  ShowHoverOfEngineNet();
 }
 
 void MainForm::btnTest_Click() {
@@ -391,7 +364,6 @@ void MainForm::btnTrain_Click() {
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   btnTest_Click();
   DrawXorDiagram();
-  ShowHoverOfXorNet();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
   PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
   picError->RefreshHover();

@@ -96,10 +96,8 @@ class MainForm : public Form {
  private:
   void MakePictures();
   void MakeHoverTexts();
-  // Keep the drawn values for the hover texts, and update a shown tooltip from them.
-  void ShowHoverOfXorNet();
-  void ShowHoverOfEngineNet();
-  // Draw the two diagrams: each redraws only what changed since it was last drawn.
+  // Draw the two diagrams: each redraws only what changed since it was last drawn, and a tooltip
+  // shown over it takes the new values.
   void DrawXorDiagram();
   void DrawEngineDiagram();
   void MakeButtons();
@@ -130,12 +128,9 @@ class MainForm : public Form {
   QPalette cell_palette_;  // a cell's colours when it holds a number
   std::array<CellMark, 12> marks_{};  // how each training cell is marked
 
-  ChartHistory error_history_;       // the total errors picError shows, for its hover text
-  std::array<Neuron, 3> drawn_xor_;  // hidden 1, hidden 2 and the output as picNetork shows them
-  Network drawn_engine_;             // the engine's layers as picNet shows them
-  NetPicture xor_picture_;           // picNetork's drawing
-  NetPicture engine_picture_;        // picNet's drawing
-  std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
+  ChartHistory error_history_;  // the total errors picError shows, for its hover text
+  NetPicture xor_picture_;      // picNetork's drawing, with the values it shows
+  NetPicture engine_picture_;   // picNet's drawing, with the values it shows
 };
 
 }  // namespace bw

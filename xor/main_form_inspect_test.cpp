@@ -1,5 +1,6 @@
 #include "xor/main_form.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,7 @@ class MainFormInspectTest : public ::testing::Test {
     random.SetClock([] { return std::uint64_t{42}; });
     form = std::make_unique<MainForm>(net, random);
     form->Show();
-    // A tooltip closes when its window becomes active, so the window is active before any hover.
-    form->activateWindow();
-    for (int i = 0; i < 10 && QApplication::activeWindow() != form.get(); ++i)
-      QApplication::processEvents();
+    MakeActive(*form);
   }
   void TearDown() override {
     form.reset();
@@ -100,17 +98,45 @@ TEST_F(MainFormInspectTest, EnterOnTheFocusedTrainButtonRunsOneRound) {
 TEST_F(MainFormInspectTest, AParkedPointerAndItsTooltipMoveNoPixelOfTheWindow) {
   for (int round = 0; round < 20; ++round)
     form->btnTrain->Press();
-  QApplication::processEvents();
-  const QImage before = form->grab().toImage();
+  ExpectParkedTipsMoveNoPixel(
+      *form, {{form->picNetork, {214, 30}}, {form->picError, {287, 30}}, {form->picNet, {194, 50}}}, [] {});
+}
+
+// The pointer resting on a diagram brings up its values while another window is the active one.
+TEST_F(MainFormInspectTest, DiagramHoverShowsOverAWindowThatIsNotActive) {
+  form->btnTrain->Press();
+  QWidget other;
+  other.setGeometry(720, 22, 60, 60);
+  other.show();
+  MakeActive(other);
+  ASSERT_NE(QApplication::activeWindow(), form.get());
+  const XorNetwork& x = form->XorNet();
+  EXPECT_EQ(RestPointerAt(*form->picNetork, 126, 30),
+            QString::fromUtf8("input 1 \u2192 hidden 1: weight ") + Single(x.XorHidden[0].Weights[0]));
+}
+
+// The total error's tooltip says the network has diverged whenever one of its weights or biases is
+// no longer a finite number, the output's as well as the hidden neurons'.
+TEST_F(MainFormInspectTest, ANonFiniteValueAnywhereIsCalledDivergence) {
+  const QString diverged(
+      "The network has diverged: its weights are no longer finite numbers. Reset Weights starts it again.");
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const struct {
-    Canvas* picture;
-    QPoint at;
-  } parks[] = {{form->picNetork, {214, 30}}, {form->picError, {287, 30}}, {form->picNet, {194, 50}}};
-  for (const auto& [picture, at] : parks) {
-    ASSERT_FALSE(HoverAt(*picture, at.x(), at.y()).isEmpty()) << picture->PictureName().toStdString();
-    QApplication::processEvents();
-    ASSERT_TRUE(picture->HoverTip()->isVisible());
-    EXPECT_EQ(form->grab().toImage(), before) << picture->PictureName().toStdString();
+    const char* what;
+    void (*spoil)(XorNetwork&);
+  } cases[] = {
+      {"an output weight", [](XorNetwork& x) { x.XorOut.Weights[1] = kInf; }},
+      {"the output's bias", [](XorNetwork& x) { x.XorOut.Bias = -kInf; }},
+      {"a hidden weight", [](XorNetwork& x) { x.XorHidden[1].Weights[0] = kNaN; }},
+      {"a hidden bias", [](XorNetwork& x) { x.XorHidden[0].Bias = kNaN; }},
+  };
+  for (const auto& c : cases) {
+    form->btnReset->Press();
+    ASSERT_TRUE(form->lblTotError->toolTip().isEmpty()) << c.what;
+    c.spoil(form->XorNet());
+    form->btnTest->Press();
+    EXPECT_EQ(form->lblTotError->toolTip(), diverged) << c.what;
   }
 }
 

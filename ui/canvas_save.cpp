@@ -1,0 +1,94 @@
+// Getting a picture out of the canvas: the context menu's Copy Picture and Save Picture As, and the
+// bitmap file of the classic helpers.
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QStandardPaths>
+
+#include "ui/canvas.h"
+#include "ui/program.h"
+#include "ui/save_file.h"
+
+namespace bw {
+
+namespace {
+
+Canvas::SaveDialog& SaveDialogHook() {
+  static Canvas::SaveDialog dialog;
+  return dialog;
+}
+
+// The folder of the last picture saved in this run; empty before the first.
+QString& LastSaveFolder() {
+  static QString folder;
+  return folder;
+}
+
+// The standard save dialog, at the suggested path, adding ".png" to a name typed without a suffix.
+QString AskForPngPath(QWidget* parent, const QString& suggested) {
+  QFileDialog dialog(parent, "Save Picture As", QFileInfo(suggested).path(), "PNG images (*.png)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(suggested);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().front()
+             : QString();
+}
+
+}  // namespace
+
+bool Canvas::SavePicture(const QString& path) const {
+  return image_.save(path, "BMP");
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction("Copy Picture", this, &Canvas::CopyPicture);
+  menu.addAction(QString::fromUtf8("Save Picture As\u2026"), this, &Canvas::SavePictureAs);
+  menu.exec(event->globalPos());
+}
+
+void Canvas::CopyPicture() {
+  FitImage();
+  QGuiApplication::clipboard()->setImage(image_);
+}
+
+void Canvas::SetSaveDialog(SaveDialog dialog) {
+  SaveDialogHook() = std::move(dialog);
+  LastSaveFolder().clear();
+}
+
+void Canvas::SavePictureAs() {
+  // The first save of a run starts in the user's Pictures folder (home without one), later ones
+  // where the last picture went.
+  QString folder = LastSaveFolder();
+  if (folder.isEmpty()) {
+    folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  }
+  const QString name = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
+  const QString suggested = QDir(folder).filePath(name);
+  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested) : AskForPngPath(this, suggested);
+  if (!path.isEmpty() && SavePng(path)) LastSaveFolder() = QFileInfo(path).absolutePath();
+}
+
+bool Canvas::SavePng(const QString& path) {
+  FitImage();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  const QString reason = image_.save(&buffer, "PNG") ? WriteFileAtomically(path, png)
+                                                     : QString("the image could not be encoded");
+  if (reason.isEmpty()) return true;
+  MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
+         "Save Picture As");
+  return false;
+}
+
+}  // namespace bw
