@@ -10,7 +10,7 @@ const bool kAvx2Chosen = Avx2Wanted();
 bool Avx2Wanted() {
   const char* portable = std::getenv("BW_PORTABLE");
   if (portable != nullptr && std::string_view(portable) == "1") return false;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef BW_TWO_VERSIONS
   __builtin_cpu_init();  // this may run before the library's own start-up code has looked
   return __builtin_cpu_supports("avx2") != 0;
 #else

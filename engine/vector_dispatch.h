@@ -26,6 +26,7 @@ extern const bool kAvx2Chosen;
 // can run several values at a time, and functions inlined into it take the version's instruction set.
 // Both versions stay out of line, so that Name itself is one test and a jump.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BW_TWO_VERSIONS 1
 #define BW_WIDE(Result, Name, Parameters, Arguments)                             \
   [[gnu::target("avx2"), gnu::noinline]] static Result Name##Avx2 Parameters {   \
     return Name##Body Arguments;                                                 \
