@@ -23,8 +23,16 @@ TEST(OptionsTest, SeedsThatAreRead) {
   } cases[] = {
       {{"--seed", "7"}, 7},
       {{"--seed=0"}, 0},
+      {{"--seed", "0"}, 0},
       {{"--seed", "18446744073709551615"}, 18446744073709551615ULL},
+      {{"--seed=18446744073709551615"}, 18446744073709551615ULL},
       {{"--seed", "007"}, 7},
+      // The first digit and the last one of the range: 9 is a digit like any other.
+      {{"--seed", "9"}, 9},
+      {{"--seed=90"}, 90},
+      {{"--seed", "9223372036854775808"}, 9223372036854775808ULL},  // beyond the signed range
+      {{"--seed", "9999999999999999999"}, 9999999999999999999ULL},
+      {{"--seed", "18446744073709551614"}, 18446744073709551614ULL},
   };
   for (const auto& c : cases) {
     const Options options = ParseOptions(c.args);
@@ -50,6 +58,11 @@ TEST(OptionsTest, ErrorsNameWhatIsWrong) {
       {{"--seed", " 1"}, "--seed takes a whole number from 0 to 18446744073709551615, not ' 1'"},
       {{"--seed", "99999999999999999999"},
        "--seed takes a whole number from 0 to 18446744073709551615, not '99999999999999999999'"},
+      {{"--seed", "18446744073709551616"},  // one beyond the range
+       "--seed takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+      {{"--seed=18446744073709551616"},
+       "--seed takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+      {{"--seed", "9x"}, "--seed takes a whole number from 0 to 18446744073709551615, not '9x'"},
       {{"--seed="}, "--seed takes a whole number from 0 to 18446744073709551615, not ''"},
       {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
   };

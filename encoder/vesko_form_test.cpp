@@ -274,7 +274,7 @@ TEST_F(VeskoFormTest, ABatchBelowTheThresholdStartsOverWithoutAChartColumn) {
   form_.Command7->Press();
 
   EXPECT_EQ(Entries(*form_.List1), QStringList(5, " 0.00000"));
-  EXPECT_EQ(form_.lblError->Caption(), "0");
+  EXPECT_EQ(form_.lblError->Caption(), "0.");
   EXPECT_TRUE(form_.PicError->Image() == chart_before);
   // "make net" ran: a fresh random network with LearnRate 1 and a cleared diagram.
   EXPECT_EQ(net_.LearnRate, 1);

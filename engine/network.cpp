@@ -9,7 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/fast_sigmoid.h"
+#include "engine/sigmoid.h"
+#include "engine/vector_dispatch.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 
@@ -25,7 +26,8 @@ namespace {
 using Ints = std::int32_t __attribute__((vector_size(32)));
 using IntQuad = std::int32_t __attribute__((vector_size(16)));
 
-BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions) {
+[[gnu::always_inline]] inline std::size_t NonzeroInputsBody(const std::vector<std::int32_t>& in,
+                                                            std::vector<std::size_t>& positions) {
   if (positions.size() != in.size()) positions.resize(in.size());
   constexpr std::size_t kBlock = 32;  // bits of the mask
   constexpr std::size_t kLanes = 8;   // inputs of a vector
@@ -53,18 +55,21 @@ BW_WIDE std::size_t NonzeroInputs(const std::vector<std::int32_t>& in, std::vect
   return count;
 }
 
+BW_WIDE(std::size_t, NonzeroInputs,
+        (const std::vector<std::int32_t>& in, std::vector<std::size_t>& positions), (in, positions))
+
 // The largest bits of a float's magnitude seen so far, kept per lane of a block, so that the
 // compiler compares several weights with one instruction. A float is finite when these bits lie
 // below those of infinity.
 class Magnitudes {
  public:
   [[gnu::always_inline]] void Fold(const float* w, std::size_t n) {
-    std::size_t j = 0;
-    for (; j + kBlock <= n; j += kBlock) {
+    const std::size_t blocks_end = n - n % kBlock;
+    for (std::size_t j = 0; j < blocks_end; j += kBlock) {
       for (std::size_t l = 0; l < kBlock; ++l)
         lanes_[l] = std::max(lanes_[l], std::bit_cast<std::uint32_t>(w[j + l]) & kMagnitude);
     }
-    for (; j < n; ++j)
+    for (std::size_t j = blocks_end; j < n; ++j)
       rest_ = std::max(rest_, std::bit_cast<std::uint32_t>(w[j]) & kMagnitude);
   }
 
@@ -81,13 +86,6 @@ class Magnitudes {
   std::uint32_t lanes_[kBlock] = {};
   std::uint32_t rest_ = 0;
 };
-
-// Refuses (and in debug builds stops at) a step on layers without the shape DimensionNet makes.
-bool CheckShape(const Network& net) {
-  const bool ok = net.HasShape();
-  assert(ok && "network layers do not have the shape DimensionNet makes");
-  return ok;
-}
 
 // Working space of a step, in vectors of the network's own, sized for its shape: the hidden outputs
 // h, the sums that come back to the hidden layer, the net inputs of each layer and their
@@ -109,7 +107,8 @@ std::size_t WholeBlocks(std::size_t n) {
   return (n + kSigmoidBlock - 1) / kSigmoidBlock * kSigmoidBlock;
 }
 
-[[gnu::always_inline]] inline Scratch Fit(std::vector<double>& wide, std::vector<float>& narrow, std::size_t hidden, std::size_t outputs) {
+[[gnu::always_inline]] inline Scratch ScratchFor(std::vector<double>& wide, std::vector<float>& narrow,
+                                                 std::size_t hidden, std::size_t outputs) {
   const std::size_t hidden_blocks = WholeBlocks(hidden);
   const std::size_t output_blocks = WholeBlocks(outputs);
   const std::size_t size = 2 * hidden + hidden_blocks + output_blocks;
@@ -132,16 +131,16 @@ void ReadHidden(const Network& net, double* h) {
 [[gnu::always_inline]] inline void Sigmoids(const double* s, float* out, std::size_t count, std::size_t blocks) {
   if (count < kSigmoidBlock) {
     for (std::size_t i = 0; i < count; ++i)
-      out[i] = static_cast<float>(Sigmoid(s[i]));
+      out[i] = ToSingle(Sigmoid(s[i]));
   } else {
     SigmoidsToSingle(s, out, blocks);
   }
 }
 
-// What HasShape says for the given sizes. Inlined where they are fixed, it checks the shape
-// without a loop.
-[[gnu::always_inline]] inline bool ShapeHolds(const Network& net, std::size_t inputs, std::size_t hidden,
-                                              std::size_t outputs) {
+// The one shape check: true when the layers and vectors have the sizes DimensionNet(inputs, hidden,
+// outputs) makes, each at least 1. Inlined where the sizes are fixed, it runs without a loop.
+[[gnu::always_inline]] inline bool ShapeIs(const Network& net, std::size_t inputs, std::size_t hidden,
+                                           std::size_t outputs) {
   if (inputs == 0 || hidden == 0 || outputs == 0) return false;
   if (net.Inputs.size() != inputs || net.HiddenLayer.size() != hidden || net.OutputLayer.size() != outputs ||
       net.Targets.size() != outputs) {
@@ -174,13 +173,25 @@ struct FixedShape {
   static constexpr std::size_t Inputs(const Network&) { return kInputs; }
   static constexpr std::size_t Hidden(const Network&) { return kHidden; }
   static constexpr std::size_t Outputs(const Network&) { return kOutputs; }
-  // The layer sizes alone, for a network known to have its shape.
-  static bool Fits(const Network& net) {
-    return net.Inputs.size() == kInputs && net.HiddenLayer.size() == kHidden && net.OutputLayer.size() == kOutputs;
-  }
-  // The whole shape, as HasShape would find it.
-  static bool Holds(const Network& net) { return ShapeHolds(net, kInputs, kHidden, kOutputs); }
+  static bool Is(const Network& net) { return ShapeIs(net, kInputs, kHidden, kOutputs); }
 };
+
+// Compiled shapes: the encoder's 32-10-5 network, which trains for long, and the XOR window's
+// 2-2-1 network, which trains through the separate pieces.
+using EncoderShape = FixedShape<32, 10, 5>;
+using XorShape = FixedShape<2, 2, 1>;
+
+// Which code a step runs on a network: the pieces compiled for the fixed shape, those for any shape,
+// or none, for layers without the shape DimensionNet makes (debug builds stop at them).
+enum class Path { kFixed, kAny, kRefused };
+
+template <class Fixed>
+Path PathFor(const Network& net) {
+  if (Fixed::Is(net)) return Path::kFixed;  // checked first, without a loop
+  const bool ok = net.HasShape();
+  assert(ok && "network layers do not have the shape DimensionNet makes");
+  return ok ? Path::kAny : Path::kRefused;
+}
 
 template <class Shape>
 [[gnu::always_inline]] inline void Forward(Network& net, const std::size_t* nonzero, std::size_t count,
@@ -265,7 +276,7 @@ template <class Shape>
   // Hidden deltas: d_k = h (1 - h) * mean_m(w_mk * d_m), back through the output sums of Forward;
   // worked out side by side, then stored.
   for (std::size_t k = 0; k < hidden_count; ++k) {
-    const float slope = static_cast<float>(h[k] * (1 - h[k]));  // held in single precision before use
+    const float slope = ToSingle(h[k] * (1 - h[k]));  // held in single precision before use
     delta[k] = ToSingle(static_cast<double>(slope) * (sum[k] / n));
   }
   for (std::size_t k = 0; k < hidden_count; ++k)
@@ -344,38 +355,37 @@ template <class Shape>
   }
 }
 
-// Compiled shapes: the encoder's 32-10-5 network, which trains for long, and the XOR window's
-// 2-2-1 network, which trains through the separate pieces.
-using EncoderShape = FixedShape<32, 10, 5>;
-using XorShape = FixedShape<2, 2, 1>;
-
-BW_WIDE void ForwardPiece(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  if (XorShape::Fits(net)) {
+// The separate pieces, on the XOR window's shape or any other, and the whole step, on the encoder's
+// shape or any other; path is never kRefused here.
+[[gnu::always_inline]] inline void ForwardPieceBody(Network& net, Path path, const std::size_t* nonzero,
+                                                    std::size_t count, const Scratch& scratch) {
+  if (path == Path::kFixed) {
     Forward<XorShape>(net, nonzero, count, scratch);
   } else {
     Forward<AnyShape>(net, nonzero, count, scratch);
   }
 }
 
-BW_WIDE void BackwardPiece(Network& net, const Scratch& scratch) {
-  if (XorShape::Fits(net)) {
+[[gnu::always_inline]] inline void BackwardPieceBody(Network& net, Path path, const Scratch& scratch) {
+  if (path == Path::kFixed) {
     Backward<XorShape>(net, scratch);
   } else {
     Backward<AnyShape>(net, scratch);
   }
 }
 
-BW_WIDE void UpdatePiece(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  if (XorShape::Fits(net)) {
+[[gnu::always_inline]] inline void UpdatePieceBody(Network& net, Path path, const std::size_t* nonzero,
+                                                   std::size_t count, const Scratch& scratch) {
+  if (path == Path::kFixed) {
     Update<XorShape>(net, nonzero, count, scratch);
   } else {
     Update<AnyShape>(net, nonzero, count, scratch);
   }
 }
 
-// The whole step.
-BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, const Scratch& scratch) {
-  if (EncoderShape::Fits(net)) {
+[[gnu::always_inline]] inline void StepBody(Network& net, Path path, const std::size_t* nonzero,
+                                            std::size_t count, const Scratch& scratch) {
+  if (path == Path::kFixed) {
     Forward<EncoderShape>(net, nonzero, count, scratch);
     Backward<EncoderShape>(net, scratch);
     Update<EncoderShape>(net, nonzero, count, scratch);
@@ -386,11 +396,16 @@ BW_WIDE void Step(Network& net, const std::size_t* nonzero, std::size_t count, c
   }
 }
 
-// The shape check of the separate pieces, which the XOR window runs for every sample: its 2-2-1
-// shape is checked without a loop.
-bool PieceShape(const Network& net) {
-  return XorShape::Holds(net) || CheckShape(net);
-}
+BW_WIDE(void, ForwardPiece,
+        (Network& net, Path path, const std::size_t* nonzero, std::size_t count, const Scratch& scratch),
+        (net, path, nonzero, count, scratch))
+BW_WIDE(void, BackwardPiece, (Network& net, Path path, const Scratch& scratch), (net, path, scratch))
+BW_WIDE(void, UpdatePiece,
+        (Network& net, Path path, const std::size_t* nonzero, std::size_t count, const Scratch& scratch),
+        (net, path, nonzero, count, scratch))
+BW_WIDE(void, Step,
+        (Network& net, Path path, const std::size_t* nonzero, std::size_t count, const Scratch& scratch),
+        (net, path, nonzero, count, scratch))
 
 // Refuses (and in debug builds stops at) a 1-based index outside a vector of the given size.
 bool CheckIndex(std::int32_t index, std::size_t size) {
@@ -400,11 +415,6 @@ bool CheckIndex(std::int32_t index, std::size_t size) {
 }
 
 }  // namespace
-
-double Sigmoid(double x) {
-  // Below about -709.78 exp overflows to infinity and the quotient is 0, the function's limit.
-  return 1 / (1 + std::exp(x * -1));
-}
 
 Network::Network(Random& random) : random_(random) {}
 
@@ -426,14 +436,14 @@ void Network::DimensionNet(std::int32_t inputs, std::int32_t hidden, std::int32_
 void Network::RandomizeNet() {
   // The draw order is part of the behaviour: a seeded generator must give the same network.
   for (Neuron& neuron : HiddenLayer) {
-    neuron.Bias = static_cast<float>(RandomScaled(1) - 0.5);
+    neuron.Bias = ToSingle(RandomScaled(1) - 0.5);
     for (float& w : neuron.Weights)
-      w = static_cast<float>(RandomScaled(1) - 0.5);
+      w = ToSingle(RandomScaled(1) - 0.5);
   }
   for (Neuron& neuron : OutputLayer) {
-    neuron.Bias = static_cast<float>(RandomScaled(1) - 0.5);
+    neuron.Bias = ToSingle(RandomScaled(1) - 0.5);
     for (float& w : neuron.Weights)
-      w = static_cast<float>(RandomScaled(1.6f) - 0.8);
+      w = ToSingle(RandomScaled(1.6f) - 0.8);
   }
 }
 
@@ -465,46 +475,52 @@ void Network::JitterInputs(float amount) {
   }
 }
 
+// The XOR window runs the separate pieces for every sample: they check for its 2-2-1 shape first.
 void Network::ForwardPass() {
-  if (!PieceShape(*this)) return;
+  const Path path = PathFor<XorShape>(*this);
+  if (path == Path::kRefused) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  ForwardPiece(*this, nonzero_.data(), count, Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
+  ForwardPiece(*this, path, nonzero_.data(), count,
+               ScratchFor(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size()));
 }
 
 void Network::BackPropagate() {
-  if (!PieceShape(*this)) return;
-  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  const Path path = PathFor<XorShape>(*this);
+  if (path == Path::kRefused) return;
+  const Scratch scratch = ScratchFor(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  BackwardPiece(*this, scratch);
+  BackwardPiece(*this, path, scratch);
 }
 
 void Network::ClipDeltas() {
-  if (PieceShape(*this)) Clip(*this);
+  if (PathFor<XorShape>(*this) != Path::kRefused) Clip(*this);
 }
 
 void Network::UpdateWeights() {
-  if (!PieceShape(*this)) return;
+  const Path path = PathFor<XorShape>(*this);
+  if (path == Path::kRefused) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);
-  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  const Scratch scratch = ScratchFor(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
   ReadHidden(*this, scratch.h);
-  UpdatePiece(*this, nonzero_.data(), count, scratch);
+  UpdatePiece(*this, path, nonzero_.data(), count, scratch);
 }
 
 void Network::TrainStep() {
-  if (!EncoderShape::Holds(*this) && !CheckShape(*this)) return;  // the encoder's shape without a loop
+  const Path path = PathFor<EncoderShape>(*this);
+  if (path == Path::kRefused) return;
   const std::size_t count = NonzeroInputs(Inputs, nonzero_);  // the step does not change Inputs
-  const Scratch scratch = Fit(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
-  Step(*this, nonzero_.data(), count, scratch);
+  const Scratch scratch = ScratchFor(scratch_, rounded_, HiddenLayer.size(), OutputLayer.size());
+  Step(*this, path, nonzero_.data(), count, scratch);
 }
 
 bool Network::HasShape() const {
-  return ShapeHolds(*this, Inputs.size(), HiddenLayer.size(), OutputLayer.size());
+  return ShapeIs(*this, Inputs.size(), HiddenLayer.size(), OutputLayer.size());
 }
 
 bool Network::HasShape(std::int32_t inputs, std::int32_t hidden, std::int32_t outputs) const {
   if (inputs < 1 || hidden < 1 || outputs < 1) return false;
-  return ShapeHolds(*this, static_cast<std::size_t>(inputs), static_cast<std::size_t>(hidden),
-                    static_cast<std::size_t>(outputs));
+  return ShapeIs(*this, static_cast<std::size_t>(inputs), static_cast<std::size_t>(hidden),
+                 static_cast<std::size_t>(outputs));
 }
 
 }  // namespace bw

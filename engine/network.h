@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sigmoid.h"
+
 namespace bw {
 
 class Random;
@@ -15,10 +17,6 @@ struct Neuron {
   float Output = 0;            // activation of the last forward pass
   float Delta = 0;             // error term of the last back-propagation (and clipping)
 };
-
-// 1 / (1 + exp(-x)) in double precision. Always in [0, 1]: a very negative x gives 0, never NaN
-// (NaN in gives NaN out).
-[[nodiscard]] double Sigmoid(double x);
 
 // The engine: one three-layer network (inputs, one hidden layer, outputs) with its current input and
 // target vectors and its learning rate. The program makes exactly one; tests make their own.
@@ -61,7 +59,9 @@ class Network {
   // input and rounds the result half to even, saturating at the 32-bit range.
   void JitterInputs(float amount);
 
-  // One training step's pieces, in the order TrainStep runs them (ClipDeltas only on request).
+  // One training step's pieces, in the order TrainStep runs them (ClipDeltas only on request). Each
+  // stores exactly what its plain form in engine/reference_step.h stores (a zero may differ in its
+  // sign), but skips the terms of zero inputs where that is exact and works several values at a time.
   void ForwardPass();
   void BackPropagate();
   void ClipDeltas();

@@ -10,13 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reference_step.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 
 namespace bw {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The encoder's pattern for position p in 0..30: input p + 1 is 1, the targets are the bits of p + 1.
 void EncoderPattern(Network& net, int p) {
@@ -41,40 +40,9 @@ class NetworkTest : public ::testing::Test {
   Network net_{random_};
 };
 
-TEST(SigmoidTest, StaysInTheUnitIntervalForEveryArgument) {
-  EXPECT_EQ(Sigmoid(0), 0.5);
-  EXPECT_EQ(Sigmoid(-709), 1 / (1 + std::exp(709.0)));
-  EXPECT_EQ(Sigmoid(-710), 0.0);  // exp(710) overflows; the quotient is the limit 0
-  EXPECT_EQ(Sigmoid(-1e308), 0.0);
-  EXPECT_EQ(Sigmoid(-kInf), 0.0);
-  EXPECT_EQ(Sigmoid(800), 1.0);
-  EXPECT_EQ(Sigmoid(kInf), 1.0);
-  EXPECT_TRUE(std::isnan(Sigmoid(std::nan(""))));
-  for (double x = -2000; x <= 2000; x += 0.37) {
-    const double y = Sigmoid(x);
-    ASSERT_GE(y, 0.0) << x;
-    ASSERT_LE(y, 1.0) << x;
-  }
-  // The stored output reaches exactly 1 for net inputs from about 17.33 on.
-  EXPECT_LT(static_cast<float>(Sigmoid(17.32)), 1.0f);
-  EXPECT_EQ(static_cast<float>(Sigmoid(17.34)), 1.0f);
-}
-
 // A 2-2-1 network with chosen values, every figure worked out here in double arithmetic and single
-// storage, compared exactly.
+// storage, compared exactly: the engine's pieces and the reference step's give them alike.
 TEST_F(NetworkTest, HandSetTwoTwoOneStep) {
-  net_.DimensionNet(2, 2, 1);
-  net_.HiddenLayer[0].Bias = 0.1f;
-  net_.HiddenLayer[0].Weights = {0.4f, -0.3f};
-  net_.HiddenLayer[1].Bias = 0.25f;
-  net_.HiddenLayer[1].Weights = {0.25f, 0.25f};
-  net_.OutputLayer[0].Bias = 0.05f;
-  net_.OutputLayer[0].Weights = {0.15f, 0.45f};
-  net_.SetInput(1, 1);
-  net_.SetInput(2, 2);
-  net_.SetTarget(1, 0.9f);
-  net_.LearnRate = 0.7;
-
   const double x1 = 1, x2 = 2, t = 0.9f, r = 0.7;
   const double s1 = double{0.1f} + double{0.4f} * x1 + double{-0.3f} * x2;
   const double s2 = double{0.25f} + double{0.25f} * x1 + double{0.25f} * x2;
@@ -90,33 +58,48 @@ TEST_F(NetworkTest, HandSetTwoTwoOneStep) {
   // The figures are chosen so that leaving out the single rounding of h (1 - h) shows in both.
   ASSERT_NE(d1, static_cast<float>(double{h1} * (1 - double{h1}) * (double{0.15f} * d_out)));
   ASSERT_NE(d2, static_cast<float>(double{h2} * (1 - double{h2}) * (double{0.45f} * d_out)));
-
-  net_.ForwardPass();
-  EXPECT_EQ(net_.HiddenLayer[0].Output, h1);
-  EXPECT_EQ(net_.HiddenLayer[1].Output, h2);
-  EXPECT_EQ(net_.OutputLayer[0].Output, o);
-
-  net_.BackPropagate();
-  EXPECT_EQ(net_.OutputLayer[0].Delta, d_out);
-  EXPECT_EQ(net_.HiddenLayer[0].Delta, d1);
-  EXPECT_EQ(net_.HiddenLayer[1].Delta, d2);
-
-  net_.UpdateWeights();
   auto updated = [r](float w, double in, float d) {
     return static_cast<float>(double{w} + (r * in) * double{d});
   };
-  EXPECT_EQ(net_.HiddenLayer[0].Weights[0], updated(0.4f, x1, d1));
-  EXPECT_EQ(net_.HiddenLayer[0].Weights[1], updated(-0.3f, x2, d1));
-  EXPECT_EQ(net_.HiddenLayer[0].Bias, updated(0.1f, 1, d1));
-  EXPECT_EQ(net_.HiddenLayer[1].Weights[0], updated(0.25f, x1, d2));
-  EXPECT_EQ(net_.HiddenLayer[1].Weights[1], updated(0.25f, x2, d2));
-  EXPECT_EQ(net_.HiddenLayer[1].Bias, updated(0.25f, 1, d2));
-  EXPECT_EQ(net_.OutputLayer[0].Weights[0], updated(0.15f, h1, d_out));
-  EXPECT_EQ(net_.OutputLayer[0].Weights[1], updated(0.45f, h2, d_out));
-  EXPECT_EQ(net_.OutputLayer[0].Bias, updated(0.05f, 1, d_out));
-  // Outputs and deltas are those of the pass before the update.
-  EXPECT_EQ(net_.OutputLayer[0].Output, o);
-  EXPECT_EQ(net_.HiddenLayer[1].Delta, d2);
+
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "reference step" : "engine");
+    net_.DimensionNet(2, 2, 1);
+    net_.HiddenLayer[0].Bias = 0.1f;
+    net_.HiddenLayer[0].Weights = {0.4f, -0.3f};
+    net_.HiddenLayer[1].Bias = 0.25f;
+    net_.HiddenLayer[1].Weights = {0.25f, 0.25f};
+    net_.OutputLayer[0].Bias = 0.05f;
+    net_.OutputLayer[0].Weights = {0.15f, 0.45f};
+    net_.SetInput(1, 1);
+    net_.SetInput(2, 2);
+    net_.SetTarget(1, 0.9f);
+    net_.LearnRate = 0.7;
+
+    reference ? ReferenceForwardPass(net_) : net_.ForwardPass();
+    EXPECT_EQ(net_.HiddenLayer[0].Output, h1);
+    EXPECT_EQ(net_.HiddenLayer[1].Output, h2);
+    EXPECT_EQ(net_.OutputLayer[0].Output, o);
+
+    reference ? ReferenceBackPropagate(net_) : net_.BackPropagate();
+    EXPECT_EQ(net_.OutputLayer[0].Delta, d_out);
+    EXPECT_EQ(net_.HiddenLayer[0].Delta, d1);
+    EXPECT_EQ(net_.HiddenLayer[1].Delta, d2);
+
+    reference ? ReferenceUpdateWeights(net_) : net_.UpdateWeights();
+    EXPECT_EQ(net_.HiddenLayer[0].Weights[0], updated(0.4f, x1, d1));
+    EXPECT_EQ(net_.HiddenLayer[0].Weights[1], updated(-0.3f, x2, d1));
+    EXPECT_EQ(net_.HiddenLayer[0].Bias, updated(0.1f, 1, d1));
+    EXPECT_EQ(net_.HiddenLayer[1].Weights[0], updated(0.25f, x1, d2));
+    EXPECT_EQ(net_.HiddenLayer[1].Weights[1], updated(0.25f, x2, d2));
+    EXPECT_EQ(net_.HiddenLayer[1].Bias, updated(0.25f, 1, d2));
+    EXPECT_EQ(net_.OutputLayer[0].Weights[0], updated(0.15f, h1, d_out));
+    EXPECT_EQ(net_.OutputLayer[0].Weights[1], updated(0.45f, h2, d_out));
+    EXPECT_EQ(net_.OutputLayer[0].Bias, updated(0.05f, 1, d_out));
+    // Outputs and deltas are those of the pass before the update.
+    EXPECT_EQ(net_.OutputLayer[0].Output, o);
+    EXPECT_EQ(net_.HiddenLayer[1].Delta, d2);
+  }
 }
 
 TEST_F(NetworkTest, AllZeroNetworkGivesOneHalfAndDeltaOneEighth) {

@@ -1,5 +1,7 @@
-// One engine step against the plain step with any weights, inputs, targets and learning rate: every
-// stored value the same, outputs never outside [0, 1], and a network of the wrong shape left alone.
+// One engine step, whole or in its pieces, against the reference step with any weights, inputs,
+// targets and learning rate: every stored value the same, outputs never outside [0, 1], and a network
+// of the wrong shape left alone. The shapes include the two the engine compiles separately (32-10-5
+// and 2-2-1) and rows of inputs long enough for the engine's blocks of 8 and 32 inputs.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -9,7 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "engine/network.h"
-#include "engine/plain_step.h"
+#include "engine/reference_step.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/random.h"
 
@@ -100,11 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   Random random(1);
   Network engine(random);
-  engine.DimensionNet(in.ConsumeIntegralInRange(1, 6), in.ConsumeIntegralInRange(1, 5),
-                      in.ConsumeIntegralInRange(1, 4));
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+      engine.DimensionNet(32, 10, 5);
+      break;
+    case 1:
+      engine.DimensionNet(2, 2, 1);
+      break;
+    default:
+      engine.DimensionNet(in.ConsumeIntegralInRange(1, 48), in.ConsumeIntegralInRange(1, 12),
+                          in.ConsumeIntegralInRange(1, 6));
+      break;
+  }
   const bool misshapen = in.ConsumeIntegralInRange(0, 7) == 0;
+  const int way = in.ConsumeIntegralInRange(0, 2);  // the whole step, the pieces, the pieces with clipping
   Fill(in, engine);
-  Network plain = engine;
+  Network reference = engine;
 
 #ifdef NDEBUG  // debug builds assert on a misshapen network, as they should
   if (misshapen) {
@@ -122,10 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 #endif
 
-  engine.TrainStep();
-  PlainTrainStep(plain);
-  FUZZ_CHECK(SameLayer(engine.HiddenLayer, plain.HiddenLayer, Same));
-  FUZZ_CHECK(SameLayer(engine.OutputLayer, plain.OutputLayer, Same));
+  if (way == 0) {
+    engine.TrainStep();
+    ReferenceTrainStep(reference);
+  } else {
+    engine.ForwardPass();
+    ReferenceForwardPass(reference);
+    engine.BackPropagate();
+    ReferenceBackPropagate(reference);
+    if (way == 2) {
+      engine.ClipDeltas();
+      reference.ClipDeltas();
+    }
+    engine.UpdateWeights();
+    ReferenceUpdateWeights(reference);
+  }
+  FUZZ_CHECK(SameLayer(engine.HiddenLayer, reference.HiddenLayer, Same));
+  FUZZ_CHECK(SameLayer(engine.OutputLayer, reference.OutputLayer, Same));
   for (const auto* layer : {&engine.HiddenLayer, &engine.OutputLayer}) {
     for (const Neuron& n : *layer)
       FUZZ_CHECK(!(n.Output < 0) && !(n.Output > 1));

@@ -173,8 +173,7 @@ void CheckFormat(double v) {
     }
     std::string expected = (v < 0 && !zero) ? "-" : "";
     expected += p.prefix + whole;
-    if (!fraction.empty()) expected += "." + fraction;
-    if (whole.empty() && fraction.empty()) expected += "0";
+    expected += "." + fraction;  // the point is copied, also without a decimal after it
     FUZZ_CHECK(text == expected);
     // What the XOR window reads back from its labels is the value to the decimals shown.
     if (p.prefix[0] == '\0') {

@@ -101,8 +101,9 @@ std::string FormatNumber(double v, std::string_view pattern) {
   while (static_cast<int>(fraction_digits.size()) > shown_decimals && fraction_digits.back() == '0') {
     fraction_digits.pop_back();
   }
-  // A text without any digit would read as nothing: show a single zero then.
-  if (whole_digits.empty() && fraction_digits.empty()) whole_digits = "0";
+  // A text without any digit or point would read as nothing: show a single zero then. With a
+  // point, "#." gives "." for 0, as DecimalText does.
+  if (whole_digits.empty() && fraction_digits.empty() && point == std::string_view::npos) whole_digits = "0";
 
   // Whole part: digits fill the placeholders from the right; the leftmost one takes any extra digits.
   std::string whole_text;
@@ -134,8 +135,9 @@ std::string FormatNumber(double v, std::string_view pattern) {
 
   std::string text = (v < 0 && !is_zero) ? "-" : "";
   text += whole_text;
-  // The point stays only when a decimal follows it, so 1 with "0.###" reads "1" and not "1.".
-  if (point != std::string_view::npos && !fraction_digits.empty()) text += '.';
+  // The pattern's point is copied like its other characters, also without a decimal after it:
+  // 3 with "0.###" reads "3.".
+  if (point != std::string_view::npos) text += '.';
   text += fraction_text;
   return text;
 }

@@ -16,7 +16,7 @@ namespace bw {
 
 // Formats v with a fixed pattern such as "##.0000", "###.000", "0.###", " 0.00000" or "#.00":
 // "0" is a digit always shown, "#" a digit shown only when significant, the first "." is the
-// decimal point, and every other character is copied. Integer digits beyond the pattern's are all
+// decimal point, always written (3 with "0.###" -> "3."), and every other character is copied. Integer digits beyond the pattern's are all
 // shown; the value is rounded to the pattern's number of decimals, an exact half to even.
 // 0.8 with "##.0000" -> ".8000", 4.3 with "###.000" -> "4.300", 0.25 with "0.###" -> "0.25".
 // Infinities and NaN give "Infinity", "-Infinity" and "NaN".

@@ -78,9 +78,11 @@ TEST(NumberTextTest, FormatNumberPatterns) {
       {0.8, "###.000", ".800"},
       {0.80000001192092896, "###.000", ".800"},
       {0.25, "0.###", "0.25"},
-      {1, "0.###", "1"},  // no dangling point
-      {0, "0.###", "0"},
-      {2.9999, "0.###", "3"},
+      {1, "0.###", "1."},  // the point is copied also without a decimal after it
+      {0, "0.###", "0."},
+      {3, "0.###", "3."},
+      {2.9999, "0.###", "3."},
+      {2.9994, "0.###", "2.999"},
       {0.1234, "0.###", "0.123"},
       {0.0123456, " 0.00000", " 0.01235"},
       {0, " 0.00000", " 0.00000"},
@@ -88,20 +90,22 @@ TEST(NumberTextTest, FormatNumberPatterns) {
       {0.5, "#.00", ".50"},
       {3.14159, "#.00", "3.14"},
       {0, "#.00", ".00"},
-      {7, "#.", "7"},
-      {0, "#.", "0"},  // never an empty text
+      {7, "#.", "7."},
+      {0, "#.", "."},  // no digit for 0, as DecimalText with "#."
+      {0, "#", "0"},   // but never an empty text
       // Exact binary halves round to even; values a little above a half round up.
       {0.125, "0.00", "0.12"},
       {0.375, "0.00", "0.38"},
-      {2.5, "#.", "2"},
-      {3.5, "#.", "4"},
+      {2.5, "#.", "2."},
+      {3.5, "#.", "4."},
       {0.0000050, " 0.00000", " 0.00001"},  // 5e-6 is a little above the half in binary
       {0.15, "0.0", "0.1"},                 // 0.15 is a little below the half in binary
       // Signs.
       {-0.8, "##.0000", "-.8000"},
       {-4.3, "###.000", "-4.300"},
       {-0.00001, "0.000", "0.000"},  // a value that rounds to zero shows no sign
-      {-0.0, "0.###", "0"},
+      {-0.0, "0.###", "0."},
+      {-2.9999, "0.###", "-3."},
       // Other characters are copied.
       {5, "0.0 kg", "5.0 kg"},
       {42, "x0", "x42"},

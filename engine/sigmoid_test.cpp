@@ -1,15 +1,15 @@
-#include "engine/fast_sigmoid.h"
+#include "engine/sigmoid.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "engine/network.h"
 #include "runtime/random.h"
+#include "runtime/rounding.h"
 
 namespace bw {
 namespace {
@@ -30,7 +30,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
   std::vector<float> out(s.size(), -1.0f);
   SigmoidsToSingle(s.data(), out.data(), s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (auto same = SameFloat(out[i], static_cast<float>(Sigmoid(s[i]))); !same) {
+    if (auto same = SameFloat(out[i], ToSingle(Sigmoid(s[i]))); !same) {
       return same << " for s = " << std::hexfloat << s[i];
     }
   }
@@ -42,7 +42,26 @@ double Logit(double m) {
   return std::log(m / (1 - m));
 }
 
-TEST(FastSigmoidTest, WorkedValues) {
+TEST(SigmoidTest, StaysInTheUnitIntervalForEveryArgument) {
+  EXPECT_EQ(Sigmoid(0), 0.5);
+  EXPECT_EQ(Sigmoid(-709), 1 / (1 + std::exp(709.0)));
+  EXPECT_EQ(Sigmoid(-710), 0.0);  // exp(710) overflows; the quotient is the limit 0
+  EXPECT_EQ(Sigmoid(-1e308), 0.0);
+  EXPECT_EQ(Sigmoid(-kInf), 0.0);
+  EXPECT_EQ(Sigmoid(800), 1.0);
+  EXPECT_EQ(Sigmoid(kInf), 1.0);
+  EXPECT_TRUE(std::isnan(Sigmoid(std::nan(""))));
+  for (double x = -2000; x <= 2000; x += 0.37) {
+    const double y = Sigmoid(x);
+    ASSERT_GE(y, 0.0) << x;
+    ASSERT_LE(y, 1.0) << x;
+  }
+  // The stored output reaches exactly 1 for net inputs from about 17.33 on.
+  EXPECT_LT(ToSingle(Sigmoid(17.32)), 1.0f);
+  EXPECT_EQ(ToSingle(Sigmoid(17.34)), 1.0f);
+}
+
+TEST(SigmoidsToSingleTest, WorkedValues) {
   const double s[] = {0, 17.32, 17.34, -kInf, kInf};
   float out[5];
   SigmoidsToSingle(s, out, 5);
@@ -53,7 +72,7 @@ TEST(FastSigmoidTest, WorkedValues) {
   EXPECT_EQ(out[4], 1.0f);
 }
 
-TEST(FastSigmoidTest, AwkwardArgumentsMatchSigmoid) {
+TEST(SigmoidsToSingleTest, AwkwardArgumentsMatchSigmoid) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double denormal = std::numeric_limits<double>::denorm_min();
   const std::vector<double> s = {
@@ -70,7 +89,7 @@ TEST(FastSigmoidTest, AwkwardArgumentsMatchSigmoid) {
 
 // Arguments whose sigmoid lies on or right beside the midpoint between two neighbouring floats:
 // there the quick quotient cannot decide and the exact one must.
-TEST(FastSigmoidTest, ArgumentsAtFloatRoundingBoundariesMatchSigmoid) {
+TEST(SigmoidsToSingleTest, ArgumentsAtFloatRoundingBoundariesMatchSigmoid) {
   std::vector<double> s;
   for (float f : {0.5f, 0.25f, 0.7310586f, 0.9f, 0.99f, 0.999999f, 1e-5f, 1e-20f, 1e-38f, 1e-42f, 0.1f, 0.3f}) {
     const float next = std::nextafter(f, 1.0f);
@@ -86,7 +105,7 @@ TEST(FastSigmoidTest, ArgumentsAtFloatRoundingBoundariesMatchSigmoid) {
   EXPECT_TRUE(MatchesSigmoid(s));
 }
 
-TEST(FastSigmoidTest, MillionsOfRandomArgumentsMatchSigmoid) {
+TEST(SigmoidsToSingleTest, MillionsOfRandomArgumentsMatchSigmoid) {
   Random random(2024);
   std::vector<double> s;
   for (int batch = 0; batch < 400; ++batch) {

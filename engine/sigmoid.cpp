@@ -1,13 +1,20 @@
-#include "engine/fast_sigmoid.h"
+#include "engine/sigmoid.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "engine/network.h"
+#include "engine/vector_dispatch.h"
+#include "runtime/rounding.h"
 
 namespace bw {
+
+// Out of line: inlined into the rare paths of SigmoidsToSingle, it would lengthen the common one.
+[[gnu::noinline]] double Sigmoid(double x) {
+  // Below about -709.78 exp overflows to infinity and the quotient is 0, the function's limit.
+  return 1 / (1 + std::exp(x * -1));
+}
 
 // Why the quick value is the exact one. Only the single-precision result is kept, so the double
 // quotient may be a little off as long as it rounds to the same float. The exponential below,
@@ -70,16 +77,15 @@ constexpr std::size_t kBlock = 4;
   const Bits k_bits = (Bits)t - std::bit_cast<std::uint64_t>(kShifter);
   const Doubles e = p * (Doubles)((k_bits + 1023) << 52);
   const Doubles q = 1 / (1 + e);
-  // The upper end is made NaN where x was not -s, so that the ends differ there too.
+  // Both ends rounded to single precision lane by lane, as ToSingle rounds. The upper end is made NaN
+  // where x was not -s, so that the ends differ there too.
   const Floats low = __builtin_convertvector(q * (1 - kTau), Floats);
   const Floats high = __builtin_convertvector((Doubles)((Bits)(q * (1 + kTau)) | (~keep & kQuietNaN)), Floats);
   std::memcpy(out, &low, sizeof low);
   return low != high;  // all ones where the ends round apart
 }
 
-}  // namespace
-
-BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
+[[gnu::always_inline]] inline void SigmoidsToSingleBody(const double* s, float* out, std::size_t n) {
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     const Flags doubt = QuickBlock(s + i, out + i);
@@ -88,13 +94,17 @@ BW_WIDE void SigmoidsToSingle(const double* s, float* out, std::size_t n) {
     const Halves halves = (Halves)doubt;
     if ((halves[0] | halves[1]) != 0) [[unlikely]] {
       for (std::size_t l = 0; l < kBlock; ++l) {
-        if (doubt[l] != 0) out[i + l] = static_cast<float>(Sigmoid(s[i + l]));
+        if (doubt[l] != 0) out[i + l] = ToSingle(Sigmoid(s[i + l]));
       }
     }
   }
   // A last part shorter than a block, the library's way too.
   for (; i < n; ++i)
-    out[i] = static_cast<float>(Sigmoid(s[i]));
+    out[i] = ToSingle(Sigmoid(s[i]));
 }
+
+}  // namespace
+
+BW_WIDE(void, SigmoidsToSingle, (const double* s, float* out, std::size_t n), (s, out, n))
 
 }  // namespace bw
