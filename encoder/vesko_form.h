@@ -15,6 +15,7 @@
 
 namespace bw {
 
+class CodeMapWindow;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -34,6 +35,8 @@ class frmVesko : public Form {
   void SetInPuts();
   // Kept for other code to call; it has nothing to do.
   void SetTargets() {}
+  // Opens the code map (Ctrl+M), made at the first call, showing the network as it stands.
+  void ShowCodeMap();
 
   CommandButton* Command1 = nullptr;  // "make net"
   CommandButton* Command2 = nullptr;  // "draw net"
@@ -100,6 +103,7 @@ class frmVesko : public Form {
 
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
   Network drawn_;               // the layers as picNet shows them, for its hover text
+  CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
 };
 
 }  // namespace bw

@@ -15,6 +15,7 @@
 
 namespace bw {
 
+class OutputMapWindow;
 class Random;
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
@@ -37,6 +38,8 @@ class MainForm : public Form {
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
+  // Opens the output map (Ctrl+M), made at the first call, showing the network as it stands.
+  void ShowOutputMap();
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -137,6 +140,7 @@ class MainForm : public Form {
   NetPicture xor_picture_;           // picNetork's drawing
   NetPicture engine_picture_;        // picNet's drawing
   std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
+  OutputMapWindow* output_map_ = nullptr;  // made by the first ShowOutputMap
 };
 
 }  // namespace bw

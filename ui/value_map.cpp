@@ -1,0 +1,166 @@
+#include "ui/value_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include <QPainter>
+
+#include "runtime/rounding.h"
+#include "ui/program.h"
+#include "ui/raster.h"
+
+namespace bw {
+
+namespace {
+
+// ColorBrewer PuOr, eleven classes, from 0 (purple) to 1 (orange).
+constexpr std::array<std::array<int, 3>, 11> kPuOr{{{45, 0, 75},
+                                                    {84, 39, 136},
+                                                    {128, 115, 172},
+                                                    {178, 171, 210},
+                                                    {216, 218, 235},
+                                                    {247, 247, 247},
+                                                    {254, 224, 182},
+                                                    {253, 184, 99},
+                                                    {224, 130, 20},
+                                                    {179, 88, 6},
+                                                    {127, 59, 8}}};
+
+// The scale at 1025 steps: a map colours up to three images of 40,000 cells at every frame, and a
+// step of 1/1024 is finer than any colour step of the scale.
+constexpr int kSteps = 1024;
+
+std::array<QRgb, kSteps + 1> MakeTable() {
+  std::array<QRgb, kSteps + 1> table{};
+  for (int i = 0; i <= kSteps; ++i) {
+    const double at = static_cast<double>(i) / kSteps * (kPuOr.size() - 1);
+    const auto low = std::min(static_cast<std::size_t>(at), kPuOr.size() - 2);
+    const double t = at - static_cast<double>(low);
+    int rgb[3];
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = RoundToInt32(kPuOr[low][c] + t * (kPuOr[low + 1][c] - kPuOr[low][c]));
+    table[i] = qRgb(rgb[0], rgb[1], rgb[2]);
+  }
+  return table;
+}
+
+const std::array<QRgb, kSteps + 1>& Table() {
+  static const std::array<QRgb, kSteps + 1> table = MakeTable();
+  return table;
+}
+
+}  // namespace
+
+QRgb ScaleRgb(float value) {
+  if (!std::isfinite(value)) return ToQColor(kDivergedColor).rgb();
+  const float clamped = std::clamp(value, 0.0f, 1.0f);
+  // Never half way between two steps in practice; nearest either way is the same colour.
+  return Table()[static_cast<std::size_t>(clamped * kSteps + 0.5f)];
+}
+
+void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, int rows) {
+  const QRect on = area & image.rect();
+  if (on.isEmpty() || cols <= 0 || rows <= 0 || image.depth() != 32) return;
+  const std::int64_t w = area.width();
+  const std::int64_t h = area.height();
+  // The cell of each column of the area, worked out once.
+  std::vector<int> column_cell(static_cast<std::size_t>(on.width()));
+  for (int x = on.left(); x <= on.right(); ++x)
+    column_cell[static_cast<std::size_t>(x - on.left())] = static_cast<int>((x - area.left()) * cols / w);
+  std::vector<QRgb> row_rgb(static_cast<std::size_t>(cols));
+  const Raster raster(image);
+  int coloured_row = -1;
+  for (int y = on.top(); y <= on.bottom(); ++y) {
+    const auto row = static_cast<int>((y - area.top()) * rows / h);
+    if (row != coloured_row) {
+      const float* v = values + static_cast<std::ptrdiff_t>(row) * cols;
+      for (int c = 0; c < cols; ++c)
+        row_rgb[static_cast<std::size_t>(c)] = ScaleRgb(v[c]);
+      coloured_row = row;
+    }
+    QRgb* out = raster.Row(y) + on.left();
+    for (std::size_t i = 0; i < column_cell.size(); ++i)
+      out[i] = row_rgb[static_cast<std::size_t>(column_cell[i])];
+  }
+}
+
+void DrawScaleBar(QImage& image, const QRect& area) {
+  if (area.width() < 2 || area.height() < 2) return;
+  // One value per row, 1 at the top.
+  std::vector<float> column(static_cast<std::size_t>(area.height()));
+  for (std::size_t y = 0; y < column.size(); ++y)
+    column[y] = 1.0f - static_cast<float>(y) / static_cast<float>(column.size() - 1);
+  PaintGrid(image, area, column.data(), 1, area.height());
+  QPainter painter(&image);
+  painter.setPen(QColor(64, 64, 64));
+  painter.drawRect(area.adjusted(0, 0, -1, -1));
+  QFont font = MakeFont("Arial", 7);
+  font.setStyleStrategy(QFont::NoAntialias);
+  painter.setFont(font);
+  const int x = area.right() + 3;
+  const int ascent = painter.fontMetrics().ascent();
+  painter.drawText(x, area.top() + ascent, "1");
+  if (area.height() > 3 * painter.fontMetrics().height())
+    painter.drawText(x, area.center().y() + ascent / 2, "0.5");
+  painter.drawText(x, area.bottom() + 1, "0");
+}
+
+namespace {
+
+// The crossing between two centres on either side of level: a fraction of the way from a to b.
+double Crossing(float a, float b, float level) {
+  return (static_cast<double>(level) - a) / (static_cast<double>(b) - a);
+}
+
+}  // namespace
+
+std::vector<ContourSegment> Contour(const float* values, int cols, int rows, float level) {
+  std::vector<ContourSegment> segments;
+  for (int y = 0; y + 1 < rows; ++y) {
+    for (int x = 0; x + 1 < cols; ++x) {
+      // Corners clockwise from the top left.
+      const float a = values[static_cast<std::ptrdiff_t>(y) * cols + x];
+      const float b = values[static_cast<std::ptrdiff_t>(y) * cols + x + 1];
+      const float c = values[static_cast<std::ptrdiff_t>(y + 1) * cols + x + 1];
+      const float d = values[static_cast<std::ptrdiff_t>(y + 1) * cols + x];
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) continue;
+      const bool ua = a >= level, ub = b >= level, uc = c >= level, ud = d >= level;
+      if (ua == ub && ub == uc && uc == ud) continue;
+      const auto fx = static_cast<double>(x);
+      const auto fy = static_cast<double>(y);
+      // Crossings on the four sides, where there is one.
+      struct Point {
+        double x, y;
+      };
+      const Point top{fx + Crossing(a, b, level), fy};
+      const Point right{fx + 1, fy + Crossing(b, c, level)};
+      const Point bottom{fx + Crossing(d, c, level), fy + 1};
+      const Point left{fx, fy + Crossing(a, d, level)};
+      const auto add = [&segments](Point p, Point q) { segments.push_back({p.x, p.y, q.x, q.y}); };
+      if (ua != ub && uc != ud && ua != ud) {
+        // A saddle: all four sides cross. The mean decides which pairs of corners join.
+        const double mean = (static_cast<double>(a) + b + c + d) / 4;
+        if ((mean >= level) == ua) {
+          add(top, right);
+          add(bottom, left);
+        } else {
+          add(top, left);
+          add(bottom, right);
+        }
+        continue;
+      }
+      Point ends[2];
+      int n = 0;
+      if (ua != ub) ends[n++] = top;
+      if (ub != uc) ends[n++] = right;
+      if (uc != ud) ends[n++] = bottom;
+      if (ud != ua && n < 2) ends[n++] = left;
+      if (n == 2) add(ends[0], ends[1]);
+    }
+  }
+  return segments;
+}
+
+}  // namespace bw
