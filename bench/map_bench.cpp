@@ -1,7 +1,8 @@
-// Cost of one update of each companion map, headless: BM_OutputMap works out the XOR output map's
-// grid (202 × 202 cells, the largest the window draws, each with both hidden outputs) and draws the
-// picture with both hidden maps, the scale bars, the boundary and the training rows; BM_CodeMap
-// copies the encoder's network, runs it for the 32 positions and draws the code map.
+// Cost of one update of each companion map, headless, as the window makes it after a round or a
+// batch (titles and scale bars stay while the size does): BM_OutputMap works out the XOR output
+// map's grid (202 × 202 cells, the largest the window draws, each with both hidden outputs) and
+// draws the three maps, the boundary and the training rows; BM_CodeMap copies the encoder's network,
+// runs it for the 32 positions and draws the count and the three grids with their red frames.
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +25,9 @@ void BM_OutputMap(benchmark::State& state) {
   QImage image(400, 228, QImage::Format_RGB32);  // room for a map of 202 cells of one pixel
   const bw::OutputMapLayout layout = bw::LayoutOutputMap(image.size());
   bw::OutputGrid grid;
+  bw::DrawOutputMapFrame(image, layout);  // once, as the window does while its size stands
   for (auto _ : state) {
-    bw::DrawOutputMap(image, layout, net, grid);
+    bw::UpdateOutputMap(image, layout, net, grid);
     benchmark::DoNotOptimize(image.constBits());
   }
   state.counters["cells"] = layout.cells;
@@ -40,10 +42,11 @@ void BM_CodeMap(benchmark::State& state) {
   QImage image(416, 556, QImage::Format_RGB32);  // the window's picture at its first size
   const bw::CodeMapLayout layout = bw::LayoutCodeMap(image.size());
   bw::CodeMap map;
+  bw::DrawCodeMapFrame(image, layout);  // once, as the window does while its size stands
   for (auto _ : state) {
     bw::Network work(net);  // the window copies the network it is handed
     bw::ComputeCodeMap(work, map);
-    bw::DrawCodeMap(image, layout, map);
+    bw::UpdateCodeMap(image, layout, map);
     benchmark::DoNotOptimize(image.constBits());
   }
 }

@@ -9,6 +9,7 @@
 #include "encoder/patterns.h"
 #include "engine/network.h"
 #include "ui/program.h"
+#include "ui/raster.h"
 #include "ui/value_map.h"
 
 namespace bw {
@@ -59,7 +60,7 @@ void ComputeCodeMap(Network& work, CodeMap& map) {
 
 CodeMapLayout LayoutCodeMap(QSize size) {
   CodeMapLayout l;
-  l.count_at = QPoint(kMargin, kMargin + 11);
+  l.count = QRect(kMargin, kMargin, std::max(size.width() - 2 * kMargin, 0), kCountRow);
   const int top = kMargin + kCountRow + kTitleRow;
   const int across = (size.width() - 2 * kMargin - kLabels) / kAcross;
   const int down = (size.height() - top - kMargin) / CodeMap::kPositions;
@@ -76,24 +77,15 @@ CodeMapLayout LayoutCodeMap(QSize size) {
 }
 
 void DrawCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map) {
+  DrawCodeMapFrame(image, layout);
+  UpdateCodeMap(image, layout, map);
+}
+
+void DrawCodeMapFrame(QImage& image, const CodeMapLayout& layout) {
   if (image.isNull()) return;
   image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setFont(PictureFont());
-  painter.setPen(Qt::black);
-  if (!map.valid) {
-    painter.drawText(layout.count_at, "no 32-10-5 network");
-    return;
-  }
-  painter.drawText(layout.count_at,
-                   QString("wrong bits: %1 of %2").arg(map.wrong_bits).arg(CodeMap::kPositions * CodeMap::kOutputs));
   if (layout.cell == 0) return;
-  painter.end();
-  PaintGrid(image, layout.outputs, map.outputs.data(), CodeMap::kOutputs, CodeMap::kPositions);
-  PaintGrid(image, layout.targets, map.targets.data(), CodeMap::kOutputs, CodeMap::kPositions);
-  PaintGrid(image, layout.hidden, map.hidden.data(), CodeMap::kHidden, CodeMap::kPositions);
-
-  painter.begin(&image);
+  QPainter painter(&image);
   painter.setFont(PictureFont());
   painter.setPen(Qt::black);
   const int c = layout.cell;
@@ -109,15 +101,46 @@ void DrawCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map)
       painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(p));
     }
   }
-  // Outputs on the wrong side of 0.5, framed inside their cells.
-  const int width = c >= 8 ? 2 : 1;
+}
+
+void UpdateCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map) {
+  if (image.isNull()) return;
+  QPainter painter(&image);
+  painter.setFont(PictureFont());
+  painter.fillRect(layout.count, Qt::white);
+  painter.setPen(Qt::black);
+  const QString count = map.valid ? QString("wrong bits: %1 of %2").arg(map.wrong_bits).arg(CodeMap::kPositions * CodeMap::kOutputs)
+                                  : QString("no 32-10-5 network");
+  painter.drawText(layout.count, Qt::AlignLeft | Qt::AlignVCenter, count);
+  if (layout.cell == 0) return;
+  if (!map.valid) {
+    for (const QRect& grid : {layout.outputs, layout.targets, layout.hidden})
+      painter.fillRect(grid, Qt::white);
+    return;
+  }
+  painter.end();
+  PaintGrid(image, layout.outputs, map.outputs.data(), CodeMap::kOutputs, CodeMap::kPositions);
+  PaintGrid(image, layout.targets, map.targets.data(), CodeMap::kOutputs, CodeMap::kPositions);
+  PaintGrid(image, layout.hidden, map.hidden.data(), CodeMap::kHidden, CodeMap::kPositions);
+
+  // Outputs on the wrong side of 0.5, framed inside their cells (up to 160 frames: pixels, not
+  // painter calls).
+  const int c = layout.cell;
+  const int width = std::min(c >= 8 ? 2 : 1, (c + 1) / 2);
+  const Raster raster(image);
   for (int p = 0; p < CodeMap::kPositions; ++p) {
     for (int m = 0; m < CodeMap::kOutputs; ++m) {
       if (!map.wrong[static_cast<std::size_t>(p * CodeMap::kOutputs + m)]) continue;
-      const QRect cell(layout.outputs.left() + m * c, layout.outputs.top() + p * c, c, c);
-      painter.setPen(QColor::fromRgb(kWrongFrame));
-      for (int i = 0; i < width && i < (c + 1) / 2; ++i)
-        painter.drawRect(cell.adjusted(i, i, -i - 1, -i - 1));
+      const int left = layout.outputs.left() + m * c, top = layout.outputs.top() + p * c;
+      const int right = left + c - 1, bottom = top + c - 1;
+      for (int i = 0; i < width; ++i) {
+        raster.Span(top + i, left, right, kWrongFrame);
+        raster.Span(bottom - i, left, right, kWrongFrame);
+      }
+      for (int y = top + width; y <= bottom - width; ++y) {
+        raster.Span(y, left, left + width - 1, kWrongFrame);
+        raster.Span(y, right - width + 1, right, kWrongFrame);
+      }
     }
   }
 }

@@ -39,7 +39,7 @@ void ComputeCodeMap(Network& work, CodeMap& map);
 struct CodeMapLayout {
   int cell = 0;  // pixels a side; 0 when the image is too small for the grids
   QRect outputs, targets, hidden;
-  QPoint count_at;  // the baseline start of the count
+  QRect count;  // the line of the count
   bool row_labels = false;
 };
 [[nodiscard]] CodeMapLayout LayoutCodeMap(QSize size);
@@ -47,9 +47,13 @@ struct CodeMapLayout {
 // The frame of an output on the wrong side.
 inline constexpr QRgb kWrongFrame = 0xffff0000;
 
-// Draws the whole picture: background, the count "wrong bits: N of 160", the grids, their titles
-// and the red frames.
+// Draws the whole picture: DrawCodeMapFrame, then UpdateCodeMap.
 void DrawCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map);
+// The parts that depend on the layout alone: background, the grids' titles and the positions.
+void DrawCodeMapFrame(QImage& image, const CodeMapLayout& layout);
+// The parts that depend on the network, over a frame drawn for the same layout: the count "wrong
+// bits: N of 160" (or "no 32-10-5 network"), the three grids and the red frames.
+void UpdateCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map);
 
 // The hover text at image pixel (x, y): "position 5 (code 6) → output 2 0.9731 · target 1" on an
 // output or its target, "position 5 (code 6) → hidden 4 0.1234" on a hidden output, empty elsewhere;

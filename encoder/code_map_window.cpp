@@ -30,10 +30,16 @@ void CodeMapWindow::Draw() {
   QImage* image = picture_->hDC()->image;
   if (!image || image->isNull()) {
     layout_ = CodeMapLayout();
+    framed_size_ = QSize();
     return;
   }
-  layout_ = LayoutCodeMap(image->size());
-  DrawCodeMap(*image, layout_, map_);
+  // Titles and positions stay from the last drawing while the size does.
+  if (image->size() != framed_size_) {
+    layout_ = LayoutCodeMap(image->size());
+    DrawCodeMapFrame(*image, layout_);
+    framed_size_ = image->size();
+  }
+  UpdateCodeMap(*image, layout_, map_);
   picture_->Changed();
   picture_->RefreshHover();
 }

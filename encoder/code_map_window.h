@@ -40,6 +40,7 @@ class CodeMapWindow : public QWidget {
   std::optional<Network> work_;  // the copy of the last network handed over, run for every position
   CodeMap map_;                  // what the picture shows
   CodeMapLayout layout_;         // of the last drawing, read by the hover text
+  QSize framed_size_;            // the picture's size when its titles and positions were drawn
 };
 
 }  // namespace bw

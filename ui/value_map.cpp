@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <QPainter>
 
@@ -51,13 +52,18 @@ const std::array<QRgb, kSteps + 1>& Table() {
   return table;
 }
 
+// ScaleRgb with the table at hand, for loops over many cells.
+inline QRgb Lookup(const std::array<QRgb, kSteps + 1>& table, float value) {
+  if (!std::isfinite(value)) return ToQColor(kDivergedColor).rgb();
+  const float clamped = std::clamp(value, 0.0f, 1.0f);
+  // The nearest step; a value half way between two gives the upper one.
+  return table[static_cast<std::size_t>(static_cast<int>(clamped * kSteps + 0.5f))];
+}
+
 }  // namespace
 
 QRgb ScaleRgb(float value) {
-  if (!std::isfinite(value)) return ToQColor(kDivergedColor).rgb();
-  const float clamped = std::clamp(value, 0.0f, 1.0f);
-  // Never half way between two steps in practice; nearest either way is the same colour.
-  return Table()[static_cast<std::size_t>(clamped * kSteps + 0.5f)];
+  return Lookup(Table(), value);
 }
 
 void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, int rows) {
@@ -65,24 +71,35 @@ void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, 
   if (on.isEmpty() || cols <= 0 || rows <= 0 || image.depth() != 32) return;
   const std::int64_t w = area.width();
   const std::int64_t h = area.height();
-  // The cell of each column of the area, worked out once.
-  std::vector<int> column_cell(static_cast<std::size_t>(on.width()));
-  for (int x = on.left(); x <= on.right(); ++x)
-    column_cell[static_cast<std::size_t>(x - on.left())] = static_cast<int>((x - area.left()) * cols / w);
-  std::vector<QRgb> row_rgb(static_cast<std::size_t>(cols));
+  // The visible columns as runs, one per cell: run c covers from starts[c] up to starts[c + 1].
+  std::vector<int> starts(static_cast<std::size_t>(cols) + 1);
+  for (int c = 0; c <= cols; ++c) {
+    const std::int64_t x = area.left() + CeilDiv(std::int64_t{c} * w, cols);  // first x of cell c
+    starts[static_cast<std::size_t>(c)] = static_cast<int>(std::clamp<std::int64_t>(x, on.left(), on.right() + 1));
+  }
+  const std::array<QRgb, kSteps + 1>& table = Table();
   const Raster raster(image);
-  int coloured_row = -1;
+  const auto bytes = static_cast<std::size_t>(on.width()) * sizeof(QRgb);
+  int drawn_row = -1;
   for (int y = on.top(); y <= on.bottom(); ++y) {
-    const auto row = static_cast<int>((y - area.top()) * rows / h);
-    if (row != coloured_row) {
-      const float* v = values + static_cast<std::ptrdiff_t>(row) * cols;
-      for (int c = 0; c < cols; ++c)
-        row_rgb[static_cast<std::size_t>(c)] = ScaleRgb(v[c]);
-      coloured_row = row;
-    }
     QRgb* out = raster.Row(y) + on.left();
-    for (std::size_t i = 0; i < column_cell.size(); ++i)
-      out[i] = row_rgb[static_cast<std::size_t>(column_cell[i])];
+    const auto row = static_cast<int>((y - area.top()) * rows / h);
+    if (row == drawn_row) {
+      // The cells of the row above again.
+      std::memcpy(out, raster.Row(y - 1) + on.left(), bytes);
+      continue;
+    }
+    const float* v = values + static_cast<std::ptrdiff_t>(row) * cols;
+    QRgb* const line = raster.Row(y);
+    for (int c = 0; c < cols; ++c) {
+      const int from = starts[static_cast<std::size_t>(c)], to = starts[static_cast<std::size_t>(c) + 1];
+      if (to - from == 1) {
+        line[from] = Lookup(table, v[c]);  // a map of one pixel per cell: most cells of the largest
+      } else if (from < to) {
+        FillRun(line + from, to - from, Lookup(table, v[c]));
+      }
+    }
+    drawn_row = row;
   }
 }
 
@@ -118,16 +135,30 @@ double Crossing(float a, float b, float level) {
 
 std::vector<ContourSegment> Contour(const float* values, int cols, int rows, float level) {
   std::vector<ContourSegment> segments;
+  if (cols < 2 || rows < 2) return segments;
+  // Each value's side of the level: 0 below, 1 at or above, 2 not a number. Most squares have four
+  // corners on one side, and two rows of sides tell that at a glance.
+  std::vector<std::uint8_t> upper(static_cast<std::size_t>(cols)), lower(static_cast<std::size_t>(cols));
+  const auto sides = [&](int y, std::vector<std::uint8_t>& side) {
+    const float* v = values + static_cast<std::ptrdiff_t>(y) * cols;
+    for (int x = 0; x < cols; ++x)
+      side[static_cast<std::size_t>(x)] = !std::isfinite(v[x]) ? 2 : v[x] >= level ? 1 : 0;
+  };
+  sides(0, lower);
   for (int y = 0; y + 1 < rows; ++y) {
+    upper.swap(lower);
+    sides(y + 1, lower);
     for (int x = 0; x + 1 < cols; ++x) {
+      const auto i = static_cast<std::size_t>(x);
+      const std::uint8_t s = upper[i];
+      if (s == upper[i + 1] && s == lower[i] && s == lower[i + 1]) continue;
+      if (s == 2 || upper[i + 1] == 2 || lower[i] == 2 || lower[i + 1] == 2) continue;
       // Corners clockwise from the top left.
       const float a = values[static_cast<std::ptrdiff_t>(y) * cols + x];
       const float b = values[static_cast<std::ptrdiff_t>(y) * cols + x + 1];
       const float c = values[static_cast<std::ptrdiff_t>(y + 1) * cols + x + 1];
       const float d = values[static_cast<std::ptrdiff_t>(y + 1) * cols + x];
-      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) continue;
-      const bool ua = a >= level, ub = b >= level, uc = c >= level, ud = d >= level;
-      if (ua == ub && ub == uc && uc == ud) continue;
+      const bool ua = s == 1, ub = upper[i + 1] == 1, uc = lower[i + 1] == 1, ud = lower[i] == 1;
       const auto fx = static_cast<double>(x);
       const auto fy = static_cast<double>(y);
       // Crossings on the four sides, where there is one.

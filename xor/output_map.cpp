@@ -12,6 +12,7 @@
 #include "runtime/rounding.h"
 #include "ui/controls.h"
 #include "ui/program.h"
+#include "ui/raster.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -27,8 +28,29 @@ int Px(double v) {
   return RoundToInt32(v);
 }
 
+QFont PictureFont() {
+  QFont font = MakeFont("Arial", 8);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
 QString ValueText(float v) {
   return std::isfinite(v) ? QString::number(static_cast<double>(v), 'f', 4) : QString("diverged");
+}
+
+// A piece of the contour two pixels thick, from (x1, y1) to (x2, y2): a block of 2 × 2 pixels at
+// every half pixel along it. Pieces are short (a cell or two), so a few steps each.
+void ContourPiece(const Raster& raster, double x1, double y1, double x2, double y2) {
+  const QRgb rgb = ToQColor(kContourColor).rgb();
+  const double dx = x2 - x1, dy = y2 - y1;
+  const int steps = std::max(1, RoundToInt32(2 * std::max(std::fabs(dx), std::fabs(dy))));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    // The block's top-left pixel is the one whose lower-right corner is nearest the point.
+    const std::int64_t x = RoundToInt32(x1 + t * dx) - 1, y = RoundToInt32(y1 + t * dy) - 1;
+    raster.Span(y, x, x + 1, rgb);
+    raster.Span(y + 1, x, x + 1, rgb);
+  }
 }
 
 // Room around the maps, a map's title row and a bar with its labels.
@@ -149,43 +171,53 @@ OutputMapLayout LayoutOutputMap(QSize size) {
 }
 
 void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid) {
+  DrawOutputMapFrame(image, layout);
+  UpdateOutputMap(image, layout, net, grid);
+}
+
+void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout) {
   if (image.isNull()) return;
   image.fill(Qt::white);
-  if (layout.cells == 0) {
-    grid.cells = 0;
-    return;
-  }
-  ComputeOutputGrid(net, layout.cells, grid);
-  const int n = grid.cells;
-  PaintGrid(image, layout.out, grid.out.data(), n, n);
+  if (layout.cells == 0) return;
   DrawScaleBar(image, layout.out_bar);
-  if (!layout.hidden1.isEmpty()) {
-    PaintGrid(image, layout.hidden1, grid.hidden1.data(), n, n);
-    PaintGrid(image, layout.hidden2, grid.hidden2.data(), n, n);
-    DrawScaleBar(image, layout.hidden1_bar);
-    DrawScaleBar(image, layout.hidden2_bar);
-  }
-
   QPainter painter(&image);
-  QFont font = MakeFont("Arial", 8);
-  font.setStyleStrategy(QFont::NoAntialias);
-  painter.setFont(font);
+  painter.setFont(PictureFont());
   painter.setPen(Qt::black);
   const int below_title = painter.fontMetrics().descent() + 2;
   painter.drawText(layout.out.left(), layout.out.top() - below_title, "output");
   if (!layout.hidden1.isEmpty()) {
     painter.drawText(layout.hidden1.left(), layout.hidden1.top() - below_title, "hidden 1");
     painter.drawText(layout.hidden2.left(), layout.hidden2.top() - below_title, "hidden 2");
+    painter.end();
+    DrawScaleBar(image, layout.hidden1_bar);
+    DrawScaleBar(image, layout.hidden2_bar);
+  }
+}
+
+void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid) {
+  if (image.isNull() || layout.cells == 0) {
+    grid.cells = 0;
+    return;
+  }
+  ComputeOutputGrid(net, layout.cells, grid);
+  const int n = grid.cells;
+  PaintGrid(image, layout.out, grid.out.data(), n, n);
+  if (!layout.hidden1.isEmpty()) {
+    PaintGrid(image, layout.hidden1, grid.hidden1.data(), n, n);
+    PaintGrid(image, layout.hidden2, grid.hidden2.data(), n, n);
   }
 
   // The decision boundary: the output's 0.5 contour, from cell centres to pixels.
-  painter.setClipRect(layout.out);
   const double cell = static_cast<double>(layout.out.width()) / n;
-  const auto px = [&](double gx) { return layout.out.left() + (gx + 0.5) * cell; };
-  const auto py = [&](double gy) { return layout.out.top() + (gy + 0.5) * cell; };
-  painter.setPen(QPen(ToQColor(kContourColor), 2));
-  for (const ContourSegment& s : Contour(grid.out.data(), n, n, 0.5f))
-    painter.drawLine(QPointF(px(s.x1), py(s.y1)), QPointF(px(s.x2), py(s.y2)));
+  const Raster raster(image, layout.out);
+  for (const ContourSegment& s : Contour(grid.out.data(), n, n, 0.5f)) {
+    ContourPiece(raster, layout.out.left() + (s.x1 + 0.5) * cell, layout.out.top() + (s.y1 + 0.5) * cell,
+                 layout.out.left() + (s.x2 + 0.5) * cell, layout.out.top() + (s.y2 + 0.5) * cell);
+  }
+
+  QPainter painter(&image);
+  painter.setFont(PictureFont());
+  painter.setClipRect(layout.out);
 
   // The training rows at their inputs, filled by their target, with the output there.
   const double side = layout.out.width();

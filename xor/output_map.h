@@ -68,12 +68,17 @@ struct OutputMapLayout {
 // The map's greatest grid: 202 = 2 mod 4 cells a side.
 inline constexpr int kMaxMapCells = 202;
 
-// Draws the whole picture into image for the layout: background, titles, the three maps, their
-// scale bars, the output's 0.5 contour and the training rows marked at their inputs, filled by their
-// target and labelled with the output there. grid is the caller's, filled here and kept for hovers.
+// Draws the whole picture into image for the layout: DrawOutputMapFrame, then UpdateOutputMap.
 void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid);
+// The parts that depend on the layout alone: background, titles and scale bars.
+void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout);
+// The parts that depend on the network, over a frame drawn for the same layout: the three maps, the
+// output's 0.5 contour and the training rows marked at their inputs, filled by their target and
+// labelled with the output there (within the output's map). grid is the caller's, filled here and
+// kept for hovers.
+void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid);
 
-// The contour colour and the marker frame colour.
+// The colour of the contour.
 inline constexpr Color kContourColor = Rgb(0, 0, 0);
 
 // The hover text at image pixel (x, y): "x1 0.25, x2 0.75 → output 0.8731 · hidden 1 0.4102 ·

@@ -49,10 +49,16 @@ void OutputMapWindow::Draw() {
     layout_ = OutputMapLayout();
     grid_.cells = 0;
     drawn_any_ = false;
+    framed_size_ = QSize();
     return;
   }
-  layout_ = LayoutOutputMap(image->size());
-  DrawOutputMap(*image, layout_, latest_, grid_);
+  // Titles and scale bars stay from the last drawing while the size does.
+  if (image->size() != framed_size_) {
+    layout_ = LayoutOutputMap(image->size());
+    DrawOutputMapFrame(*image, layout_);
+    framed_size_ = image->size();
+  }
+  UpdateOutputMap(*image, layout_, latest_, grid_);
   drawn_ = latest_;
   drawn_any_ = true;
   since_draw_.start();

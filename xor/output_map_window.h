@@ -45,6 +45,7 @@ class OutputMapWindow : public QWidget {
   XorSnapshot drawn_;          // as the picture shows it
   bool drawn_any_ = false;     // drawn_ holds a drawing's network
   OutputMapLayout layout_;     // of the last drawing
+  QSize framed_size_;          // the picture's size when its titles and bars were drawn
   OutputGrid grid_;            // of the last drawing, read by the hover text
   QElapsedTimer since_draw_;   // since the last drawing
   QBasicTimer due_;            // draws a change held back until its frame
