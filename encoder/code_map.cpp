@@ -54,7 +54,8 @@ void ComputeCodeMap(Network& work, CodeMap& map) {
       map.wrong_bits += map.wrong[at] ? 1 : 0;
     }
     for (int k = 0; k < CodeMap::kHidden; ++k)
-      map.hidden[static_cast<std::size_t>(p * CodeMap::kHidden + k)] = work.HiddenLayer[static_cast<std::size_t>(k)].Output;
+      map.hidden[static_cast<std::size_t>(p * CodeMap::kHidden + k)] =
+          work.HiddenLayer[static_cast<std::size_t>(k)].Output;
   }
 }
 
@@ -109,8 +110,10 @@ void UpdateCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& ma
   painter.setFont(PictureFont());
   painter.fillRect(layout.count, Qt::white);
   painter.setPen(Qt::black);
-  const QString count = map.valid ? QString("wrong bits: %1 of %2").arg(map.wrong_bits).arg(CodeMap::kPositions * CodeMap::kOutputs)
-                                  : QString("no 32-10-5 network");
+  const QString count =
+      map.valid
+          ? QString("wrong bits: %1 of %2").arg(map.wrong_bits).arg(CodeMap::kPositions * CodeMap::kOutputs)
+          : QString("no 32-10-5 network");
   painter.drawText(layout.count, Qt::AlignLeft | Qt::AlignVCenter, count);
   if (layout.cell == 0) return;
   if (!map.valid) {

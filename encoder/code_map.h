@@ -23,7 +23,7 @@ struct CodeMap {
   std::array<float, kPositions * kOutputs> targets{};  // 0 or 1
   std::array<float, kPositions * kHidden> hidden{};
   std::array<bool, kPositions * kOutputs> wrong{};  // the output is not on its target's side of 0.5
-  int wrong_bits = 0;                                // over all positions
+  int wrong_bits = 0;                               // over all positions
 };
 
 // True unless the output lies strictly on the target's side of 0.5: above it for target 1, below

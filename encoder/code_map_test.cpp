@@ -57,9 +57,11 @@ TEST(CodeMapTest, TheMapIsTheEnginesForwardPassForEachOneHotPosition) {
     one.Inputs[static_cast<std::size_t>(p)] = 1;
     one.ForwardPass();
     for (int m = 0; m < 5; ++m)
-      EXPECT_TRUE(SameBits(map.outputs[static_cast<std::size_t>(p * 5 + m)], one.OutputLayer[static_cast<std::size_t>(m)].Output));
+      EXPECT_TRUE(SameBits(map.outputs[static_cast<std::size_t>(p * 5 + m)],
+                           one.OutputLayer[static_cast<std::size_t>(m)].Output));
     for (int k = 0; k < 10; ++k)
-      EXPECT_TRUE(SameBits(map.hidden[static_cast<std::size_t>(p * 10 + k)], one.HiddenLayer[static_cast<std::size_t>(k)].Output));
+      EXPECT_TRUE(SameBits(map.hidden[static_cast<std::size_t>(p * 10 + k)],
+                           one.HiddenLayer[static_cast<std::size_t>(k)].Output));
   }
   // The targets are the code position + 1, lowest bit first.
   const float code6[5] = {0, 1, 1, 0, 0}, code31[5] = {1, 1, 1, 1, 1}, code32[5] = {0, 0, 0, 0, 0};
@@ -129,7 +131,8 @@ TEST_F(CodeMapWindowTest, WrongBitsAreFramedInRedAndCounted) {
     return image.pixel(l.outputs.left() + output * l.cell, l.outputs.top() + position * l.cell);
   };
   const auto centre = [&](int position, int output) {
-    return image.pixel(l.outputs.left() + output * l.cell + l.cell / 2, l.outputs.top() + position * l.cell + l.cell / 2);
+    return image.pixel(l.outputs.left() + output * l.cell + l.cell / 2,
+                       l.outputs.top() + position * l.cell + l.cell / 2);
   };
   EXPECT_NE(corner(0, 0), kWrongFrame);  // code 1: bit 1 set, output 1 right
   EXPECT_NE(corner(0, 1), kWrongFrame);
@@ -139,9 +142,11 @@ TEST_F(CodeMapWindowTest, WrongBitsAreFramedInRedAndCounted) {
   EXPECT_EQ(centre(1, 0), ScaleRgb(map->Map().outputs[5]));
   // The target grid shows the bits.
   EXPECT_EQ(image.pixel(l.targets.left() + l.cell / 2, l.targets.top() + l.cell / 2), ScaleRgb(1.0f));
-  EXPECT_EQ(image.pixel(l.targets.left() + l.cell + l.cell / 2, l.targets.top() + l.cell / 2), ScaleRgb(0.0f));
+  EXPECT_EQ(image.pixel(l.targets.left() + l.cell + l.cell / 2, l.targets.top() + l.cell / 2),
+            ScaleRgb(0.0f));
 
-  const QString on_output = HoverAt(*map->Picture(), l.outputs.left() + l.cell + 1, l.outputs.top() + 5 * l.cell + 1);
+  const QString on_output =
+      HoverAt(*map->Picture(), l.outputs.left() + l.cell + 1, l.outputs.top() + 5 * l.cell + 1);
   EXPECT_EQ(on_output, QString::fromUtf8("position 5 (code 6) \u2192 output 2 %1 \u00b7 target 1")
                            .arg(QString::number(static_cast<double>(map->Map().outputs[26]), 'f', 4)));
   const QString on_hidden = HoverAt(*map->Picture(), l.hidden.left() + 3 * l.cell + 1, l.hidden.top() + 1);
@@ -189,11 +194,15 @@ TEST_F(CodeMapWindowTest, ADivergedNetworkAndAnyWindowSizeDrawWithoutFault) {
   const CodeMapLayout& l = map->Layout();
   const QImage& image = map->Picture()->Image();
   // Position 0 is the hot input 1: hidden 4, and so every output, is not a number there.
-  EXPECT_EQ(FromQColor(image.pixelColor(l.hidden.left() + 3 * l.cell + l.cell / 2, l.hidden.top() + l.cell / 2)),
+  EXPECT_EQ(
+      FromQColor(image.pixelColor(l.hidden.left() + 3 * l.cell + l.cell / 2, l.hidden.top() + l.cell / 2)),
+      kDivergedColor);
+  EXPECT_EQ(FromQColor(image.pixelColor(l.outputs.left() + l.cell / 2 + 1, l.outputs.top() + l.cell / 2)),
             kDivergedColor);
-  EXPECT_EQ(FromQColor(image.pixelColor(l.outputs.left() + l.cell / 2 + 1, l.outputs.top() + l.cell / 2)), kDivergedColor);
-  EXPECT_TRUE(HoverAt(*map->Picture(), l.outputs.left() + 3, l.outputs.top() + 3).contains("output 1 diverged"));
-  EXPECT_TRUE(HoverAt(*map->Picture(), l.hidden.left() + 3, l.hidden.top() + l.cell + 3).contains("hidden 1 0."));
+  EXPECT_TRUE(
+      HoverAt(*map->Picture(), l.outputs.left() + 3, l.outputs.top() + 3).contains("output 1 diverged"));
+  EXPECT_TRUE(
+      HoverAt(*map->Picture(), l.hidden.left() + 3, l.hidden.top() + l.cell + 3).contains("hidden 1 0."));
   const QSize screen = QGuiApplication::primaryScreen()->size();
   for (QSize size : {QSize(1, 1), QSize(3, 500), QSize(500, 3), QSize(40, 40), screen, screen * 2}) {
     map->resize(size);

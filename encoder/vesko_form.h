@@ -103,6 +103,7 @@ class frmVesko : public Form {
 
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
   Network drawn_;               // the layers as picNet shows them, for its hover text
+
   CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
 };
 

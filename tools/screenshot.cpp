@@ -149,7 +149,8 @@ bool CodeMapPicture(const char* path) {
 
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
-  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") || is("code-map"))) {
+  if (argc != 3 ||
+      !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") || is("code-map"))) {
     std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|output-map|code-map OUT.png\n");
     return 2;
   }

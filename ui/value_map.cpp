@@ -75,7 +75,8 @@ void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, 
   std::vector<int> starts(static_cast<std::size_t>(cols) + 1);
   for (int c = 0; c <= cols; ++c) {
     const std::int64_t x = area.left() + CeilDiv(std::int64_t{c} * w, cols);  // first x of cell c
-    starts[static_cast<std::size_t>(c)] = static_cast<int>(std::clamp<std::int64_t>(x, on.left(), on.right() + 1));
+    starts[static_cast<std::size_t>(c)] =
+        static_cast<int>(std::clamp<std::int64_t>(x, on.left(), on.right() + 1));
   }
   const std::array<QRgb, kSteps + 1>& table = Table();
   const Raster raster(image);

@@ -140,6 +140,7 @@ class MainForm : public Form {
   NetPicture xor_picture_;           // picNetork's drawing
   NetPicture engine_picture_;        // picNet's drawing
   std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
+
   OutputMapWindow* output_map_ = nullptr;  // made by the first ShowOutputMap
 };
 

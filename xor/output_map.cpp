@@ -85,7 +85,8 @@ bool SameSnapshot(const XorSnapshot& a, const XorSnapshot& b) {
   };
   const auto same_row = [](const XorSnapshot::Row& p, const XorSnapshot::Row& q) {
     return p.numbers == q.numbers && std::memcmp(&p.x1, &q.x1, sizeof p.x1) == 0 &&
-           std::memcmp(&p.x2, &q.x2, sizeof p.x2) == 0 && std::memcmp(&p.target, &q.target, sizeof p.target) == 0;
+           std::memcmp(&p.x2, &q.x2, sizeof p.x2) == 0 &&
+           std::memcmp(&p.target, &q.target, sizeof p.target) == 0;
   };
   return same_unit(a.hidden1, b.hidden1) && same_unit(a.hidden2, b.hidden2) && same_unit(a.out, b.out) &&
          std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), same_row);
@@ -116,14 +117,16 @@ void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid) {
     const auto hidden = [&](const XorSnapshot::Unit& u, float* h) {
       // h = sigmoid(b + w1·x1 + w2·x2)
       for (std::size_t i = 0; i < count; ++i)
-        sums[i] = static_cast<double>(u.bias) + static_cast<double>(u.w1) * x1[i] + static_cast<double>(u.w2) * x2;
+        sums[i] =
+            static_cast<double>(u.bias) + static_cast<double>(u.w1) * x1[i] + static_cast<double>(u.w2) * x2;
       SigmoidsToSingle(sums.data(), h, count);
     };
     hidden(net.hidden1, h1);
     hidden(net.hidden2, h2);
     // o = sigmoid(b + w1·h1 + w2·h2)
     for (std::size_t i = 0; i < count; ++i)
-      sums[i] = static_cast<double>(net.out.bias) + static_cast<double>(net.out.w1) * static_cast<double>(h1[i]) +
+      sums[i] = static_cast<double>(net.out.bias) +
+                static_cast<double>(net.out.w1) * static_cast<double>(h1[i]) +
                 static_cast<double>(net.out.w2) * static_cast<double>(h2[i]);
     SigmoidsToSingle(sums.data(), o, count);
   }
@@ -249,7 +252,8 @@ QString OutputMapHoverText(const OutputMapLayout& layout, const OutputGrid& grid
     if (map.isEmpty() || !map.contains(x, y)) continue;
     const int col = static_cast<int>(static_cast<std::int64_t>(x - map.left()) * n / map.width());
     const int row = static_cast<int>(static_cast<std::int64_t>(y - map.top()) * n / map.height());
-    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(n) + static_cast<std::size_t>(col);
+    const std::size_t at =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(n) + static_cast<std::size_t>(col);
     const double x1 = CellCentre(col, n);
     const double x2 = CellCentre(n - 1 - row, n);
     return QString::fromUtf8("x1 %1, x2 %2 \u2192 output %3 \u00b7 hidden 1 %4 \u00b7 hidden 2 %5")

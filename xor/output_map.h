@@ -59,8 +59,8 @@ void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid);
 // Where the picture's parts lie for an image of a size: the output's map large, the two hidden
 // neurons' maps beside it at half the size, each with a scale bar. Every map shows the grid.
 struct OutputMapLayout {
-  int cells = 0;        // the grid is cells × cells; 0 when the image is too small for a map
-  QRect out, hidden1, hidden2;           // the maps; out holds a whole number of pixels per cell
+  int cells = 0;                // the grid is cells × cells; 0 when the image is too small for a map
+  QRect out, hidden1, hidden2;  // the maps; out holds a whole number of pixels per cell
   QRect out_bar, hidden1_bar, hidden2_bar;
 };
 [[nodiscard]] OutputMapLayout LayoutOutputMap(QSize size);

@@ -73,8 +73,11 @@ TEST(OutputMapTest, EveryCellIsXorForwardAtItsCentreBitForBit) {
     const auto draw = [&] { return static_cast<float>(random.Next() * 40 - 20); };
     nets.push_back(Snapshot({draw(), draw(), draw()}, {draw(), draw(), draw()}, {draw(), draw(), draw()}));
   }
-  nets.push_back(Snapshot({}, {}, {}));                            // all zero: 0.5 everywhere
-  nets.push_back(Snapshot({800, -900, 3}, {-1e30f, 2, 1}, {5, -7, 2}));  // sums beyond the exponential's range
+  nets.push_back(Snapshot({}, {}, {}));  // all zero: 0.5 everywhere
+  nets.push_back(
+      Snapshot({800, -900, 3}, {-1e30f, 2, 1}, {5, -7, 2}));  // sums beyond the exponential's range
+  // Terms that cancel exactly only when added in XorForward's order: at x1 = 1 hidden 1's sum is x2.
+  nets.push_back(Snapshot({0x1p40f, -0x1p40f, 1}, {1, 0x1p40f, -0x1p40f}, {0.5f, 1, -1}));
   for (const XorSnapshot& net : nets) {
     Load(net, reference);
     for (int cells : {2, 7, 202}) {
@@ -84,7 +87,8 @@ TEST(OutputMapTest, EveryCellIsXorForwardAtItsCentreBitForBit) {
       for (int row = 0; row < cells; ++row) {
         for (int col = 0; col < cells; ++col) {
           const std::size_t at = static_cast<std::size_t>(row * cells + col);
-          const auto out = static_cast<float>(reference.XorForward(CellCentre(col, cells), CellCentre(cells - 1 - row, cells)));
+          const auto out = static_cast<float>(
+              reference.XorForward(CellCentre(col, cells), CellCentre(cells - 1 - row, cells)));
           ASSERT_TRUE(SameBits(grid.out[at], out)) << row << " " << col;
           ASSERT_TRUE(SameBits(grid.hidden1[at], reference.XorHidden[0].Output));
           ASSERT_TRUE(SameBits(grid.hidden2[at], reference.XorHidden[1].Output));
@@ -225,9 +229,11 @@ TEST_F(OutputMapWindowTest, TheMapShowsTheRoundsNetworkWithoutTouchingIt) {
   // The hover names the cell under the pointer: the centre of cell (zero, n - 1 - one) is (0, 1).
   const OutputMapLayout& l = map->Layout();
   const int cell = l.out.width() / n;
-  const QString text = HoverAt(*map->Picture(), l.out.left() + zero * cell, l.out.top() + (n - 1 - one) * cell);
+  const QString text =
+      HoverAt(*map->Picture(), l.out.left() + zero * cell, l.out.top() + (n - 1 - one) * cell);
   const auto v = [&](const std::vector<float>& g) {
-    return QString::number(static_cast<double>(g[static_cast<std::size_t>((n - 1 - one) * n + zero)]), 'f', 4);
+    return QString::number(static_cast<double>(g[static_cast<std::size_t>((n - 1 - one) * n + zero)]), 'f',
+                           4);
   };
   EXPECT_EQ(text, QString::fromUtf8("x1 0.00, x2 1.00 \u2192 output %1 \u00b7 hidden 1 %2 \u00b7 hidden 2 %3")
                       .arg(v(grid.out), v(grid.hidden1), v(grid.hidden2)));
@@ -284,8 +290,8 @@ TEST_F(OutputMapWindowTest, AnyWindowSizeFromOnePixelToTheScreenDrawsWithoutFaul
   form->ShowOutputMap();
   OutputMapWindow* map = Map();
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  for (QSize size : {QSize(1, 1), QSize(2, 40), QSize(60, 3), QSize(90, 60), QSize(300, 120), screen,
-                     screen * 2}) {
+  for (QSize size :
+       {QSize(1, 1), QSize(2, 40), QSize(60, 3), QSize(90, 60), QSize(300, 120), screen, screen * 2}) {
     map->resize(size);
     form->btnTrain->Press();
     QApplication::processEvents();

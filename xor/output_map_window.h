@@ -40,15 +40,15 @@ class OutputMapWindow : public QWidget {
  private:
   void Draw();
 
-  Canvas* picture_;            // the whole window
-  XorSnapshot latest_;         // as last handed over
-  XorSnapshot drawn_;          // as the picture shows it
-  bool drawn_any_ = false;     // drawn_ holds a drawing's network
-  OutputMapLayout layout_;     // of the last drawing
-  QSize framed_size_;          // the picture's size when its titles and bars were drawn
-  OutputGrid grid_;            // of the last drawing, read by the hover text
-  QElapsedTimer since_draw_;   // since the last drawing
-  QBasicTimer due_;            // draws a change held back until its frame
+  Canvas* picture_;           // the whole window
+  XorSnapshot latest_;        // as last handed over
+  XorSnapshot drawn_;         // as the picture shows it
+  bool drawn_any_ = false;    // drawn_ holds a drawing's network
+  OutputMapLayout layout_;    // of the last drawing
+  QSize framed_size_;         // the picture's size when its titles and bars were drawn
+  OutputGrid grid_;           // of the last drawing, read by the hover text
+  QElapsedTimer since_draw_;  // since the last drawing
+  QBasicTimer due_;           // draws a change held back until its frame
   long drawings_ = 0;
 };
 
