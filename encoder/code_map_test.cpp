@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 
 #include "encoder/code_map_window.h"
@@ -154,8 +156,15 @@ TEST_F(CodeMapWindowTest, WrongBitsAreFramedInRedAndCounted) {
 }
 
 TEST_F(CodeMapWindowTest, TheMapFollowsEachBatchWithoutDisturbingTheEngine) {
-  form_.ShowCodeMap();
+  QAction* open = nullptr;
+  for (QAction* action : form_.actions()) {
+    if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M)) open = action;
+  }
+  ASSERT_NE(open, nullptr);
+  open->trigger();  // Ctrl+M
   CodeMapWindow* map = Map();
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->isVisible());
   for (int batch = 0; batch < 3; ++batch) {
     form_.Command7->Press();
     // What the window shows is the map of the engine as the batch left it...

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 
 #include "engine/network.h"
@@ -240,8 +242,20 @@ TEST_F(OutputMapWindowTest, TheMapShowsTheRoundsNetworkWithoutTouchingIt) {
 }
 
 TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged) {
-  form->ShowOutputMap();
+  // Ctrl+M opens it, and again shows the same window.
+  QAction* open = nullptr;
+  for (QAction* action : form->actions()) {
+    if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M)) open = action;
+  }
+  ASSERT_NE(open, nullptr);
+  open->trigger();
   OutputMapWindow* map = Map();
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->isVisible());
+  map->close();
+  open->trigger();
+  EXPECT_EQ(form->findChildren<OutputMapWindow*>().size(), 1);
+  EXPECT_TRUE(map->isVisible());
   ASSERT_TRUE(WaitFor([&] { return map->Drawings() > 0; }));
   QApplication::processEvents();
   const long before = map->Drawings();
