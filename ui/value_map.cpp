@@ -55,9 +55,12 @@ const std::array<QRgb, kSteps + 1>& Table() {
 // ScaleRgb with the table at hand, for loops over many cells.
 inline QRgb Lookup(const std::array<QRgb, kSteps + 1>& table, float value) {
   if (!std::isfinite(value)) return ToQColor(kDivergedColor).rgb();
-  const float clamped = std::clamp(value, 0.0f, 1.0f);
-  // The nearest step; a value half way between two gives the upper one.
-  return table[static_cast<std::size_t>(static_cast<int>(clamped * kSteps + 0.5f))];
+  // The nearest step, halves to the even one (RoundToInt32 would be a library call per cell).
+  const float scaled = std::clamp(value, 0.0f, 1.0f) * kSteps;
+  auto step = static_cast<int>(scaled);
+  const float rest = scaled - static_cast<float>(step);
+  if (rest > 0.5f || (rest == 0.5f && step % 2 == 1)) ++step;
+  return table[static_cast<std::size_t>(step)];
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ TEST(ValueMapTest, TheScaleRunsFromPurpleThroughGreyToOrangeAndNonNumbersAreDive
   EXPECT_EQ(FromQColor(QColor::fromRgb(ScaleRgb(0.5f))), Rgb(247, 247, 247));
   EXPECT_EQ(FromQColor(QColor::fromRgb(ScaleRgb(1.0f))), Rgb(127, 59, 8));
   EXPECT_EQ(FromQColor(QColor::fromRgb(ScaleRgb(0.1f))), Rgb(84, 39, 136));  // a class of its own
+  // Half way between the first two steps of 1/1024 goes to the even one, 0; a little more to step 1.
+  EXPECT_EQ(FromQColor(QColor::fromRgb(ScaleRgb(0x1p-11f))), Rgb(45, 0, 75));
+  EXPECT_EQ(FromQColor(QColor::fromRgb(ScaleRgb(0x1.2p-11f))), Rgb(45, 0, 76));
   EXPECT_EQ(ScaleRgb(-3.0f), ScaleRgb(0.0f));
   EXPECT_EQ(ScaleRgb(7.0f), ScaleRgb(1.0f));
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
