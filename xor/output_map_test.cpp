@@ -276,6 +276,14 @@ TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged
     return expected.out == map->Grid().out;
   }));
   EXPECT_LE(map->Drawings(), before + 10);
+  // New random weights show too.
+  form->btnReset->Press();
+  const XorSnapshot reset = MakeXorSnapshot(x, form->TrainData);
+  ASSERT_TRUE(WaitFor([&] {
+    OutputGrid expected;
+    ComputeOutputGrid(reset, map->Grid().cells, expected);
+    return expected.out == map->Grid().out;
+  }));
 }
 
 TEST_F(OutputMapWindowTest, TheTrainingRowsAreMarkedFilledByTheirTarget) {
