@@ -12,8 +12,10 @@ set(expected_files
     share/applications/backprop.workbench.Xor.desktop
     share/doc/backprop-workbench/README.md
     share/doc/backprop-workbench/copyright
+    share/doc/backprop-workbench/screenshots/code-map.png
     share/doc/backprop-workbench/screenshots/encoder-tooltip.png
     share/doc/backprop-workbench/screenshots/encoder-workbench.png
+    share/doc/backprop-workbench/screenshots/output-map.png
     share/doc/backprop-workbench/screenshots/xor-workbench.png
     share/icons/hicolor/128x128/apps/backprop.workbench.Workbench.png
     share/icons/hicolor/256x256/apps/backprop.workbench.Workbench.png

@@ -1,9 +1,13 @@
 #include "encoder/vesko_form.h"
 
+#include <algorithm>
+
+#include <QAction>
 #include <QPalette>
 #include <QString>
 
 #include "board/board_view.h"
+#include "encoder/code_map_window.h"
 #include "engine/listings.h"
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -49,6 +53,18 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeTimers();
   Connect();
   NameControls();
+  auto* code_map = new QAction("Code Map", this);
+  code_map->setShortcut(Qt::CTRL | Qt::Key_M);
+  connect(code_map, &QAction::triggered, this, &frmVesko::ShowCodeMap);
+  addAction(code_map);
+}
+
+void frmVesko::ShowCodeMap() {
+  if (!code_map_) code_map_ = new CodeMapWindow(this);
+  code_map_->Follow(net_);
+  code_map_->show();
+  code_map_->raise();
+  code_map_->activateWindow();
 }
 
 void frmVesko::MakeControls() {
@@ -208,6 +224,7 @@ void frmVesko::Command7Click() {
     net_.TrainStep();
   }
   const std::optional<float> average = ShowAverageError();
+  if (code_map_) code_map_->Follow(net_);  // after a restart, the fresh network
   if (!average) return;
   ChartAverage(*average);
   PicError->Refresh();

@@ -14,6 +14,7 @@
 
 namespace bw {
 
+class CodeMapWindow;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -33,6 +34,8 @@ class frmVesko : public Form {
   void SetInPuts();
   // Kept for other code to call; it has nothing to do.
   void SetTargets() {}
+  // Opens the code map (Ctrl+M), made at the first call, showing the network as it stands.
+  void ShowCodeMap();
 
   CommandButton* Command1 = nullptr;  // "make net"
   CommandButton* Command2 = nullptr;  // "draw net"
@@ -93,6 +96,8 @@ class frmVesko : public Form {
 
   bool list_shows_outputs_ = false;  // List1 holds the outputs of "Test Net", not errors
   ChartHistory error_history_;       // the average errors PicError shows, for its hover text
+
+  CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
 };
 
 }  // namespace bw

@@ -3,6 +3,8 @@
 //   screenshot encoder OUT.png  the encoder workbench after 100 batches, the diagram redrawn
 //   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
 //                                     tooltip, which is a window of its own, drawn onto the picture
+//   screenshot output-map OUT.png  the XOR workbench's output map after 300 rounds from seed 2024
+//   screenshot code-map OUT.png    the encoder's code map after 300 batches
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QPolygon>
 
+#include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
@@ -20,6 +23,7 @@
 #include "ui/canvas.h"
 #include "ui/net_diagram.h"
 #include "xor/main_form.h"
+#include "xor/output_map_window.h"
 
 namespace {
 
@@ -116,16 +120,50 @@ bool EncoderPicture(const char* path, bool hover) {
   return SaveWithTooltip(form, path, PointOnALine(form, net));
 }
 
+bool OutputMapPicture(const char* path) {
+  bw::Random random(2024);
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.Show();
+  for (int round = 0; round < 300; ++round)
+    form.btnTrain->Press();
+  form.ShowOutputMap();
+  auto* map = form.findChild<bw::OutputMapWindow*>();
+  map->resize(620, 400);
+  return Save(*map, path);
+}
+
+bool CodeMapPicture(const char* path) {
+  bw::Random random(2024);
+  std::uint64_t now = 0;
+  random.SetClock([&now] { return now; });
+  bw::Network net(random);
+  bw::frmVesko form(net, random);
+  form.Show();
+  form.Timer1->SetEnabled(false);
+  form.Timer2->SetEnabled(false);
+  form.ShowCodeMap();
+  for (int batch = 0; batch < 300; ++batch, now += 100'000'000)
+    form.Command7->Press();
+  auto* map = form.findChild<bw::CodeMapWindow*>();
+  map->resize(420, 560);
+  return Save(*map, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
-  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover"))) {
-    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover OUT.png\n");
+  if (argc != 3 ||
+      !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") || is("code-map"))) {
+    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|output-map|code-map OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool saved = is("xor") ? XorPicture(argv[2]) : EncoderPicture(argv[2], is("encoder-hover"));
+  const bool saved = is("xor")          ? XorPicture(argv[2])
+                     : is("output-map") ? OutputMapPicture(argv[2])
+                     : is("code-map")   ? CodeMapPicture(argv[2])
+                                        : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <QAction>
+
 #include "engine/network.h"
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
@@ -15,6 +17,7 @@
 #include "ui/error_chart.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
+#include "xor/output_map_window.h"
 
 namespace bw {
 
@@ -72,6 +75,18 @@ MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
   NameControls();
+  auto* output_map = new QAction("Output Map", this);
+  output_map->setShortcut(Qt::CTRL | Qt::Key_M);
+  connect(output_map, &QAction::triggered, this, &MainForm::ShowOutputMap);
+  addAction(output_map);
+}
+
+void MainForm::ShowOutputMap() {
+  if (!output_map_) output_map_ = new OutputMapWindow(this);
+  output_map_->Follow(MakeXorSnapshot(xor_, TrainData));
+  output_map_->show();
+  output_map_->raise();
+  output_map_->activateWindow();
 }
 
 void MainForm::MakePictures() {
@@ -305,6 +320,7 @@ void MainForm::btnReset_Click() {
 
 void MainForm::DrawXorDiagram() {
   xor_picture_.ShowXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
+  if (output_map_) output_map_->Follow(MakeXorSnapshot(xor_, TrainData));
 }
 
 void MainForm::DrawEngineDiagram() {

@@ -16,6 +16,7 @@
 
 namespace bw {
 
+class OutputMapWindow;
 class Random;
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
@@ -38,6 +39,8 @@ class MainForm : public Form {
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
+  // Opens the output map (Ctrl+M), made at the first call, showing the network as it stands.
+  void ShowOutputMap();
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -131,6 +134,8 @@ class MainForm : public Form {
   ChartHistory error_history_;  // the total errors picError shows, for its hover text
   NetPicture xor_picture_;      // picNetork's drawing, with the values it shows
   NetPicture engine_picture_;   // picNet's drawing, with the values it shows
+
+  OutputMapWindow* output_map_ = nullptr;  // made by the first ShowOutputMap
 };
 
 }  // namespace bw
