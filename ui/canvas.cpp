@@ -598,6 +598,10 @@ void Canvas::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction("Copy Picture", this, &Canvas::CopyPicture);
   menu.addAction(QString::fromUtf8("Save Picture As\u2026"), this, &Canvas::SavePictureAs);
+  if (menu_extras_) {
+    menu.addSeparator();
+    menu_extras_(menu, event->pos() - InnerRect().topLeft());
+  }
   menu.exec(event->globalPos());
 }
 
