@@ -97,7 +97,7 @@ TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
   EXPECT_DOUBLE_EQ(f.x0, 1);
   EXPECT_DOUBLE_EQ(f.x1, 103);
   EXPECT_DOUBLE_EQ(f.y0, 0.01);
-  EXPECT_DOUBLE_EQ(f.y1, 10);
+  EXPECT_DOUBLE_EQ(f.y1, 2);
   // Round 50 of run 1, at its place on the logarithmic axis.
   const double error = std::pow(10.0, -2.0 * 49 / 99);
   const int x = static_cast<int>(std::floor(f.X(50))), y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));

@@ -99,9 +99,17 @@ CurvesFrame FrameFor(const Curves& curves, QSize size, bool log, const std::opti
     if (log) {
       const double lo = std::isfinite(e.lowest_positive) ? std::max(e.lowest_positive, kLogFloor) : 0.01;
       const double hi = e.hi > 0 ? e.hi : 1;
-      // Whole decades, with room for the single-precision error of a value such as 0.01.
-      f.y0 = std::pow(10.0, std::floor(std::log10(lo) + 1e-6));
-      f.y1 = std::pow(10.0, std::ceil(std::log10(hi) - 1e-6));
+      // 1, 2 or 5 times a power of ten, with room for the single-precision error of a value such as 0.01.
+      const auto below = [](double v) {
+        const double p = std::pow(10.0, std::floor(std::log10(v) + 1e-6));
+        return v >= 5 * p * (1 - 1e-6) ? 5 * p : v >= 2 * p * (1 - 1e-6) ? 2 * p : p;
+      };
+      const auto above = [](double v) {
+        const double p = std::pow(10.0, std::floor(std::log10(v) - 1e-6));
+        return v <= 2 * p * (1 + 1e-6) ? 2 * p : v <= 5 * p * (1 + 1e-6) ? 5 * p : 10 * p;
+      };
+      f.y0 = below(lo);
+      f.y1 = above(hi);
     } else {
       f.y0 = 0;
       const std::vector<double> ticks = LinearTicks(0, e.hi > 0 ? e.hi : 1, 5);
@@ -146,6 +154,16 @@ void Column(QImage& image, const QRect& plot, int x, int y0, int y1, QRgb color)
     reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
 }
 
+// A one-pixel line from (x0, y0) to (x1, y1), x0 < x1, within the plot.
+void Join(QImage& image, const QRect& plot, int x0, int y0, int x1, int y1, QRgb color) {
+  const int steps = std::max(x1 - x0, std::abs(y1 - y0));
+  for (int i = 0; i <= steps; ++i) {
+    const int x = x0 + static_cast<int>(std::lround(static_cast<double>(x1 - x0) * i / steps));
+    const int y = y0 + static_cast<int>(std::lround(static_cast<double>(y1 - y0) * i / steps));
+    if (plot.contains(x, y)) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
+  }
+}
+
 // One run's curve: per pixel column the span from the lowest to the highest round there, joined to
 // the last round of the column before, so a million rounds cost one pass over the values and one
 // short span per column.
@@ -160,14 +178,14 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
   const double scale = (f.plot.width() - 1) / (f.x1 - f.x0);
   const double left = f.plot.left() - f.x0 * scale;
   bool have_last = false;
-  int last = 0;
+  int last = 0, last_x = 0;
   std::int64_t i = begin;
   while (i < end) {
     const auto column = static_cast<std::int64_t>(std::floor(left + (run.first_round + i) * scale));
     // The rounds up to the next column's edge; at least this one.
     const auto next = static_cast<std::int64_t>(std::ceil((column + 1 - left) / scale)) - run.first_round;
     const std::int64_t stop = std::clamp(next, i + 1, end);
-    float lo = std::numeric_limits<float>::infinity(), hi = -lo, final = 0;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo, first = 0, final = 0;
     bool bad = false, any = false;
     for (; i < stop; ++i) {
       const float v = run.errors[static_cast<std::size_t>(i)];
@@ -175,6 +193,7 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
         bad = true;
         continue;
       }
+      if (!any) first = v;
       final = v;
       any = true;
       lo = std::min(lo, v);
@@ -192,12 +211,15 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
     }
     const auto row = [&](float v) { return static_cast<int>(std::lround(f.Y(v))); };
     int top = row(hi), bottom = row(lo);
-    if (have_last) {
+    if (have_last && x - last_x > 1) {
+      Join(image, f.plot, last_x, last, x, row(first), color);  // rounds wider apart than a pixel
+    } else if (have_last) {
       top = std::min(top, last);
       bottom = std::max(bottom, last);
     }
     Column(image, f.plot, x, top, bottom, color);
     last = row(final);
+    last_x = x;
     have_last = true;
   }
 }
@@ -258,7 +280,7 @@ void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f) {
   // The legend, newest runs first, as many as fit.
   const int line = metrics.height();
   int y = plot.top() + 4;
-  const int width = std::min(plot.width() - 8, 260);
+  const int width = std::min(plot.width() - 8, 380);
   const int x = plot.right() - width - 4;
   QStringList texts;
   std::vector<QRgb> colors;

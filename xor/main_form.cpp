@@ -635,7 +635,10 @@ bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
     net_.LearnRate = *rate;
     lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   }
-  StartRun(rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : std::string("adaptive learning rate"));
+  std::string how = rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : "adaptive learning rate";
+  // A run not trained yet keeps how it started: "the same start as run 1, fixed learning rate 2".
+  if (!curves_.Runs().empty() && curves_.Runs().back().errors.empty()) how = curves_.Runs().back().start + ", " + how;
+  StartRun(how);
   return true;
 }
 

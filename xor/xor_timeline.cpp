@@ -22,9 +22,8 @@ double AdaptiveRate(const std::array<float, 4>& errors) {
 void XorTimeline::Add(std::int64_t round, const XorRound& state) {
   if (size_ > 0 && round != Last() + 1) Clear();
   if (size_ == 0) first_ = round;
-  const std::optional<XorRound> before = size_ > 0 ? Find(Last()) : std::nullopt;
-  const bool follows = before && before->errors == state.list_errors && state.learn_rate == AdaptiveRate(state.errors);
-  const Kept kept{state.net, state.errors};
+  const bool follows = size_ > 0 && At(Last()).errors == state.list_errors;
+  const Kept kept{state.net, state.errors, state.learn_rate};
   if (size_ < kCapacity) {
     const std::size_t slot = (head_ + size_) % kCapacity;  // the ring wraps only once full
     if (slot == ring_.size()) {
@@ -40,10 +39,10 @@ void XorTimeline::Add(std::int64_t round, const XorRound& state) {
     ring_[head_] = kept;  // the oldest goes
     head_ = (head_ + 1) % kCapacity;
     ++first_;
-    while (!extras_.empty() && extras_.begin()->first < first_)
-      extras_.erase(extras_.begin());
+    while (!lists_.empty() && lists_.begin()->first < first_)
+      lists_.erase(lists_.begin());
   }
-  if (!follows) extras_[round] = Extra{state.list_errors, state.learn_rate};
+  if (!follows) lists_[round] = state.list_errors;
 }
 
 const XorTimeline::Kept& XorTimeline::At(std::int64_t round) const {
@@ -56,13 +55,10 @@ std::optional<XorRound> XorTimeline::Find(std::int64_t round) const {
   XorRound state;
   state.net = kept.net;
   state.errors = kept.errors;
-  if (const auto extra = extras_.find(round); extra != extras_.end()) {
-    state.list_errors = extra->second.list_errors;
-    state.learn_rate = extra->second.learn_rate;
-  } else {
-    state.list_errors = At(round - 1).errors;  // a round without extras always has one before it
-    state.learn_rate = AdaptiveRate(kept.errors);
-  }
+  state.learn_rate = kept.learn_rate;
+  const auto list = lists_.find(round);
+  // A round whose list is not kept always has a round before it.
+  state.list_errors = list != lists_.end() ? list->second : At(round - 1).errors;
   return state;
 }
 
@@ -73,18 +69,19 @@ void XorTimeline::DropAfter(std::int64_t round) {
   }
   if (round >= Last()) return;
   size_ = static_cast<std::size_t>(round - first_ + 1);
-  extras_.erase(extras_.upper_bound(round), extras_.end());
+  lists_.erase(lists_.upper_bound(round), lists_.end());
 }
 
 void XorTimeline::Clear() {
   ring_.clear();
   head_ = 0;
   size_ = 0;
-  extras_.clear();
+  lists_.clear();
 }
 
 std::size_t XorTimeline::Bytes() const {
-  return ring_.capacity() * sizeof(Kept) + extras_.size() * (sizeof(Extra) + 4 * sizeof(void*) + sizeof(std::int64_t));
+  // A map node: the key, the value and about four pointers of bookkeeping.
+  return ring_.capacity() * sizeof(Kept) + lists_.size() * (sizeof(std::int64_t) + sizeof(std::array<float, 4>) + 4 * sizeof(void*));
 }
 
 }  // namespace bw

@@ -21,8 +21,8 @@ struct XorRound {
 };
 
 // The last rounds of an XOR window, oldest first, numbered as the window counts them. A round costs
-// 16 floats; its list errors and learning rate cost nothing when they are what the round before
-// left (as they are, but for the first round and rounds after an edit, a reset or a change of rate).
+// 16 floats and a double; its list errors cost nothing when they are the errors the round before
+// closed with (as they are, but for the first round and rounds after an edit or a reset).
 class XorTimeline {
  public:
   static constexpr std::size_t kCapacity = 100'000;
@@ -44,9 +44,6 @@ class XorTimeline {
   struct Kept {
     std::array<float, 12> net;
     std::array<float, 4> errors;
-  };
-  struct Extra {
-    std::array<float, 4> list_errors;
     double learn_rate;
   };
   [[nodiscard]] std::int64_t Size() const { return static_cast<std::int64_t>(size_); }
@@ -56,7 +53,7 @@ class XorTimeline {
   std::size_t head_ = 0;                    // slot of the oldest round
   std::size_t size_ = 0;                    // rounds held
   std::int64_t first_ = 1;                  // number of the oldest round held
-  std::map<std::int64_t, Extra> extras_;    // rounds whose list or rate do not follow from the one before
+  std::map<std::int64_t, std::array<float, 4>> lists_;  // list errors that do not follow from the round before
 };
 
 // The total error a round shows for its row errors: the largest, as the test finds it.
