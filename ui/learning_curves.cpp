@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -373,7 +374,11 @@ void LearningCurves::Render() {
   if (!stale_ && image_.size() == size && drawn_version_ == curves_.Version()) return;
   if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
   frame_ = FrameFor(curves_, size, log_, zoom_);
+  QElapsedTimer clock;
+  clock.start();
   DrawCurves(image_, curves_, frame_);
+  // Drawing takes at most a tenth of the time, however many rounds there are to draw.
+  pace_.setInterval(std::clamp(static_cast<int>(clock.elapsed()) * 10, 33, 1000));
   if (unit_ != "round") {
     // The axis name drawn by DrawCurves is "round"; other units are written over it.
     QPainter painter(&image_);
