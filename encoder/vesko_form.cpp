@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QMenu>
+
 #include <QPalette>
 #include <QString>
 
@@ -16,6 +18,7 @@
 #include "runtime/rounding.h"
 #include "ui/accessible.h"
 #include "ui/error_chart.h"
+#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
 
@@ -53,6 +56,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeTimers();
   Connect();
   NameControls();
+  AddMenus();
   auto* code_map = new QAction("Code Map", this);
   code_map->setShortcut(Qt::CTRL | Qt::Key_M);
   connect(code_map, &QAction::triggered, this, &frmVesko::ShowCodeMap);
@@ -173,6 +177,7 @@ void frmVesko::Load() {
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(false);
   Command1->Press();
+  StartRun("load");
 }
 
 void frmVesko::Unload() {
@@ -197,6 +202,7 @@ void frmVesko::MakeNetClick() {
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
   SetSpokenName(*picNet, QString("network diagram: %1 network with new random weights").arg(ShapeOf(net_)));
+  StartRun(restarting_ ? "restart" : "make net");
 }
 
 void frmVesko::DrawNetClick() {
@@ -223,10 +229,16 @@ void frmVesko::Command7Click() {
     OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
     net_.TrainStep();
   }
+  ++batch_count_;
   const std::optional<float> average = ShowAverageError();
   if (code_map_) code_map_->Follow(net_);  // after a restart, the fresh network
+  timeline_.Add(batch_count_, net_, random_);
   if (!average) return;
   ChartAverage(*average);
+  charted_.emplace_back(batch_count_, *average);
+  if (charted_.size() > 8192) charted_.pop_front();  // wider than any screen
+  curves_.Add(*average, net_.LearnRate);
+  if (curves_view_) curves_view_->CurvesChanged();
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -257,6 +269,17 @@ void frmVesko::ChartAverage(float average) {
 }
 
 std::optional<float> frmVesko::ShowAverageError() {
+  const float average = ListAverageError();
+  if (static_cast<double>(average) * 10 < 0.3) {
+    restarting_ = true;
+    Command1->Press();  // learned: start over with a fresh network
+    restarting_ = false;
+    return std::nullopt;
+  }
+  return average;
+}
+
+float frmVesko::ListAverageError() {
   list_shows_outputs_ = false;
   List1->SetEntries(ListOutputErrors(net_));
   // The average of the errors as listed, that is rounded to five decimals.
@@ -267,11 +290,108 @@ std::optional<float> frmVesko::ShowAverageError() {
   const auto average = static_cast<float>(static_cast<double>(sum) / List1->ListCount());
   const double tenfold = static_cast<double>(average) * 10;
   lblError->SetCaption(QString::fromStdString(FormatNumber(tenfold, "0.###")));
-  if (tenfold < 0.3) {
-    Command1->Press();  // learned: start over with a fresh network
-    return std::nullopt;
-  }
   return average;
+}
+
+std::optional<long> frmVesko::BatchInChartColumn(int x) const {
+  const std::optional<ChartHistory::Column> column = error_history_.At(x);
+  if (!column || column->age >= static_cast<std::int64_t>(charted_.size())) return std::nullopt;
+  return charted_[charted_.size() - 1 - static_cast<std::size_t>(column->age)].first;
+}
+
+bool frmVesko::CanGoBackTo(long batch) const {
+  return timeline_.Holds(batch) &&
+         std::any_of(charted_.begin(), charted_.end(), [batch](const auto& c) { return c.first == batch; });
+}
+
+void frmVesko::ShowBatch(long batch) {
+  Restore(*timeline_.Find(batch), net_, random_);
+  batch_count_ = batch;
+  const float average = ListAverageError();
+  // The chart as it stood: its columns plotted again from a clear picture.
+  while (!charted_.empty() && charted_.back().first > batch)
+    charted_.pop_back();
+  PicError->Cls();
+  error_history_.Clear();
+  const auto width = static_cast<std::size_t>(std::max(0, RoundToInt32(PicError->ScaleWidth())));
+  for (std::size_t i = charted_.size() - std::min(width, charted_.size()); i < charted_.size(); ++i)
+    PlotError(*PicError, error_history_, charted_[i].second);
+  DescribeBatch(net_, *picNet, *PicError, average);
+  PicError->RefreshHover();
+  DrawNetClick();
+  PicError->Refresh();
+  picNet->Refresh();
+}
+
+void frmVesko::GoBackTo(long batch) {
+  if (!CanGoBackTo(batch)) return;
+  GoBackUndo undo{batch_count_, {}, {}, {}};
+  undo.now.hidden = net_.HiddenLayer;
+  undo.now.output = net_.OutputLayer;
+  undo.now.inputs = net_.Inputs;
+  undo.now.targets = net_.Targets;
+  undo.now.learn_rate = net_.LearnRate;
+  undo.now.random = random_.GetState();
+  for (long b = batch + 1; b <= timeline_.Last(); ++b)
+    undo.tail.push_back(*timeline_.Find(b));
+  for (const auto& c : charted_) {
+    if (c.first > batch) undo.charted.push_back(c);
+  }
+  timeline_.DropAfter(batch);
+  ShowBatch(batch);
+  go_back_undo_.push_back(std::move(undo));
+  StartRun(QString("going back to batch %1").arg(batch).toStdString());
+}
+
+void frmVesko::UndoGoBack() {
+  if (go_back_undo_.empty()) return;
+  GoBackUndo undo = std::move(go_back_undo_.back());
+  go_back_undo_.pop_back();
+  const long back_to = undo.batch - static_cast<long>(undo.tail.size());
+  timeline_.DropAfter(back_to);
+  for (std::size_t i = 0; i < undo.tail.size(); ++i)
+    timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
+  while (!charted_.empty() && charted_.back().first > back_to)
+    charted_.pop_back();
+  charted_.insert(charted_.end(), undo.charted.begin(), undo.charted.end());
+  if (timeline_.Holds(undo.batch)) ShowBatch(undo.batch);
+  // Then the engine and generator as they were.
+  Restore(undo.now, net_, random_);
+  batch_count_ = undo.batch;
+  DrawNetClick();
+  StartRun("undoing going back");
+}
+
+void frmVesko::StartRun(const std::string& how) {
+  // Only the window's first run starts from the seed; later ones go on from where it has got to.
+  const bool first = curves_.Runs().empty() || (curves_.Runs().size() == 1 && curves_.Runs()[0].errors.empty());
+  curves_.StartRun(how, first ? seed_ : std::nullopt, batch_count_ + 1);
+  if (curves_view_) curves_view_->CurvesChanged();
+}
+
+void frmVesko::ShowLearningCurves() {
+  if (!curves_view_) {
+    curves_view_ = new LearningCurves(curves_, "batch", this);
+    curves_view_->setWindowTitle("Learning Curves \u2014 Encoder");
+    curves_view_->CanGoBack = [this](std::int64_t batch) { return CanGoBackTo(static_cast<long>(batch)); };
+    curves_view_->GoBack = [this](std::int64_t batch) { GoBackTo(static_cast<long>(batch)); };
+  }
+  curves_view_->show();
+  curves_view_->raise();
+  curves_view_->activateWindow();
+}
+
+void frmVesko::AddMenus() {
+  PicError->SetMenuExtras([this](QMenu& menu, QPoint at) {
+    const std::optional<long> batch = BatchInChartColumn(at.x());
+    if (!batch || !CanGoBackTo(*batch)) return;  // a dropped snapshot is not offered
+    const long b = *batch;
+    menu.addAction("&Go Back to This Batch", this, [this, b] { GoBackTo(b); });
+  });
+  auto* curves = new QAction("&Learning Curves", this);
+  curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(curves, &QAction::triggered, this, &frmVesko::ShowLearningCurves);
+  addAction(curves);
 }
 
 }  // namespace bw

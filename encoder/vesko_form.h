@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <optional>
 
 #include "board/board.h"
+#include "encoder/encoder_timeline.h"
 #include "encoder/patterns.h"
 #include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/curves.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
@@ -15,6 +19,7 @@
 namespace bw {
 
 class CodeMapWindow;
+class LearningCurves;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -54,7 +59,27 @@ class frmVesko : public Form {
   Timer* Timer2 = nullptr;            // 40 ms: presses "draw net"
   Timer* Timer3 = nullptr;            // 30 s, never enabled: presses "make net"
 
-  std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
+  std::int32_t Turn = 0;
+
+  // Encoder batches run since the window opened.
+  [[nodiscard]] long BatchCount() const { return batch_count_; }
+  // The timeline: the last batches, for going back to a charted one. Going back shows the window as
+  // it was right after that batch, generator included, so the batches that follow are the same
+  // again. UndoGoBack takes the last one back.
+  [[nodiscard]] const EncoderTimeline& Timeline() const { return timeline_; }
+  [[nodiscard]] bool CanGoBackTo(long batch) const;
+  void GoBackTo(long batch);
+  [[nodiscard]] bool CanUndoGoBack() const { return !go_back_undo_.empty(); }
+  void UndoGoBack();
+  // The batch charted in PicError's column x, if any.
+  [[nodiscard]] std::optional<long> BatchInChartColumn(int x) const;
+
+  // Every charted batch's average error since the window opened, as runs; and its window (View).
+  [[nodiscard]] const Curves& LearningCurvesData() const { return curves_; }
+  void ShowLearningCurves();
+  [[nodiscard]] LearningCurves* LearningCurvesWindow() const { return curves_view_; }
+  // The seed of a repeatable run, named with the first run in the curves.
+  void SetSeed(std::uint64_t seed) { seed_ = seed; }  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
  protected:
   void Load() override;
@@ -81,6 +106,8 @@ class frmVesko : public Form {
   // Lists the output errors and shows ten times their average in lblError. When that is below 0.3
   // it presses "make net" and gives nothing; otherwise it gives the average for the chart.
   std::optional<float> ShowAverageError();
+  // Lists the output errors, shows ten times their average and gives the average.
+  float ListAverageError();
   // Adds a batch's average to the chart, to its hover values and to the pictures' descriptions.
   void ChartAverage(float average);
 
@@ -98,6 +125,25 @@ class frmVesko : public Form {
   ChartHistory error_history_;       // the average errors PicError shows, for its hover text
 
   CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
+  // The window as it was after a batch, put back; the chart drawn again from its columns.
+  void ShowBatch(long batch);
+  void StartRun(const std::string& how);
+  void AddMenus();
+
+  long batch_count_ = 0;                      // encoder batches run
+  bool restarting_ = false;                   // "make net" is pressed by a batch that learned
+  EncoderTimeline timeline_;                  // the last batches, for going back
+  std::deque<std::pair<long, float>> charted_;  // batch and average of the newest chart columns
+  struct GoBackUndo {
+    long batch;                               // the batch count before going back
+    EncoderBatch now;                         // the engine and generator as they were
+    std::vector<EncoderBatch> tail;           // the batches going back dropped, in order
+    std::deque<std::pair<long, float>> charted;  // and the chart columns
+  };
+  std::vector<GoBackUndo> go_back_undo_;      // newest last
+  Curves curves_;                             // every charted batch's average error, in runs
+  LearningCurves* curves_view_ = nullptr;     // the Learning Curves window, once opened
+  std::optional<std::uint64_t> seed_;         // the seed of a repeatable run
 };
 
 }  // namespace bw

@@ -1,6 +1,8 @@
 // Makes the documentation's pictures of the two windows, headless and the same every time:
 //   screenshot xor OUT.png      the XOR workbench after 200 training rounds
 //   screenshot encoder OUT.png  the encoder workbench after 100 batches, the diagram redrawn
+//   screenshot curves OUT.png   Learning Curves of the XOR workbench: 300 rounds, then 300 more
+//                               from the same start with a fixed learning rate
 //   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
 //                                     tooltip, which is a window of its own, drawn onto the picture
 //   screenshot output-map OUT.png  the XOR workbench's output map after 300 rounds from seed 2024
@@ -21,6 +23,7 @@
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
+#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "xor/main_form.h"
 #include "xor/output_map_window.h"
@@ -103,6 +106,27 @@ bool XorPicture(const char* path) {
   return Save(form, path);
 }
 
+bool CurvesPicture(const char* path) {
+  bw::Random random(11);
+  random.SetClock([] { return std::uint64_t{0}; });
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.Show();
+  for (int round = 0; round < 300; ++round)
+    form.btnTrain->Press();
+  form.RunAgainFromSameStart();
+  form.SetFixedLearnRate(2.0);
+  for (int round = 0; round < 300; ++round)
+    form.btnTrain->Press();
+  form.ShowLearningCurves();
+  bw::LearningCurves& curves = *form.LearningCurvesWindow();
+  curves.resize(640, 400);
+  QApplication::processEvents();
+  if (curves.Picture().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
 bool EncoderPicture(const char* path, bool hover) {
   // A seeded generator and a clock that moves 100 ms a batch.
   bw::Random random(2024);
@@ -154,9 +178,9 @@ bool CodeMapPicture(const char* path) {
 
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
-  if (argc != 3 ||
-      !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") || is("code-map"))) {
-    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|output-map|code-map OUT.png\n");
+  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") ||
+                     is("code-map") || is("curves"))) {
+    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|output-map|code-map|curves OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -164,6 +188,7 @@ int main(int argc, char** argv) {
   const bool saved = is("xor")          ? XorPicture(argv[2])
                      : is("output-map") ? OutputMapPicture(argv[2])
                      : is("code-map")   ? CodeMapPicture(argv[2])
+                     : is("curves")     ? CurvesPicture(argv[2])
                                         : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Counts the XOR workbench's rounds per second in continuous mode on a real (or virtual) display:
 // shows the window, presses Continuous and counts the rounds that end within five seconds.
-// Usage: xvfb-run -a xor-round-rate
+// Usage: xvfb-run -a xor-round-rate [--curves]   (--curves: with Learning Curves open)
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   bw::Network net(random);
   bw::MainForm form(net, random);
   form.Show();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--curves") == 0) form.ShowLearningCurves();
+  }
   constexpr int kMs = 5000;
   QElapsedTimer clock;
   long first = 0;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QMenu;
+
 #include "ui/color.h"
 #include "ui/gdi.h"
 
@@ -127,6 +129,11 @@ class Canvas : public QWidget {
   // ("No space left on device"), and the result is false.
   bool SavePng(const QString& path);
 
+  // More commands for the context menu, after Copy and Save: gets the menu and the inner pixel
+  // the menu was opened at.
+  using MenuExtras = std::function<void(QMenu& menu, QPoint at)>;
+  void SetMenuExtras(MenuExtras extras) { menu_extras_ = std::move(extras); }
+
   // The save dialog: gets the parent and the suggested path (folder and name), gives the chosen path
   // or an empty text. Tests replace it; an empty function restores the standard file dialog.
   // Setting it also forgets the folder of the last save, as a new run would.
@@ -158,6 +165,7 @@ class Canvas : public QWidget {
   HoverText hover_text_;                     // tooltip text at a pixel; none without it
   QPoint hover_at_;                          // where the pointer was at the last tooltip, widget pixels
   LiveTip* tip_ = nullptr;                   // the tooltip window, made at the first hover, a child
+  MenuExtras menu_extras_;                   // the window's own context commands; none without it
   QString picture_name_;                     // file name offered by Save Picture As, without ".png"
   QRect dirty_;                              // the inner pixels asked for since the last paint
   QRect clip_;                               // the area Redraw is drawing; null otherwise

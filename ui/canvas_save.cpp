@@ -51,6 +51,10 @@ void Canvas::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction("Copy Picture", this, &Canvas::CopyPicture);
   menu.addAction(QString::fromUtf8("Save Picture As\u2026"), this, &Canvas::SavePictureAs);
+  if (menu_extras_) {
+    menu.addSeparator();
+    menu_extras_(menu, event->pos() - QPoint(2, 2));  // inner pixels, inside the border
+  }
   menu.exec(event->globalPos());
 }
 

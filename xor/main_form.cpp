@@ -1,5 +1,8 @@
 #include "xor/main_form.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +18,7 @@
 #include "ui/accessible.h"
 #include "ui/color.h"
 #include "ui/error_chart.h"
+#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
 #include "xor/output_map_window.h"
@@ -60,6 +64,20 @@ bool Finite(const Neuron& n) {
 
 const QColor kAmber(210, 130, 0);  // readable on a white cell
 
+// A neuron's bias, weights and delta, as the timeline keeps them.
+void Keep(const Neuron& n, float* out) {
+  out[0] = n.Bias;
+  out[1] = n.Weights[0];
+  out[2] = n.Weights[1];
+  out[3] = n.Delta;
+}
+void PutBack(const float* in, Neuron& n) {
+  n.Bias = in[0];
+  n.Weights[0] = in[1];
+  n.Weights[1] = in[2];
+  n.Delta = in[3];
+}
+
 }  // namespace
 
 MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net), xor_(net) {
@@ -75,6 +93,7 @@ MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
   NameControls();
+  AddMenus();
   auto* output_map = new QAction("Output Map", this);
   output_map->setShortcut(Qt::CTRL | Qt::Key_M);
   connect(output_map, &QAction::triggered, this, &MainForm::ShowOutputMap);
@@ -282,6 +301,7 @@ void MainForm::Load() {
   btnReset->Press();
   Command1_Click();
   btnTrain->setFocus();
+  StartRun("load");
 }
 
 void MainForm::Unload() {
@@ -316,6 +336,7 @@ void MainForm::btnReset_Click() {
   DrawXorDiagram();
   SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
+  StartRun("Reset Weights");
 }
 
 void MainForm::DrawXorDiagram() {
@@ -331,6 +352,7 @@ void MainForm::Command1_Click() {
   net_.DimensionNet(2, 2, 1);
   DrawEngineDiagram();
   SetSpokenName(*picNet, "engine network diagram: every weight and bias zero");
+  StartRun("Create");
 }
 
 void MainForm::Command2_Click() {
@@ -347,6 +369,7 @@ void MainForm::btnTest_Click() {
     const double out = xor_.XorForward(kPairs[r][0], kPairs[r][1]);
     const double t = LeadingNumber(TextOf(TrainData[3 * r + 2]));
     e[r] = ToSingle(std::fabs(t - out) * 2);
+    test_errors_[r] = e[r];
     lblNetOut[r]->SetCaption(Formatted(e[r], "##.0000"));
   }
   float total = e[0];
@@ -368,6 +391,7 @@ void MainForm::btnTrain_Click() {
 
   if (net_.LearnRate == 0) net_.LearnRate = 4;
   btnTest_Click();
+  list_errors_ = test_errors_;
   QStringList rows;
   for (int r = 0; r < 4; ++r)
     rows << lblNetOut[r]->Caption() + " " + QString::number(r);
@@ -383,11 +407,20 @@ void MainForm::btnTrain_Click() {
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
   PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
   picError->RefreshHover();
-  net_.LearnRate = shown + static_cast<double>(0.3f);
+  net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();
   ++round_count_;
   DescribeRound();
+  timeline_.Add(round_count_, CaptureRound(list_errors_));
+  curves_.Add(ChartedError(lblTotError->Caption()), net_.LearnRate);
+  if (curves_view_) curves_view_->CurvesChanged();
+  if (pending_go_back_) {
+    const long round = *pending_go_back_;
+    pending_go_back_.reset();
+    done.flag = false;
+    GoBackTo(round);
+  }
 }
 
 TrainingRow MainForm::ReadRow(int row) const {
@@ -436,6 +469,167 @@ void MainForm::continuous_Click() {
 
 void MainForm::tmrContinuous_Timer() {
   btnTrain_Click();
+}
+
+XorRound MainForm::CaptureRound(const std::array<float, 4>& list_errors) const {
+  XorRound state;
+  Keep(xor_.XorHidden[0], &state.net[0]);
+  Keep(xor_.XorHidden[1], &state.net[4]);
+  Keep(xor_.XorOut, &state.net[8]);
+  state.errors = test_errors_;
+  state.list_errors = list_errors;
+  state.learn_rate = net_.LearnRate;
+  return state;
+}
+
+void MainForm::ShowRound(long round, const XorRound& state) {
+  PutBack(&state.net[0], xor_.XorHidden[0]);
+  PutBack(&state.net[4], xor_.XorHidden[1]);
+  PutBack(&state.net[8], xor_.XorOut);
+  xor_.XorForward(1, 1);  // the outputs the round's closing test left: those of its last pair
+  test_errors_ = state.errors;
+  list_errors_ = state.list_errors;
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[r]->SetCaption(Formatted(state.errors[r], "##.0000"));
+  lblTotError->SetCaption(Formatted(TotalError(state.errors), "##.0000"));
+  NoteDivergence();
+  QStringList rows;
+  for (int r = 0; r < 4; ++r)
+    rows << Formatted(state.list_errors[r], "##.0000") + " " + QString::number(r);
+  List1->SetEntries(rows);
+  DrawXorDiagram();
+  // The chart as it stood: its columns plotted again from a clear picture.
+  picError->Cls();
+  error_history_.Clear();
+  const long width = RoundToInt32(picError->ScaleWidth());
+  for (long r = std::max<long>(timeline_.First(), round - width + 1); r <= round; ++r) {
+    const std::array<float, 4> errors = r == round ? state.errors : timeline_.Find(r)->errors;
+    PlotError(*picError, error_history_, ChartedError(Formatted(TotalError(errors), "##.0000")));
+  }
+  picError->RefreshHover();
+  net_.LearnRate = state.learn_rate;
+  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
+  Command2_Click();
+  round_count_ = round;
+  DescribeRound();
+}
+
+std::optional<long> MainForm::RoundInChartColumn(int x) const {
+  const std::optional<ChartHistory::Column> column = error_history_.At(x);
+  if (!column) return std::nullopt;
+  return round_count_ - static_cast<long>(column->age);
+}
+
+bool MainForm::CanGoBackTo(long round) const {
+  // The chart's columns before it must be there to show again, unless they never existed.
+  const long width = RoundToInt32(picError->ScaleWidth());
+  return timeline_.Holds(round) && (timeline_.First() == 1 || round - width + 1 >= timeline_.First());
+}
+
+void MainForm::GoBackTo(long round) {
+  if (!CanGoBackTo(round)) return;
+  if (tmrContinuous->Enabled()) continuous_Click();
+  if (in_round_) {
+    pending_go_back_ = round;  // the round's yield is no place to change its network
+    return;
+  }
+  GoBackUndo undo{round_count_, {}, CaptureRound(list_errors_),
+                  {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output}};
+  for (long r = round + 1; r <= timeline_.Last(); ++r)
+    undo.tail.push_back(*timeline_.Find(r));
+  timeline_.DropAfter(round);
+  ShowRound(round, *timeline_.Find(round));
+  go_back_undo_.push_back(std::move(undo));
+  StartRun(QString("going back to round %1").arg(round).toStdString());
+}
+
+void MainForm::UndoGoBack() {
+  if (go_back_undo_.empty() || in_round_) return;
+  if (tmrContinuous->Enabled()) continuous_Click();
+  GoBackUndo undo = std::move(go_back_undo_.back());
+  go_back_undo_.pop_back();
+  const long back_to = undo.round - static_cast<long>(undo.tail.size());
+  timeline_.DropAfter(back_to);
+  for (std::size_t i = 0; i < undo.tail.size(); ++i)
+    timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
+  if (timeline_.Holds(undo.round)) ShowRound(undo.round, *timeline_.Find(undo.round));
+  // Then the network as it was, hand edits made after that round included.
+  PutBack(&undo.now.net[0], xor_.XorHidden[0]);
+  PutBack(&undo.now.net[4], xor_.XorHidden[1]);
+  PutBack(&undo.now.net[8], xor_.XorOut);
+  xor_.XorHidden[0].Output = undo.outputs[0];
+  xor_.XorHidden[1].Output = undo.outputs[1];
+  xor_.XorOut.Output = undo.outputs[2];
+  net_.LearnRate = undo.now.learn_rate;
+  DrawXorDiagram();
+  NoteDivergence();
+  Command2_Click();
+  StartRun("undoing going back");
+}
+
+void MainForm::StartRun(const std::string& how) {
+  // Only the window's first run starts from the seed; later ones go on from where it has got to.
+  const bool first = curves_.Runs().empty() || (curves_.Runs().size() == 1 && curves_.Runs()[0].errors.empty());
+  curves_.StartRun(how, first ? seed_ : std::nullopt, round_count_ + 1);
+  run_start_ = CaptureRound(list_errors_);
+  run_start_outputs_ = {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output};
+  if (curves_view_) curves_view_->CurvesChanged();
+}
+
+void MainForm::RunAgainFromSameStart() {
+  if (in_round_) return;
+  if (tmrContinuous->Enabled()) continuous_Click();
+  const std::int32_t from = curves_.Runs().empty() ? 0 : curves_.Runs().back().number;
+  PutBack(&run_start_.net[0], xor_.XorHidden[0]);
+  PutBack(&run_start_.net[4], xor_.XorHidden[1]);
+  PutBack(&run_start_.net[8], xor_.XorOut);
+  xor_.XorHidden[0].Output = run_start_outputs_[0];
+  xor_.XorHidden[1].Output = run_start_outputs_[1];
+  xor_.XorOut.Output = run_start_outputs_[2];
+  net_.LearnRate = run_start_.learn_rate;
+  DrawXorDiagram();
+  NoteDivergence();
+  Command2_Click();
+  StartRun(QString("the same start as run %1").arg(from).toStdString());
+}
+
+bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
+  if (rate && !(*rate >= 0.001 && *rate <= 100)) return false;
+  fixed_rate_ = rate;
+  if (rate) {
+    net_.LearnRate = *rate;
+    lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
+  }
+  std::string how = rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : "adaptive learning rate";
+  // A run not trained yet keeps how it started: "the same start as run 1, fixed learning rate 2".
+  if (!curves_.Runs().empty() && curves_.Runs().back().errors.empty()) how = curves_.Runs().back().start + ", " + how;
+  StartRun(how);
+  return true;
+}
+
+void MainForm::ShowLearningCurves() {
+  if (!curves_view_) {
+    curves_view_ = new LearningCurves(curves_, "round", this);
+    curves_view_->setWindowTitle("Learning Curves \u2014 XOR");
+    curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(static_cast<long>(round)); };
+    curves_view_->GoBack = [this](std::int64_t round) { GoBackTo(static_cast<long>(round)); };
+  }
+  curves_view_->show();
+  curves_view_->raise();
+  curves_view_->activateWindow();
+}
+
+void MainForm::AddMenus() {
+  picError->SetMenuExtras([this](QMenu& menu, QPoint at) {
+    const std::optional<long> round = RoundInChartColumn(at.x());
+    if (!round || !CanGoBackTo(*round)) return;  // a dropped snapshot is not offered
+    const long r = *round;
+    menu.addAction("&Go Back to This Round", this, [this, r] { GoBackTo(r); });
+  });
+  auto* curves = new QAction("&Learning Curves", this);
+  curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(curves, &QAction::triggered, this, &MainForm::ShowLearningCurves);
+  addAction(curves);
 }
 
 }  // namespace bw

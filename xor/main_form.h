@@ -1,6 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QPalette>
 #include <QString>
@@ -8,15 +12,18 @@
 #include "engine/network.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
+#include "ui/curves.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
 #include "xor/training_cells.h"
 #include "xor/xor_network.h"
+#include "xor/xor_timeline.h"
 
 namespace bw {
 
 class OutputMapWindow;
+class LearningCurves;
 class Random;
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
@@ -41,6 +48,31 @@ class MainForm : public Form {
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
   // Opens the output map (Ctrl+M), made at the first call, showing the network as it stands.
   void ShowOutputMap();
+
+  // The timeline: every round's network and row errors, for going back to a charted round. Going
+  // back stops Continuous and shows the window as it was right after that round; training on
+  // gives what training on from there gave the first time. UndoGoBack takes the last one back.
+  [[nodiscard]] const XorTimeline& Timeline() const { return timeline_; }
+  [[nodiscard]] bool CanGoBackTo(long round) const;
+  void GoBackTo(long round);
+  [[nodiscard]] bool CanUndoGoBack() const { return !go_back_undo_.empty(); }
+  void UndoGoBack();
+  // The round charted in picError's column x, if any.
+  [[nodiscard]] std::optional<long> RoundInChartColumn(int x) const;
+
+  // Every round's total error since the window opened, as runs; and its window (View).
+  [[nodiscard]] const Curves& LearningCurvesData() const { return curves_; }
+  void ShowLearningCurves();
+  [[nodiscard]] LearningCurves* LearningCurvesWindow() const { return curves_view_; }
+  // The seed of a repeatable run, named with the first run in the curves.
+  void SetSeed(std::uint64_t seed) { seed_ = seed; }
+
+  // Puts the network back as the current run started and starts a new run from it (Train menu).
+  void RunAgainFromSameStart();
+  // A fixed learning rate for every round from now on, or none: the adaptive rate of the window.
+  // Gives false, changing nothing, for a rate that is not a number from 0.001 to 100.
+  bool SetFixedLearnRate(std::optional<double> rate);
+  [[nodiscard]] std::optional<double> FixedLearnRate() const { return fixed_rate_; }
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -123,6 +155,12 @@ class MainForm : public Form {
   void CellEdited(int cell);
   // lblTotError's tooltip says when the XOR network holds a value that is not finite.
   void NoteDivergence();
+  // The timeline's round as it stands now, and the window put back to one.
+  [[nodiscard]] XorRound CaptureRound(const std::array<float, 4>& list_errors) const;
+  void ShowRound(long round, const XorRound& state);
+  // A new run in the learning curves, starting with the next round.
+  void StartRun(const std::string& how);
+  void AddMenus();
 
   Network& net_;           // the program's one engine
   XorNetwork xor_;         // the workbench's own network, trained through net_
@@ -136,6 +174,23 @@ class MainForm : public Form {
   NetPicture engine_picture_;   // picNet's drawing, with the values it shows
 
   OutputMapWindow* output_map_ = nullptr;  // made by the first ShowOutputMap
+  XorTimeline timeline_;              // the last rounds, for going back
+  std::array<float, 4> test_errors_{};  // the row errors of the last test
+  std::array<float, 4> list_errors_{};  // the row errors of this round's opening test
+  struct GoBackUndo {
+    long round;                       // the round count before going back
+    std::vector<XorRound> tail;       // the rounds going back dropped, in order
+    XorRound now;                     // the network and rate as they were (hand edits included)
+    std::array<float, 3> outputs;     // and the neurons' outputs
+  };
+  std::vector<GoBackUndo> go_back_undo_;  // newest last
+  std::optional<long> pending_go_back_;   // asked for during a round; done when it ends
+  Curves curves_;                         // every round's total error, in runs
+  LearningCurves* curves_view_ = nullptr;  // the Learning Curves window, once opened
+  std::optional<std::uint64_t> seed_;     // the seed of a repeatable run
+  std::optional<double> fixed_rate_;      // a learning rate chosen for every round
+  XorRound run_start_;                    // the network as the current run started
+  std::array<float, 3> run_start_outputs_{};
 };
 
 }  // namespace bw

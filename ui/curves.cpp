@@ -1,0 +1,118 @@
+#include "ui/curves.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace bw {
+
+namespace {
+
+template <typename T>
+void AppendShortest(std::string& out, T value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+void Curves::StartRun(std::string start, std::optional<std::uint64_t> seed, std::int64_t first_round) {
+  if (!runs_.empty() && runs_.back().errors.empty()) {
+    runs_.pop_back();  // a run that never trained says nothing; the new start replaces it
+  } else {
+    ++started_;
+  }
+  Run run;
+  run.number = started_;
+  run.start = std::move(start);
+  run.seed = seed;
+  run.first_round = first_round;
+  runs_.push_back(std::move(run));
+  while (runs_.size() > kMaxRuns)
+    DropOldest();
+  ++version_;
+}
+
+void Curves::Add(float error, double learn_rate) {
+  if (runs_.empty()) StartRun("load", std::nullopt, 1);
+  Run& run = runs_.back();
+  run.errors.push_back(error);
+  run.learn_rates.push_back(learn_rate);
+  ++points_;
+  // The current run is never dropped; when it alone is over the limit its oldest rounds go.
+  while (points_ > kMaxPoints && runs_.size() > 1)
+    DropOldest();
+  if (points_ > kMaxPoints) {
+    const std::size_t excess = points_ - kMaxPoints;
+    run.errors.erase(run.errors.begin(), run.errors.begin() + static_cast<std::ptrdiff_t>(excess));
+    run.learn_rates.erase(run.learn_rates.begin(), run.learn_rates.begin() + static_cast<std::ptrdiff_t>(excess));
+    run.first_round += static_cast<std::int64_t>(excess);
+    points_ = kMaxPoints;
+  }
+  ++version_;
+}
+
+void Curves::DropOldest() {
+  points_ -= runs_.front().errors.size();
+  runs_.pop_front();
+  ++dropped_;
+}
+
+std::string Curves::Csv() const {
+  std::string out = "run,round,error,learning rate\n";
+  out.reserve(out.size() + points_ * 32);
+  for (const Run& run : runs_) {
+    for (std::size_t i = 0; i < run.errors.size(); ++i) {
+      AppendShortest(out, run.number);
+      out += ',';
+      AppendShortest(out, run.first_round + static_cast<std::int64_t>(i));
+      out += ',';
+      AppendShortest(out, run.errors[i]);
+      out += ',';
+      AppendShortest(out, run.learn_rates[i]);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+std::vector<double> LinearTicks(double lo, double hi, int count) {
+  std::vector<double> ticks;
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi) || count < 1) return ticks;
+  const double rough = (hi - lo) / count;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= rough) break;
+  }
+  for (double k = std::ceil(lo / step); k * step <= hi + step * 1e-9; k += 1)
+    ticks.push_back(k * step == 0 ? 0.0 : k * step);  // no "-0"
+  return ticks;
+}
+
+std::vector<double> LogTicks(double lo, double hi) {
+  std::vector<double> ticks;
+  if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi)) return ticks;
+  const int first = static_cast<int>(std::floor(std::log10(lo)));
+  const int last = static_cast<int>(std::ceil(std::log10(hi)));
+  const bool fine = last - first < 3;
+  for (int p = first; p <= last; ++p) {
+    const double power = std::pow(10.0, p);
+    for (const double m : {1.0, 2.0, 5.0}) {
+      if (m != 1.0 && !fine) continue;
+      const double t = m * power;
+      if (t >= lo * (1 - 1e-9) && t <= hi * (1 + 1e-9)) ticks.push_back(t);
+    }
+  }
+  return ticks;
+}
+
+std::string TickText(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
+  return std::string(buffer, end);
+}
+
+}  // namespace bw

@@ -1,0 +1,147 @@
+#include "ui/curves.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ui/learning_curves.h"
+
+namespace bw {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::DoubleNear;
+
+TEST(CurvesTest, EachStartBeginsARunAndAnEmptyRunIsReplaced) {
+  Curves curves;
+  curves.Add(0.5f, 0.8);  // no run yet: the window's first
+  curves.StartRun("Reset Weights", std::nullopt, 2);
+  curves.StartRun("hand edit", std::nullopt, 2);  // replaces the run that never trained
+  curves.Add(0.25f, 0.55);
+  curves.Add(0.125f, 0.425);
+  curves.StartRun("going back", 7, 2);
+  curves.Add(0.25f, 0.55);
+
+  ASSERT_EQ(curves.Runs().size(), 3u);
+  EXPECT_EQ(curves.Runs()[0].start, "load");
+  EXPECT_EQ(curves.Runs()[1].start, "hand edit");
+  EXPECT_EQ(curves.Runs()[1].number, 2);
+  EXPECT_EQ(curves.Runs()[1].LastRound(), 3);
+  EXPECT_EQ(curves.Runs()[2].number, 3);
+  EXPECT_EQ(curves.Runs()[2].seed, 7u);
+  EXPECT_EQ(curves.Points(), 4u);
+
+  EXPECT_EQ(curves.Csv(),
+            "run,round,error,learning rate\n"
+            "1,1,0.5,0.8\n"
+            "2,2,0.25,0.55\n"
+            "2,3,0.125,0.425\n"
+            "3,2,0.25,0.55\n");
+}
+
+TEST(CurvesTest, TheOldestRunsGoFirstAndTheCurrentRunKeepsItsNewestRounds) {
+  Curves curves;
+  for (int r = 0; r < 60; ++r) {
+    curves.StartRun("restart", std::nullopt, 1);
+    curves.Add(1.0f, 1.3);
+  }
+  EXPECT_EQ(curves.Runs().size(), Curves::kMaxRuns);
+  EXPECT_EQ(curves.DroppedRuns(), 10);
+  EXPECT_EQ(curves.Runs().front().number, 11);
+
+  for (std::size_t i = 0; i < Curves::kMaxPoints; ++i)
+    curves.Add(static_cast<float>(i), 0);
+  // Every older run went, then the current run's own first rounds.
+  EXPECT_EQ(curves.Runs().size(), 1u);
+  EXPECT_EQ(curves.Points(), Curves::kMaxPoints);
+  EXPECT_EQ(curves.Runs().back().first_round, 2);
+  EXPECT_EQ(curves.Runs().back().errors.front(), 0.0f);
+}
+
+TEST(CurvesTest, TicksFallOnRoundNumbers) {
+  EXPECT_THAT(LogTicks(0.001, 1), ElementsAre(0.001, 0.01, 0.1, 1));
+  EXPECT_THAT(LogTicks(0.02, 0.5), ElementsAre(DoubleNear(0.02, 1e-12), DoubleNear(0.05, 1e-12),
+                                               DoubleNear(0.1, 1e-12), DoubleNear(0.2, 1e-12),
+                                               DoubleNear(0.5, 1e-12)));
+  EXPECT_THAT(LinearTicks(1, 1000, 5), ElementsAre(200, 400, 600, 800, 1000));
+  EXPECT_THAT(LinearTicks(0, 1, 5), ElementsAre(0, 0.2, 0.4, DoubleNear(0.6, 1e-12), 0.8, 1));
+  EXPECT_TRUE(LogTicks(0, 1).empty());
+  EXPECT_TRUE(LinearTicks(1, 1, 5).empty());
+  EXPECT_EQ(TickText(0.0001), "0.0001");
+  EXPECT_EQ(TickText(1e-6), "1e-06");
+  EXPECT_EQ(TickText(200), "200");
+}
+
+// A window's curves: run 1 falls from 1 to 0.01 over 100 rounds, run 2 diverges at its third.
+class LearningCurvesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int r = 1; r <= 100; ++r)
+      curves_.Add(static_cast<float>(std::pow(10.0, -2.0 * (r - 1) / 99)), 0.3);
+    curves_.StartRun("Reset Weights", 5, 101);
+    curves_.Add(0.5f, 0.8);
+    curves_.Add(2.0f, 2.3);
+    curves_.Add(std::numeric_limits<float>::quiet_NaN(), 0);
+    view_.resize(500, 300);
+  }
+  Curves curves_;
+  LearningCurves view_{curves_, "round"};
+};
+
+TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
+  const QImage& image = view_.Picture();
+  const CurvesFrame f = view_.Frame();
+  EXPECT_TRUE(f.log);
+  EXPECT_DOUBLE_EQ(f.x0, 1);
+  EXPECT_DOUBLE_EQ(f.x1, 103);
+  EXPECT_DOUBLE_EQ(f.y0, 0.01);
+  EXPECT_DOUBLE_EQ(f.y1, 2);
+  // Round 50 of run 1, at its place on the logarithmic axis.
+  const double error = std::pow(10.0, -2.0 * 49 / 99);
+  const int x = static_cast<int>(std::floor(f.X(50))), y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));
+  EXPECT_EQ(image.pixel(x, y), RunColor(1));
+  // The diverged round of run 2 is marked at the top in red.
+  const int last = static_cast<int>(std::lround(f.X(103)));
+  EXPECT_TRUE(image.pixel(last, f.plot.top() + 1) == qRgb(255, 0, 60) ||
+              image.pixel(last - 1, f.plot.top() + 1) == qRgb(255, 0, 60));
+}
+
+TEST_F(LearningCurvesTest, HoverNamesRunRoundAndErrorAndDivergence) {
+  view_.Picture();
+  const CurvesFrame f = view_.Frame();
+  const auto at = [&](double round, double error) {
+    return CurvePointAt(curves_, f, QPoint(static_cast<int>(std::lround(f.X(round))), static_cast<int>(std::lround(f.Y(error)))), 6);
+  };
+  const auto hit = at(102, 2.0);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(CurvePointText(curves_, *hit), "run 2 (Reset Weights, seed 5), round 102: error 2");
+  const auto gone = CurvePointAt(curves_, f, QPoint(static_cast<int>(std::floor(f.X(103))), f.plot.top()), 2);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(CurvePointText(curves_, *gone), "run 2 (Reset Weights, seed 5), round 103: diverged");
+  EXPECT_FALSE(CurvePointAt(curves_, f, QPoint(f.plot.right() - 5, f.plot.bottom() - 5), 3));
+}
+
+TEST_F(LearningCurvesTest, LinearScaleStartsAtZeroAndDoubleClickUndoesAZoom) {
+  view_.SetLogarithmic(false);
+  view_.Picture();
+  EXPECT_DOUBLE_EQ(view_.Frame().y0, 0);
+  EXPECT_GE(view_.Frame().y1, 2);
+  view_.SetLogarithmic(true);
+  view_.Picture();
+  EXPECT_DOUBLE_EQ(view_.Frame().y0, 0.01);
+}
+
+TEST_F(LearningCurvesTest, AnySizeDrawsWithoutTrouble) {
+  for (const QSize size : {QSize(1, 1), QSize(160, 120), QSize(3000, 2000)}) {
+    view_.resize(size);
+    EXPECT_FALSE(view_.Picture().isNull());
+  }
+  Curves empty;
+  LearningCurves blank(empty, "batch");
+  EXPECT_FALSE(blank.Picture().isNull());
+}
+
+}  // namespace
+}  // namespace bw
