@@ -45,16 +45,28 @@ void Random::Seed(std::uint64_t seed) {
 void Random::Reseed() {
   // Mixing the clock into the state, not replacing the state by it, keeps two reseeds at the same
   // clock reading apart.
-  state_ = Mix(state_ ^ Mix(clock_ ? clock_() : 0));
+  const std::uint64_t now = replay_tick_ ? ++*replay_tick_ : clock_ ? clock_() : 0;
+  state_ = Mix(state_ ^ Mix(now));
 }
 
 void Random::SetClock(Clock clock) {
   clock_ = std::move(clock);
+  replay_tick_.reset();
 }
 
 void Random::Replay(std::uint64_t seed) {
   Seed(seed);
-  clock_ = [tick = std::uint64_t{0}]() mutable { return ++tick; };
+  replay_tick_ = 0;
+}
+
+Random::State Random::GetState() const {
+  return State{state_, replay_tick_};
+}
+
+void Random::SetState(const State& state) {
+  state_ = state.state;
+  replay_tick_ = state.replay_tick;
+  if (!replay_tick_) clock_ = SteadyNanoseconds;
 }
 
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace bw {
 
@@ -35,9 +36,21 @@ class Random {
   // so that every later reseed, too, is the same from run to run.
   void Replay(std::uint64_t seed);
 
+  // Everything that decides the values to come, for saving a run and continuing it later.
+  struct State {
+    std::uint64_t state = 0;                   // the generator's state
+    std::optional<std::uint64_t> replay_tick;  // in a repeatable run: the replay clock's last tick
+    bool operator==(const State&) const = default;
+  };
+  [[nodiscard]] State GetState() const;
+  // Continues from a state GetState gave: with a replay tick the replay clock goes on from it;
+  // without one the reseeds read the system's clock again.
+  void SetState(const State& state);
+
  private:
-  std::uint64_t state_;  // generator state, advanced by every draw and every reseed
-  Clock clock_;          // source of the reseeds
+  std::uint64_t state_;                       // generator state, advanced by every draw and every reseed
+  Clock clock_;                               // source of the reseeds outside a repeatable run
+  std::optional<std::uint64_t> replay_tick_;  // a repeatable run's clock: the last tick it gave
 };
 
 }  // namespace bw
