@@ -63,7 +63,7 @@ const QColor kAmber(210, 130, 0);  // readable on a white cell
 }  // namespace
 
 MainForm::MainForm(Network& net, Random& random)
-    : Form(Border::Fixed), net_(net), xor_(net), drawn_engine_(random) {
+    : Form(Border::Fixed), net_(net), random_(random), xor_(net), drawn_engine_(random) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   // Continuous rounds come every millisecond; a screen shows at most one frame of them.
@@ -76,6 +76,7 @@ MainForm::MainForm(Network& net, Random& random)
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
   NameControls();
+  MakeFileCommands();
 }
 
 void MainForm::MakePictures() {

@@ -6,11 +6,13 @@
 #include <QString>
 
 #include "engine/network.h"
+#include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
+#include "ui/session_file.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -37,6 +39,15 @@ class MainForm : public Form {
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
+
+  // Everything needed to continue exactly where the window stands, and back (xor_session.cpp).
+  [[nodiscard]] XorSession CaptureSession() const;
+  void RestoreSession(const XorSession& session);
+  // Reads a session file into the window; gives the message to show when it cannot, and then
+  // leaves the window as it was.
+  [[nodiscard]] QString OpenSessionFile(const QString& path);
+  // The file behind the session: its commands, name and modified mark.
+  [[nodiscard]] SessionFile& File() { return *file_; }
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -102,6 +113,7 @@ class MainForm : public Form {
   void DrawXorDiagram();
   void DrawEngineDiagram();
   void MakeButtons();
+  void MakeFileCommands();
   void MakeTrainingTable();
   void MakeOutputTable();
   void SetTabOrder();
@@ -124,6 +136,8 @@ class MainForm : public Form {
   void NoteDivergence();
 
   Network& net_;           // the program's one engine
+  Random& random_;         // the program's generator
+  SessionFile* file_ = nullptr;  // the session's file and its commands
   XorNetwork xor_;         // the workbench's own network, trained through net_
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;

@@ -1,0 +1,84 @@
+// The XOR workbench's session: what it saves, how it comes back, and its file commands.
+#include <QLineEdit>
+
+#include "runtime/random.h"
+#include "session/session.h"
+#include "xor/main_form.h"
+
+namespace bw {
+
+void MainForm::MakeFileCommands() {
+  file_ = new SessionFile(this, {"XOR workbench session", "bwxor", "recent/xor"},
+                          [this](const QString& path) { return OpenSessionFile(path); },
+                          [this] { return WriteXorSession(CaptureSession()); });
+  // Every command that changes what a session holds marks it modified; the window's own handlers
+  // are connected first, so the mark comes after their work.
+  for (CommandButton* b : {btnTrain, btnReset, btnXOR, Command1, Command2})
+    connect(b, &QPushButton::clicked, file_, &SessionFile::SetModified);
+  connect(tmrContinuous, &QTimer::timeout, file_, &SessionFile::SetModified);
+  for (TextBox* cell : TrainData)
+    connect(cell, &QLineEdit::textChanged, file_, &SessionFile::SetModified);
+}
+
+XorSession MainForm::CaptureSession() const {
+  XorSession s;
+  s.xor_net = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
+  s.engine = {net_.HiddenLayer, net_.OutputLayer, net_.Inputs, net_.Targets};
+  s.learn_rate = net_.LearnRate;
+  for (int cell = 0; cell < 12; ++cell)
+    s.cells[static_cast<std::size_t>(cell)] = TrainData[static_cast<std::size_t>(cell)]->Text();
+  for (int r = 0; r < 4; ++r)
+    s.row_errors[static_cast<std::size_t>(r)] = lblNetOut[static_cast<std::size_t>(r)]->Caption();
+  s.total_error = lblTotError->Caption();
+  s.learn_rate_shown = lblLearnRate->Caption();
+  for (int i = 0; i < List1->ListCount(); ++i)
+    s.error_list << List1->List(i);
+  s.rounds = round_count_;
+  s.chart = CaptureChart(*picError, error_history_);
+  s.random = random_.GetState();
+  return s;
+}
+
+void MainForm::RestoreSession(const XorSession& s) {
+  // A session opens at rest: continuous mode goes off, as at start.
+  if (tmrContinuous->Enabled()) continuous_Click();
+  xor_.XorHidden = {s.xor_net[0], s.xor_net[1]};
+  xor_.XorOut = s.xor_net[2];
+  net_.HiddenLayer = s.engine.hidden;
+  net_.OutputLayer = s.engine.output;
+  net_.Inputs = s.engine.inputs;
+  net_.Targets = s.engine.targets;
+  net_.LearnRate = s.learn_rate;
+  for (int cell = 0; cell < 12; ++cell) {
+    ClearMark(cell);  // a cell a round found to be no number is marked again by the next round
+    TrainData[static_cast<std::size_t>(cell)]->SetText(s.cells[static_cast<std::size_t>(cell)]);
+  }
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[static_cast<std::size_t>(r)]->SetCaption(s.row_errors[static_cast<std::size_t>(r)]);
+  lblTotError->SetCaption(s.total_error);
+  lblLearnRate->SetCaption(s.learn_rate_shown);
+  List1->SetEntries(s.error_list);
+  round_count_ = static_cast<long>(s.rounds);
+  RestoreChart(*picError, error_history_, s.chart);
+  random_.SetState(s.random);
+
+  DrawXorDiagram();
+  ShowHoverOfXorNet();
+  DrawEngineDiagram();
+  ShowHoverOfEngineNet();
+  NoteDivergence();
+  picNet->setAccessibleDescription("2-2-1 network in the engine, as the session left it");
+  if (round_count_ > 0) DescribeRound();
+}
+
+QString MainForm::OpenSessionFile(const QString& path) {
+  QString error;
+  const std::optional<QByteArray> bytes = ReadSmallFile(path, error);
+  if (!bytes) return error;
+  const std::optional<XorSession> session = ReadXorSession(*bytes, error);
+  if (!session) return FileProblem(path, error);
+  RestoreSession(*session);
+  return QString();
+}
+
+}  // namespace bw
