@@ -53,6 +53,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeTimers();
   Connect();
   NameControls();
+  MakeFileCommands();
 }
 
 void frmVesko::MakeControls() {
@@ -227,6 +228,7 @@ void frmVesko::Command7Click() {
     OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
     net_.TrainStep();
   }
+  ++batches_;
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
   ChartAverage(*average);

@@ -7,11 +7,13 @@
 #include "board/board.h"
 #include "encoder/patterns.h"
 #include "engine/network.h"
+#include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
+#include "ui/session_file.h"
 
 namespace bw {
 
@@ -54,6 +56,15 @@ class frmVesko : public Form {
 
   std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
+  // Everything needed to continue exactly where the window stands, and back (vesko_session.cpp).
+  [[nodiscard]] EncoderSession CaptureSession() const;
+  void RestoreSession(const EncoderSession& session);
+  // Reads a session file into the window; gives the message to show when it cannot, and then
+  // leaves the window as it was.
+  [[nodiscard]] QString OpenSessionFile(const QString& path);
+  // The file behind the session: its commands, name and modified mark.
+  [[nodiscard]] SessionFile& File() { return *file_; }
+
  protected:
   void Load() override;
   void Unload() override;
@@ -64,6 +75,7 @@ class frmVesko : public Form {
   void MakeTimers();
   void MakePictureMenusAndHovers();
   void Connect();
+  void MakeFileCommands();
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
 
@@ -99,6 +111,8 @@ class frmVesko : public Form {
   const ShowMessage show_;  // opens a message box for the patterns
 
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
+  std::int64_t batches_ = 0;    // encoder batches trained since the window opened
+  SessionFile* file_ = nullptr;  // the session's file and its commands
   Network drawn_;               // the layers as picNet shows them, for its hover text
 };
 

@@ -1,0 +1,59 @@
+// The encoder workbench's session: what it saves, how it comes back, and its file commands.
+#include "encoder/vesko_form.h"
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "session/session.h"
+
+namespace bw {
+
+void frmVesko::MakeFileCommands() {
+  file_ = new SessionFile(this, {"encoder workbench session", "bwenc", "recent/encoder"},
+                          [this](const QString& path) { return OpenSessionFile(path); },
+                          [this] { return WriteEncoderSession(CaptureSession()); });
+  // The commands that change what a session holds mark it modified after their own work.
+  for (CommandButton* b : {Command1, Command3, Command6, Command7})
+    connect(b, &QPushButton::clicked, file_, &SessionFile::SetModified);
+}
+
+EncoderSession frmVesko::CaptureSession() const {
+  EncoderSession s;
+  s.engine = {net_.HiddenLayer, net_.OutputLayer, net_.Inputs, net_.Targets};
+  s.learn_rate = net_.LearnRate;
+  for (int i = 0; i < List1->ListCount(); ++i)
+    s.list << List1->List(i);
+  s.average_shown = lblError->Caption();
+  s.batches = batches_;
+  s.chart = CaptureChart(*PicError, error_history_);
+  s.random = random_.GetState();
+  return s;
+}
+
+void frmVesko::RestoreSession(const EncoderSession& s) {
+  net_.HiddenLayer = s.engine.hidden;
+  net_.OutputLayer = s.engine.output;
+  net_.Inputs = s.engine.inputs;
+  net_.Targets = s.engine.targets;
+  net_.LearnRate = s.learn_rate;
+  List1->SetEntries(s.list);
+  lblError->SetCaption(s.average_shown);
+  batches_ = s.batches;
+  RestoreChart(*PicError, error_history_, s.chart);
+  PicError->RefreshHover();
+  random_.SetState(s.random);
+  DrawNetClick();
+  picNet->setAccessibleDescription("32-10-5 network as the session left it");
+  PicError->setAccessibleDescription(s.chart.values.empty() ? QString("no batch charted yet")
+                                                            : QString("average output error after each batch"));
+}
+
+QString frmVesko::OpenSessionFile(const QString& path) {
+  QString error;
+  const std::optional<QByteArray> bytes = ReadSmallFile(path, error);
+  if (!bytes) return error;
+  const std::optional<EncoderSession> session = ReadEncoderSession(*bytes, error);
+  if (!session) return FileProblem(path, error);
+  RestoreSession(*session);
+  return QString();
+}
+
+}  // namespace bw
