@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "encoder/patterns.h"
 #include "engine/network.h"
+#include "session/fann.h"
 #include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -76,6 +77,7 @@ class frmVesko : public Form {
   void MakePictureMenusAndHovers();
   void Connect();
   void MakeFileCommands();
+  void ImportNetwork(const FannLayers& net);
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
 

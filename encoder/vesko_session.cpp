@@ -2,6 +2,7 @@
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "session/fann.h"
 #include "session/session.h"
 
 namespace bw {
@@ -13,6 +14,36 @@ void frmVesko::MakeFileCommands() {
   // The commands that change what a session holds mark it modified after their own work.
   for (CommandButton* b : {Command1, Command3, Command6, Command7})
     connect(b, &QPushButton::clicked, file_, &SessionFile::SetModified);
+
+  file_->AddExport("&Network for FANN (.net)…", "encoder.net", "FANN networks (*.net)",
+                   [this](const QString&, QString&) -> std::optional<QByteArray> {
+                     return WriteFannNetwork(net_.HiddenLayer, net_.OutputLayer);
+                   });
+  file_->AddImport("&Network from FANN (.net)…", "FANN networks (*.net);;All files (*)",
+                   [this](const QString&, const QByteArray& bytes) {
+                     QString error;
+                     const std::optional<FannLayers> net =
+                         ReadFannNetwork(bytes, 32, 10, 5, "the encoder workbench", error);
+                     if (net) ImportNetwork(*net);
+                     return error;
+                   });
+}
+
+// A network from elsewhere starts as a new random one does: its own weights, no error terms yet.
+void frmVesko::ImportNetwork(const FannLayers& net) {
+  if (!net_.HasShape(32, 10, 5)) return;  // a window that has closed holds no layers
+  for (std::size_t i = 0; i < net_.HiddenLayer.size(); ++i) {
+    net_.HiddenLayer[i].Bias = net.hidden[i].Bias;
+    net_.HiddenLayer[i].Weights = net.hidden[i].Weights;
+    net_.HiddenLayer[i].Delta = 0;
+  }
+  for (std::size_t k = 0; k < net_.OutputLayer.size(); ++k) {
+    net_.OutputLayer[k].Bias = net.output[k].Bias;
+    net_.OutputLayer[k].Weights = net.output[k].Weights;
+    net_.OutputLayer[k].Delta = 0;
+  }
+  DrawNetClick();
+  picNet->setAccessibleDescription("32-10-5 network imported from a FANN file");
 }
 
 EncoderSession frmVesko::CaptureSession() const {

@@ -110,6 +110,8 @@ SessionFile::SessionFile(QWidget* window, Kind kind, Opener open, Saver save)
   SaveAsAction = new QAction("Save &As…", window);
   SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   RecentMenu = new QMenu("Open &Recent", window);
+  ExportMenu = new QMenu("&Export", window);
+  ImportMenu = new QMenu("&Import", window);
   for (QAction* action : {OpenAction, SaveAction, SaveAsAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
@@ -205,6 +207,46 @@ bool SessionFile::WriteTo(const QString& path) {
   SetState(QFileInfo(path).absoluteFilePath(), false);
   Remember(path_);
   return true;
+}
+
+QAction* SessionFile::AddExport(const QString& text, const QString& name, const QString& filter, Maker make) {
+  QAction* action = ExportMenu->addAction(text);
+  connect(action, &QAction::triggered, this, [this, name, filter, make = std::move(make)] {
+    const QString folder = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+    const QString suggested = QDir(folder).filePath(name);
+    const QString path = SaveDialog() ? SaveDialog()(window_, suggested)
+                                      : QFileDialog::getSaveFileName(window_, "Export", suggested, filter);
+    if (path.isEmpty()) return;
+    QString error;
+    const std::optional<QByteArray> data = make(path, error);
+    if (!data) {
+      MsgBox(QString("Cannot export to %1: %2.").arg(QDir::toNativeSeparators(path), error), kind_.description);
+      return;
+    }
+    const QString reason = WriteFileAtomically(path, *data);
+    if (!reason.isEmpty())
+      MsgBox(QString("Cannot save %1: %2.").arg(QDir::toNativeSeparators(path), reason), kind_.description);
+  });
+  return action;
+}
+
+QAction* SessionFile::AddImport(const QString& text, const QString& filter, Applier apply) {
+  QAction* action = ImportMenu->addAction(text);
+  connect(action, &QAction::triggered, this, [this, filter, apply = std::move(apply)] {
+    const QString folder = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+    const QString path = OpenDialog() ? OpenDialog()(window_, folder)
+                                      : QFileDialog::getOpenFileName(window_, "Import", folder, filter);
+    if (path.isEmpty()) return;
+    QString error;
+    const std::optional<QByteArray> data = ReadSmallFile(path, error);
+    if (data) error = apply(path, *data);
+    if (!error.isEmpty()) {
+      MsgBox(data ? FileProblem(path, error) : error, kind_.description);
+      return;
+    }
+    SetModified();
+  });
+  return action;
 }
 
 QStringList SessionFile::RecentFiles() const {

@@ -46,6 +46,17 @@ class SessionFile : public QObject {
   QAction* SaveAction = nullptr;    // "&Save"
   QAction* SaveAsAction = nullptr;  // "Save &As…"
   QMenu* RecentMenu = nullptr;      // "Open &Recent": the last 8 files, newest first
+  QMenu* ExportMenu = nullptr;      // "&Export": the formats other programs read
+  QMenu* ImportMenu = nullptr;      // "&Import"
+
+  // An export command: asks for a path (offering `name`), then writes what make gives for it, or
+  // shows make's error. make sees the chosen path, so one command can write two formats by suffix.
+  using Maker = std::function<std::optional<QByteArray>(const QString& path, QString& error)>;
+  QAction* AddExport(const QString& text, const QString& name, const QString& filter, Maker make);
+  // An import command: asks for a file, reads it (16 MB at most) and hands it to apply, which
+  // changes the window and gives nothing, or gives the problem and leaves the window as it was.
+  using Applier = std::function<QString(const QString& path, const QByteArray& data)>;
+  QAction* AddImport(const QString& text, const QString& filter, Applier apply);
 
   // Opens path after asking about unsaved changes; false (after a message) when it cannot.
   bool Open(const QString& path);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "engine/network.h"
+#include "session/fann.h"
 #include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
@@ -114,6 +115,8 @@ class MainForm : public Form {
   void DrawEngineDiagram();
   void MakeButtons();
   void MakeFileCommands();
+  [[nodiscard]] TrainingTable Table() const;
+  void ImportNetwork(const FannLayers& net);
   void MakeTrainingTable();
   void MakeOutputTable();
   void SetTabOrder();

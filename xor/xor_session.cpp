@@ -2,6 +2,7 @@
 #include <QLineEdit>
 
 #include "runtime/random.h"
+#include "session/fann.h"
 #include "session/session.h"
 #include "xor/main_form.h"
 
@@ -18,6 +19,61 @@ void MainForm::MakeFileCommands() {
   connect(tmrContinuous, &QTimer::timeout, file_, &SessionFile::SetModified);
   for (TextBox* cell : TrainData)
     connect(cell, &QLineEdit::textChanged, file_, &SessionFile::SetModified);
+
+  file_->AddExport("&Network for FANN (.net)…", "xor.net", "FANN networks (*.net)",
+                   [this](const QString&, QString&) -> std::optional<QByteArray> {
+                     return WriteFannNetwork({xor_.XorHidden[0], xor_.XorHidden[1]}, {xor_.XorOut});
+                   });
+  file_->AddExport("&Training Table (.data, .csv)…", "xor.data",
+                   "FANN training data (*.data);;Comma-separated values (*.csv)",
+                   [this](const QString& path, QString& error) {
+                     const TrainingTable table = Table();
+                     return path.endsWith(".csv", Qt::CaseInsensitive) ? WriteCsv(table, error)
+                                                                       : WriteFannData(table, error);
+                   });
+  file_->AddImport("&Network from FANN (.net)…", "FANN networks (*.net);;All files (*)",
+                   [this](const QString&, const QByteArray& bytes) {
+                     QString error;
+                     const std::optional<FannLayers> net = ReadFannNetwork(bytes, 2, 2, 1, "the XOR workbench", error);
+                     if (net) ImportNetwork(*net);
+                     return error;
+                   });
+  file_->AddImport("&Training Table (.data, .csv)…",
+                   "FANN training data (*.data);;Comma-separated values (*.csv);;All files (*)",
+                   [this](const QString& path, const QByteArray& bytes) {
+                     QString error;
+                     const std::optional<TrainingTable> table = path.endsWith(".csv", Qt::CaseInsensitive)
+                                                                    ? ReadCsv(bytes, error)
+                                                                    : ReadFannData(bytes, error);
+                     if (table) {
+                       for (int cell = 0; cell < 12; ++cell)
+                         TrainData[static_cast<std::size_t>(cell)]->SetText((*table)[static_cast<std::size_t>(cell)]);
+                     }
+                     return error;
+                   });
+}
+
+TrainingTable MainForm::Table() const {
+  TrainingTable table;
+  for (int cell = 0; cell < 12; ++cell)
+    table[static_cast<std::size_t>(cell)] = TrainData[static_cast<std::size_t>(cell)]->Text();
+  return table;
+}
+
+// A network from elsewhere starts as a new random one does: its own weights, no error terms yet.
+void MainForm::ImportNetwork(const FannLayers& net) {
+  for (int i = 0; i < 2; ++i) {
+    xor_.XorHidden[static_cast<std::size_t>(i)].Bias = net.hidden[static_cast<std::size_t>(i)].Bias;
+    xor_.XorHidden[static_cast<std::size_t>(i)].Weights = net.hidden[static_cast<std::size_t>(i)].Weights;
+    xor_.XorHidden[static_cast<std::size_t>(i)].Delta = 0;
+  }
+  xor_.XorOut.Bias = net.output[0].Bias;
+  xor_.XorOut.Weights = net.output[0].Weights;
+  xor_.XorOut.Delta = 0;
+  DrawXorDiagram();
+  ShowHoverOfXorNet();
+  NoteDivergence();
+  picNetork->setAccessibleDescription("2-2-1 XOR network imported from a FANN file");
 }
 
 XorSession MainForm::CaptureSession() const {

@@ -237,6 +237,63 @@ TEST_F(XorSessionTest, AFailedSaveKeepsTheFileAndSaysWhy) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.bwxor"}) << "no temporary file";
 }
 
+TEST_F(XorSessionTest, NetworksAndTablesGoOutAndComeBackThroughTheExportAndImportCommands) {
+  Workbench a(8);
+  Rounds(*a.form, 20);
+  SessionFile& file = a.form->File();
+  ASSERT_EQ(file.ExportMenu->actions().size(), 2);
+  ASSERT_EQ(file.ImportMenu->actions().size(), 2);
+  save_as = dir.filePath("xor.net");
+  file.ExportMenu->actions()[0]->trigger();
+  save_as = dir.filePath("table.csv");
+  file.ExportMenu->actions()[1]->trigger();
+  save_as = dir.filePath("table.data");
+  file.ExportMenu->actions()[1]->trigger();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+  Workbench b(9);
+  QString open;
+  SessionFile::SetOpenDialog([&](QWidget*, const QString&) { return open; });
+  open = dir.filePath("xor.net");
+  b.form->File().ImportMenu->actions()[0]->trigger();
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(b.form->XorNet().XorHidden[n].Weights, a.form->XorNet().XorHidden[n].Weights);
+    EXPECT_EQ(b.form->XorNet().XorHidden[n].Bias, a.form->XorNet().XorHidden[n].Bias);
+  }
+  EXPECT_EQ(b.form->XorNet().XorOut.Weights, a.form->XorNet().XorOut.Weights);
+  EXPECT_EQ(b.form->XorNet().XorOut.Delta, 0.0f);
+  EXPECT_TRUE(b.form->File().Modified());
+
+  for (const char* name : {"table.csv", "table.data"}) {
+    for (TextBox* cell : b.form->TrainData)
+      cell->SetText("7");
+    open = dir.filePath(name);
+    b.form->File().ImportMenu->actions()[1]->trigger();
+    for (int c = 0; c < 12; ++c)
+      EXPECT_EQ(b.form->TrainData[c]->Text(), a.form->TrainData[c]->Text()) << name;
+  }
+
+  // A cell that is no number: refused with its row and column, the table as it was.
+  QFile bad(dir.filePath("bad.csv"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("0,0,0.1\n0,1,0.9\n1,0,x\n1,1,0.1\n");
+  bad.close();
+  open = bad.fileName();
+  b.form->TrainData[0]->SetText("5");
+  b.form->File().ImportMenu->actions()[1]->trigger();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Cannot open " + QDir::toNativeSeparators(open) + ": row 3, target: \"x\" is not a number.");
+  EXPECT_EQ(b.form->TrainData[0]->Text(), "5");
+  b.form->TrainData[8]->SetText("oops");
+  save_as = dir.filePath("fails.csv");
+  b.form->File().ExportMenu->actions()[1]->trigger();
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_EQ(messages[1], "Cannot export to " + QDir::toNativeSeparators(save_as) +
+                             ": row 3, target: \"oops\" is not a number.");
+  EXPECT_FALSE(QFile::exists(save_as));
+  SessionFile::SetOpenDialog({});
+}
+
 TEST_F(XorSessionTest, RecentFilesKeepTheLastEightNewestFirst) {
   Workbench a(4);
   for (int i = 0; i < 10; ++i) {
