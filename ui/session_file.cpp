@@ -112,6 +112,9 @@ SessionFile::SessionFile(QWidget* window, Kind kind, Opener open, Saver save)
   RecentMenu = new QMenu("Open &Recent", window);
   ExportMenu = new QMenu("&Export", window);
   ImportMenu = new QMenu("&Import", window);
+  RecentMenu->setAccessibleName("recent sessions");
+  ExportMenu->setAccessibleName("export");
+  ImportMenu->setAccessibleName("import");
   for (QAction* action : {OpenAction, SaveAction, SaveAsAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
