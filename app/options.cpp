@@ -50,7 +50,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return Failure("--seed takes a whole number from 0 to 18446744073709551615, not '" +
                          std::string(number) + "'");
     } else if (!arg.empty() && arg.front() != '-') {
-      if (!options.file.empty()) return Failure("only one session file can be opened, not also '" + std::string(arg) + "'");
+      if (!options.file.empty())
+        return Failure("only one session file can be opened, not also '" + std::string(arg) + "'");
       options.file = arg;
     } else {
       return Failure("unknown argument '" + std::string(arg) + "'");

@@ -113,9 +113,10 @@ class frmVesko : public Form {
   const ShowMessage show_;  // opens a message box for the patterns
 
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
-  std::int64_t batches_ = 0;    // encoder batches trained since the window opened
-  SessionFile* file_ = nullptr;  // the session's file and its commands
   Network drawn_;               // the layers as picNet shows them, for its hover text
+
+  std::int64_t batches_ = 0;     // encoder batches trained since the window opened
+  SessionFile* file_ = nullptr;  // the session's file and its commands
 };
 
 }  // namespace bw

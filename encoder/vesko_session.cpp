@@ -8,9 +8,10 @@
 namespace bw {
 
 void frmVesko::MakeFileCommands() {
-  file_ = new SessionFile(this, {"encoder workbench session", "bwenc", "recent/encoder"},
-                          [this](const QString& path) { return OpenSessionFile(path); },
-                          [this] { return WriteEncoderSession(CaptureSession()); });
+  file_ = new SessionFile(
+      this, {"encoder workbench session", "bwenc", "recent/encoder"},
+      [this](const QString& path) { return OpenSessionFile(path); },
+      [this] { return WriteEncoderSession(CaptureSession()); });
   // The commands that change what a session holds mark it modified after their own work.
   for (CommandButton* b : {Command1, Command3, Command6, Command7})
     connect(b, &QPushButton::clicked, file_, &SessionFile::SetModified);
@@ -73,8 +74,9 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   random_.SetState(s.random);
   DrawNetClick();
   picNet->setAccessibleDescription("32-10-5 network as the session left it");
-  PicError->setAccessibleDescription(s.chart.values.empty() ? QString("no batch charted yet")
-                                                            : QString("average output error after each batch"));
+  PicError->setAccessibleDescription(s.chart.values.empty()
+                                         ? QString("no batch charted yet")
+                                         : QString("average output error after each batch"));
 }
 
 QString frmVesko::OpenSessionFile(const QString& path) {

@@ -117,7 +117,8 @@ TEST_F(VeskoSessionTest, AnXorSessionIsRefusedNamingItsWindow) {
   file.close();
   EXPECT_FALSE(a.form->File().Open(file.fileName()));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].endsWith(": it is an XOR workbench session: open it in the XOR workbench (xor-workbench)."))
+  EXPECT_TRUE(
+      messages[0].endsWith(": it is an XOR workbench session: open it in the XOR workbench (xor-workbench)."))
       << messages[0].toStdString();
   EXPECT_EQ(WriteEncoderSession(a.form->CaptureSession()), before);
 }

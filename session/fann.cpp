@@ -18,12 +18,24 @@ namespace {
 constexpr int kFannSigmoid = 3;  // FANN_SIGMOID: 1 / (1 + exp(-2 × steepness × sum))
 
 // FANN's names of its activation functions, by number.
-constexpr const char* kActivations[] = {
-    "FANN_LINEAR",         "FANN_THRESHOLD",         "FANN_THRESHOLD_SYMMETRIC",  "FANN_SIGMOID",
-    "FANN_SIGMOID_STEPWISE", "FANN_SIGMOID_SYMMETRIC", "FANN_SIGMOID_SYMMETRIC_STEPWISE", "FANN_GAUSSIAN",
-    "FANN_GAUSSIAN_SYMMETRIC", "FANN_GAUSSIAN_STEPWISE", "FANN_ELLIOT",          "FANN_ELLIOT_SYMMETRIC",
-    "FANN_LINEAR_PIECE",   "FANN_LINEAR_PIECE_SYMMETRIC", "FANN_SIN_SYMMETRIC",  "FANN_COS_SYMMETRIC",
-    "FANN_SIN",            "FANN_COS"};
+constexpr const char* kActivations[] = {"FANN_LINEAR",
+                                        "FANN_THRESHOLD",
+                                        "FANN_THRESHOLD_SYMMETRIC",
+                                        "FANN_SIGMOID",
+                                        "FANN_SIGMOID_STEPWISE",
+                                        "FANN_SIGMOID_SYMMETRIC",
+                                        "FANN_SIGMOID_SYMMETRIC_STEPWISE",
+                                        "FANN_GAUSSIAN",
+                                        "FANN_GAUSSIAN_SYMMETRIC",
+                                        "FANN_GAUSSIAN_STEPWISE",
+                                        "FANN_ELLIOT",
+                                        "FANN_ELLIOT_SYMMETRIC",
+                                        "FANN_LINEAR_PIECE",
+                                        "FANN_LINEAR_PIECE_SYMMETRIC",
+                                        "FANN_SIN_SYMMETRIC",
+                                        "FANN_COS_SYMMETRIC",
+                                        "FANN_SIN",
+                                        "FANN_COS"};
 
 std::string FloatText(float f) {
   char text[32];
@@ -71,7 +83,8 @@ bool ReadGroups(std::string_view text, int per_group, std::vector<std::vector<do
   groups.clear();
   std::size_t i = 0;
   auto blanks = [&] {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
+      ++i;
   };
   while (true) {
     blanks();
@@ -115,7 +128,8 @@ QByteArray WriteFannNetwork(const std::vector<Neuron>& hidden, const std::vector
   const int K = static_cast<int>(output.size());
   std::string s = "FANN_FLO_2.1\nnum_layers=3\n";
   s += kFannSettings;
-  s += "layer_sizes=" + std::to_string(I + 1) + ' ' + std::to_string(H + 1) + ' ' + std::to_string(K + 1) + " \n";
+  s += "layer_sizes=" + std::to_string(I + 1) + ' ' + std::to_string(H + 1) + ' ' + std::to_string(K + 1) +
+       " \n";
   s += "scale_included=0\n";
   s += "neurons (num_inputs, activation_function, activation_steepness)=";
   const std::string none = "(0, 0, 0.00000000000000000000e+00) ";
@@ -187,7 +201,8 @@ std::optional<FannLayers> ReadFannNetwork(const QByteArray& data, int inputs, in
     return std::nullopt;
   }
   if (type && *type != "0") {
-    error = QString("it holds a FANN shortcut network; %1, each layer connected to the next only").arg(needed);
+    error =
+        QString("it holds a FANN shortcut network; %1, each layer connected to the next only").arg(needed);
     return std::nullopt;
   }
   std::vector<int> layer_sizes;
@@ -195,7 +210,8 @@ std::optional<FannLayers> ReadFannNetwork(const QByteArray& data, int inputs, in
     const char* p = sizes->data();
     const char* const e = p + sizes->size();
     while (p < e) {
-      while (p < e && *p == ' ') ++p;
+      while (p < e && *p == ' ')
+        ++p;
       if (p == e) break;
       int v = 0;
       const auto r = std::from_chars(p, e, v);
@@ -269,8 +285,9 @@ std::optional<FannLayers> ReadFannNetwork(const QByteArray& data, int inputs, in
     net.output.push_back(std::move(n));
   }
   if (!ok) {
-    error = QString("its connections are not those of a fully connected network, or a weight is beyond the "
-                    "single-precision range; %1")
+    error = QString(
+                "its connections are not those of a fully connected network, or a weight is beyond the "
+                "single-precision range; %1")
                 .arg(needed);
     return std::nullopt;
   }
@@ -337,8 +354,9 @@ std::optional<QByteArray> WriteCsv(const TrainingTable& table, QString& error) {
 std::optional<TrainingTable> ReadFannData(const QByteArray& data, QString& error) {
   const QStringList words = QString::fromUtf8(data).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
   if (words.size() < 3 || words[0] != "4" || words[1] != "2" || words[2] != "1") {
-    error = words.size() >= 3 ? QString("it holds %1 pairs of %2 inputs and %3 outputs; the training table needs "
-                                        "4 pairs of 2 inputs and 1 output")
+    error = words.size() >= 3 ? QString(
+                                    "it holds %1 pairs of %2 inputs and %3 outputs; the training table needs "
+                                    "4 pairs of 2 inputs and 1 output")
                                     .arg(words[0].left(20), words[1].left(20), words[2].left(20))
                               : QString("it does not start with FANN's counts of pairs, inputs and outputs");
     return std::nullopt;
@@ -377,7 +395,8 @@ std::optional<TrainingTable> ReadCsv(const QByteArray& data, QString& error) {
     if (!any_number) rows.erase(rows.begin());
   }
   if (rows.size() != 4) {
-    error = QString("it holds %1 rows where the training table needs 4").arg(rows.size() > 4 ? "more than 4" : QString::number(rows.size()));
+    error = QString("it holds %1 rows where the training table needs 4")
+                .arg(rows.size() > 4 ? "more than 4" : QString::number(rows.size()));
     return std::nullopt;
   }
   TrainingTable table;

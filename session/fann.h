@@ -21,7 +21,8 @@ struct FannLayers {
 // sigmoid at steepness 0.5, which is the logistic function the engine uses; each neuron's bias is
 // its weight from the bias neuron FANN puts at the end of the layer below. fann_create_from_file
 // loads it.
-[[nodiscard]] QByteArray WriteFannNetwork(const std::vector<Neuron>& hidden, const std::vector<Neuron>& output);
+[[nodiscard]] QByteArray WriteFannNetwork(const std::vector<Neuron>& hidden,
+                                          const std::vector<Neuron>& output);
 
 // Reads a FANN network file of exactly inputs-hidden-outputs neurons, fully connected, every
 // neuron with FANN_SIGMOID at steepness 0.5. Anything else gives nothing and one sentence in

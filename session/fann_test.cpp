@@ -129,7 +129,8 @@ TEST(FannTest, OtherShapesAndActivationsAreRefusedSayingWhatTheFileHolds) {
   fann_set_activation_steepness_output(steep, 1);
   const Case cases[] = {
       {fann_create_standard(3, 3, 2, 1),
-       "it holds a 3-2-1 network; the XOR workbench needs a 2-2-1 network with FANN_SIGMOID at steepness 0.5"},
+       "it holds a 3-2-1 network; the XOR workbench needs a 2-2-1 network with FANN_SIGMOID at steepness "
+       "0.5"},
       {fann_create_standard(4, 2, 2, 2, 1), "it holds a 2-2-2-1 network; the XOR workbench needs"},
       {symmetric, "its hidden neurons use FANN_SIGMOID_SYMMETRIC at steepness 0.5; the XOR workbench needs"},
       {steep, "its output neurons use FANN_SIGMOID at steepness 1; the XOR workbench needs"},
@@ -146,7 +147,8 @@ TEST(FannTest, OtherShapesAndActivationsAreRefusedSayingWhatTheFileHolds) {
   QString error;
   EXPECT_FALSE(ReadFannNetwork("{\"format\": 1}", 2, 2, 1, "the XOR workbench", error));
   EXPECT_EQ(error, "it is not a FANN network file of the format FANN_FLO_2.1");
-  const QByteArray ours = WriteFannNetwork({Neuron{0, {1, 2}, 0, 0}, Neuron{0, {3, 4}, 0, 0}}, {Neuron{0, {5, 6}, 0, 0}});
+  const QByteArray ours =
+      WriteFannNetwork({Neuron{0, {1, 2}, 0, 0}, Neuron{0, {3, 4}, 0, 0}}, {Neuron{0, {5, 6}, 0, 0}});
   EXPECT_TRUE(ReadFannNetwork(ours, 2, 2, 1, "x", error));
   EXPECT_FALSE(ReadFannNetwork(ours.left(ours.size() - 30), 2, 2, 1, "x", error)) << "cut short";
   QByteArray wide = ours;
@@ -204,7 +206,8 @@ TEST(FannTest, CsvGoesBothWaysAndCellsFollowTheTablesRules) {
       {"0,0,0.1\n0,1,0.9\n1,0,x\n1,1,0.1\n", "row 3, target: \"x\" is not a number"},
       {"0,0,0.1\n0,1,0.9\n1,,0.9\n1,1,0.1\n", "row 3, input 2: \"\" is not a number"},
       {"0,0,0.1\n0,1,0.9\n1,0,0.9\n", "it holds 3 rows where the training table needs 4"},
-      {"0,0,0.1\n0,1\n1,0,0.9\n1,1,0.1\n", "row 2 holds 2 fields where the table needs 3 (input 1, input 2, target)"},
+      {"0,0,0.1\n0,1\n1,0,0.9\n1,1,0.1\n",
+       "row 2 holds 2 fields where the table needs 3 (input 1, input 2, target)"},
       {"", "it holds 0 rows where the training table needs 4"},
   };
   for (const Case& c : bad_csv) {
@@ -213,7 +216,9 @@ TEST(FannTest, CsvGoesBothWaysAndCellsFollowTheTablesRules) {
   }
   const Case bad_data[] = {
       {"4 2 1\n0 0\n0.1\n0 1\n0.9\n1 0\n0.9\n1 1e999\n0.1\n", "row 4, input 2: \"1e999\" is not a number"},
-      {"4 3 1\n", "it holds 4 pairs of 3 inputs and 1 outputs; the training table needs 4 pairs of 2 inputs and 1 output"},
+      {"4 3 1\n",
+       "it holds 4 pairs of 3 inputs and 1 outputs; the training table needs 4 pairs of 2 inputs and 1 "
+       "output"},
       {"4 2 1\n0 0\n0.1\n", "it holds 3 numbers after its counts where 4 pairs need 12"},
       {"hello", "it does not start with FANN's counts of pairs, inputs and outputs"},
   };

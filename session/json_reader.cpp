@@ -21,13 +21,20 @@ QString JsonReader::Element(const QString& path, qsizetype index) {
 
 QString JsonReader::Kind(const QJsonValue& v) {
   switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "true or false";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a text";
-    case QJsonValue::Array: return "a list";
-    case QJsonValue::Object: return "an object";
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+      return "null";
+    case QJsonValue::Bool:
+      return "true or false";
+    case QJsonValue::Double:
+      return "a number";
+    case QJsonValue::String:
+      return "a text";
+    case QJsonValue::Array:
+      return "a list";
+    case QJsonValue::Object:
+      return "an object";
+    case QJsonValue::Undefined:
+      break;
   }
   return "missing";
 }
@@ -40,17 +47,20 @@ bool JsonReader::WrongType(const QJsonValue& v, const QString& path, const char*
 bool JsonReader::Object(const QJsonValue& v, const QString& path, std::initializer_list<const char*> keys,
                         QJsonObject& out) {
   if (!ok()) return false;
-  if (!v.isObject()) return path.isEmpty() ? Fail("the file does not hold a JSON object") : WrongType(v, path, "an object");
+  if (!v.isObject())
+    return path.isEmpty() ? Fail("the file does not hold a JSON object") : WrongType(v, path, "an object");
   out = v.toObject();
   for (const char* key : keys) {
-    if (!out.contains(QLatin1String(key))) return Fail(QString("the field \"%1\" is missing").arg(Member(path, key)));
+    if (!out.contains(QLatin1String(key)))
+      return Fail(QString("the field \"%1\" is missing").arg(Member(path, key)));
   }
   for (auto it = out.constBegin(); it != out.constEnd(); ++it) {
     bool known = false;
     for (const char* key : keys)
       known = known || it.key() == QLatin1String(key);
     if (!known)
-      return Fail(QString("the field \"%1\" is not part of this format").arg(Member(path, it.key().toUtf8().constData())));
+      return Fail(QString("the field \"%1\" is not part of this format")
+                      .arg(Member(path, it.key().toUtf8().constData())));
   }
   return true;
 }
@@ -63,7 +73,8 @@ bool JsonReader::Array(const QJsonValue& v, const QString& path, qsizetype count
   if (count >= 0 && out.size() != count)
     return Fail(QString("\"%1\" should hold %2 entries, not %3").arg(path).arg(count).arg(out.size()));
   if (count < 0 && out.size() > max_count)
-    return Fail(QString("\"%1\" holds %2 entries, more than the %3 it may").arg(path).arg(out.size()).arg(max_count));
+    return Fail(
+        QString("\"%1\" holds %2 entries, more than the %3 it may").arg(path).arg(out.size()).arg(max_count));
   return true;
 }
 
@@ -87,10 +98,14 @@ bool JsonReader::Double(const QJsonValue& v, const QString& path, double& out) {
 bool JsonReader::Float(const QJsonValue& v, const QString& path, float& out) {
   if (v.isString()) {
     const QString text = v.toString();
-    if (text == "NaN") out = std::numeric_limits<float>::quiet_NaN();
-    else if (text == "Infinity") out = std::numeric_limits<float>::infinity();
-    else if (text == "-Infinity") out = -std::numeric_limits<float>::infinity();
-    else return Fail(QString("\"%1\" should be a number (or \"NaN\", \"Infinity\" or \"-Infinity\")").arg(path));
+    if (text == "NaN")
+      out = std::numeric_limits<float>::quiet_NaN();
+    else if (text == "Infinity")
+      out = std::numeric_limits<float>::infinity();
+    else if (text == "-Infinity")
+      out = -std::numeric_limits<float>::infinity();
+    else
+      return Fail(QString("\"%1\" should be a number (or \"NaN\", \"Infinity\" or \"-Infinity\")").arg(path));
     return ok();
   }
   double d = 0;
@@ -106,7 +121,8 @@ bool JsonReader::Integer(const QJsonValue& v, const QString& path, std::int64_t 
   double d = 0;
   if (!Double(v, path, d)) return false;
   if (d != std::floor(d) || d < static_cast<double>(min) || d > static_cast<double>(max))
-    return Fail(QString("\"%1\" should be a whole number from %2 to %3, not %4").arg(path).arg(min).arg(max).arg(d));
+    return Fail(
+        QString("\"%1\" should be a whole number from %2 to %3, not %4").arg(path).arg(min).arg(max).arg(d));
   out = static_cast<std::int64_t>(d);
   return true;
 }

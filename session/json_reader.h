@@ -28,8 +28,7 @@ class JsonReader {
   bool Object(const QJsonValue& v, const QString& path, std::initializer_list<const char*> keys,
               QJsonObject& out);
   // v is an array; with count >= 0 it has exactly count elements, else at most max_count.
-  bool Array(const QJsonValue& v, const QString& path, qsizetype count, qsizetype max_count,
-             QJsonArray& out);
+  bool Array(const QJsonValue& v, const QString& path, qsizetype count, qsizetype max_count, QJsonArray& out);
   bool String(const QJsonValue& v, const QString& path, qsizetype max_length, QString& out);
   // A finite number.
   bool Double(const QJsonValue& v, const QString& path, double& out);

@@ -61,8 +61,9 @@ QString Hex64(std::uint64_t v) {
 }
 
 QJsonObject RandomJson(const Random::State& r) {
-  return QJsonObject{{"state", Hex64(r.state)},
-                     {"replay_tick", r.replay_tick ? QJsonValue(QString::number(*r.replay_tick)) : QJsonValue()}};
+  return QJsonObject{
+      {"state", Hex64(r.state)},
+      {"replay_tick", r.replay_tick ? QJsonValue(QString::number(*r.replay_tick)) : QJsonValue()}};
 }
 
 // A column as runs of one colour, top to bottom: "c0c0c0*40 404040*17".
@@ -111,7 +112,8 @@ bool ReadNeuron(JsonReader& r, const QJsonValue& v, const QString& path, qsizety
     return false;
   n.Weights.assign(static_cast<std::size_t>(weights), 0.0f);
   for (qsizetype j = 0; j < weights; ++j)
-    r.Float(w[j], JsonReader::Element(JsonReader::Member(path, "weights"), j), n.Weights[static_cast<std::size_t>(j)]);
+    r.Float(w[j], JsonReader::Element(JsonReader::Member(path, "weights"), j),
+            n.Weights[static_cast<std::size_t>(j)]);
   r.Float(o["bias"], JsonReader::Member(path, "bias"), n.Bias);
   r.Float(o["output"], JsonReader::Member(path, "output"), n.Output);
   r.Float(o["delta"], JsonReader::Member(path, "delta"), n.Delta);
@@ -146,7 +148,8 @@ bool ReadEngine(JsonReader& r, const QJsonValue& v, const QString& path, int inp
   }
   e.targets.assign(static_cast<std::size_t>(outputs), 0.0f);
   for (int k = 0; k < outputs; ++k)
-    r.Float(targets[k], JsonReader::Element(JsonReader::Member(path, "targets"), k), e.targets[static_cast<std::size_t>(k)]);
+    r.Float(targets[k], JsonReader::Element(JsonReader::Member(path, "targets"), k),
+            e.targets[static_cast<std::size_t>(k)]);
   return r.ok();
 }
 
@@ -206,9 +209,10 @@ bool ReadChart(JsonReader& r, const QJsonValue& v, const QString& path, ChartSta
     QString text;
     if (r.String(columns[x], where, 40 * kMaxChartSize, text) &&
         !ParseColumn(text, c.height, c.columns[static_cast<std::size_t>(x)]))
-      r.Fail(QString("\"%1\" should be runs of pixels such as \"c0c0c0*40 404040*17\" that add up to %2 pixels")
-                 .arg(where)
-                 .arg(c.height));
+      r.Fail(
+          QString("\"%1\" should be runs of pixels such as \"c0c0c0*40 404040*17\" that add up to %2 pixels")
+              .arg(where)
+              .arg(c.height));
   }
   c.values.assign(static_cast<std::size_t>(values.size()), std::nullopt);
   for (qsizetype x = 0; x < values.size() && r.ok(); ++x) {
@@ -256,25 +260,31 @@ bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJson
   if (parse.error != QJsonParseError::NoError) {
     const bool cut = parse.offset >= data.trimmed().size() || data.trimmed().isEmpty();
     return r.Fail(cut ? QString("the file ends before its JSON does (it is empty or cut short)")
-                      : QString("the file is not valid JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset));
+                      : QString("the file is not valid JSON (%1 at byte %2)")
+                            .arg(parse.errorString())
+                            .arg(parse.offset));
   }
   if (!doc.isObject()) return r.Fail("the file does not hold a JSON object");
   top = doc.object();
   const QJsonValue name = top["format"];
-  if (!name.isString()) return r.Fail("the file is not a Backprop Workbench session: it has no \"format\" text");
+  if (!name.isString())
+    return r.Fail("the file is not a Backprop Workbench session: it has no \"format\" text");
   if (name.toString() != QLatin1String(format)) {
     if (name.toString() == QLatin1String(kXorFormat))
       return r.Fail("it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
     if (name.toString() == QLatin1String(kEncoderFormat))
-      return r.Fail("it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)");
-    return r.Fail(QString("its format is \"%1\", not a Backprop Workbench session").arg(name.toString().left(80)));
+      return r.Fail(
+          "it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)");
+    return r.Fail(
+        QString("its format is \"%1\", not a Backprop Workbench session").arg(name.toString().left(80)));
   }
   const QJsonValue version = top["version"];
   if (version.isDouble() && version.toDouble() > kSessionVersion)
-    return r.Fail(QString("it was made by a newer version of this program (session version %1; this one reads "
-                          "version %2)")
-                      .arg(version.toDouble())
-                      .arg(kSessionVersion));
+    return r.Fail(
+        QString("it was made by a newer version of this program (session version %1; this one reads "
+                "version %2)")
+            .arg(version.toDouble())
+            .arg(kSessionVersion));
   std::int64_t v = 0;
   if (!r.Integer(version, "version", kSessionVersion, kSessionVersion, v)) return false;
   QJsonArray timeline;
@@ -295,7 +305,8 @@ bool SameNeuron(const Neuron& a, const Neuron& b) {
 }
 
 bool SameChart(const ChartState& a, const ChartState& b) {
-  const auto same_value = [](const std::optional<ChartState::Value>& x, const std::optional<ChartState::Value>& y) {
+  const auto same_value = [](const std::optional<ChartState::Value>& x,
+                             const std::optional<ChartState::Value>& y) {
     return x.has_value() == y.has_value() && (!x || (SameFloat(x->value, y->value) && x->age == y->age));
   };
   return a.height == b.height && a.columns == b.columns &&
@@ -329,8 +340,8 @@ bool SameSession(const EncoderSession& a, const EncoderSession& b) {
 
 QByteArray WriteXorSession(const XorSession& s) {
   QJsonObject o = Header(kXorFormat);
-  o["network"] = QJsonObject{{"hidden", LayerJson({s.xor_net[0], s.xor_net[1]})},
-                             {"output", NeuronJson(s.xor_net[2])}};
+  o["network"] =
+      QJsonObject{{"hidden", LayerJson({s.xor_net[0], s.xor_net[1]})}, {"output", NeuronJson(s.xor_net[2])}};
   o["engine"] = EngineJson(s.engine);
   o["learn_rate"] = s.learn_rate;
   QJsonArray table;
@@ -365,8 +376,8 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
   QJsonArray hidden, table;
   if (ReadHeader(r, data, kXorFormat, top) &&
       r.Object(top, "",
-               {"format", "version", "timeline", "network", "engine", "learn_rate", "table", "shown", "rounds",
-                "chart", "random"},
+               {"format", "version", "timeline", "network", "engine", "learn_rate", "table", "shown",
+                "rounds", "chart", "random"},
                top) &&
       r.Object(top["network"], "network", {"hidden", "output"}, network) &&
       r.Array(network["hidden"], "network.hidden", 2, 0, hidden)) {
@@ -408,9 +419,10 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
   EncoderSession s;
   QJsonObject top, shown;
   if (ReadHeader(r, data, kEncoderFormat, top) &&
-      r.Object(top, "",
-               {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches", "chart", "random"},
-               top)) {
+      r.Object(
+          top, "",
+          {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches", "chart", "random"},
+          top)) {
     ReadEngine(r, top["engine"], "engine", 32, 10, 5, s.engine);
     r.Double(top["learn_rate"], "learn_rate", s.learn_rate);
     if (r.Object(top["shown"], "shown", {"list", "average_error"}, shown)) {

@@ -25,43 +25,43 @@ struct ChartState {
     float value = 0;       // the plotted error, exactly
     std::int64_t age = 0;  // values added after it: 0 for the newest
   };
-  std::int32_t height = 0;                    // pixels in a column
-  std::vector<std::vector<Run>> columns;      // left to right; each column's runs top to bottom
-  std::vector<std::optional<Value>> values;   // the hover history left to right; empty: never plotted
+  std::int32_t height = 0;                   // pixels in a column
+  std::vector<std::vector<Run>> columns;     // left to right; each column's runs top to bottom
+  std::vector<std::optional<Value>> values;  // the hover history left to right; empty: never plotted
 };
 
 // The engine's network with its vectors (the learning rate is saved beside it).
 struct EngineState {
-  std::vector<Neuron> hidden;         // H neurons of I weights
-  std::vector<Neuron> output;         // K neurons of H weights
-  std::vector<std::int32_t> inputs;   // I
-  std::vector<float> targets;         // K
+  std::vector<Neuron> hidden;        // H neurons of I weights
+  std::vector<Neuron> output;        // K neurons of H weights
+  std::vector<std::int32_t> inputs;  // I
+  std::vector<float> targets;        // K
 };
 
 // Everything the XOR workbench needs to go on exactly where it stood.
 struct XorSession {
-  std::array<Neuron, 3> xor_net;          // hidden 1, hidden 2, output; two weights each
-  EngineState engine;                     // the engine's 2-2-1 copy, as picNet draws it
-  double learn_rate = 0;                  // the engine's LearnRate
-  std::array<QString, 12> cells;          // the training table's texts as typed, cell 3r + c
-  std::array<QString, 4> row_errors;      // lblNetOut captions
-  QString total_error;                    // lblTotError caption
-  QString learn_rate_shown;               // lblLearnRate caption
-  QStringList error_list;                 // List1 entries, top to bottom
-  std::int64_t rounds = 0;                // rounds run to their end
-  ChartState chart;                       // picError
-  Random::State random;                   // the generator
+  std::array<Neuron, 3> xor_net;      // hidden 1, hidden 2, output; two weights each
+  EngineState engine;                 // the engine's 2-2-1 copy, as picNet draws it
+  double learn_rate = 0;              // the engine's LearnRate
+  std::array<QString, 12> cells;      // the training table's texts as typed, cell 3r + c
+  std::array<QString, 4> row_errors;  // lblNetOut captions
+  QString total_error;                // lblTotError caption
+  QString learn_rate_shown;           // lblLearnRate caption
+  QStringList error_list;             // List1 entries, top to bottom
+  std::int64_t rounds = 0;            // rounds run to their end
+  ChartState chart;                   // picError
+  Random::State random;               // the generator
 };
 
 // Everything the encoder workbench needs to go on exactly where it stood.
 struct EncoderSession {
-  EngineState engine;    // the 32-10-5 network
+  EngineState engine;  // the 32-10-5 network
   double learn_rate = 0;
-  QStringList list;      // List1 entries: output errors, or outputs after Test Net
-  QString average_shown; // lblError caption
+  QStringList list;          // List1 entries: output errors, or outputs after Test Net
+  QString average_shown;     // lblError caption
   std::int64_t batches = 0;  // batches trained since the window opened
-  ChartState chart;      // PicError
-  Random::State random;  // the generator
+  ChartState chart;          // PicError
+  Random::State random;      // the generator
 };
 
 // Equal in every value saved (floats compared as numbers, so 0 equals -0, and NaN equals NaN).

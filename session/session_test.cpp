@@ -87,7 +87,8 @@ TEST(SessionTest, EveryValueReadsBackBitForBit) {
   ASSERT_TRUE(xr) << error.toStdString();
   EXPECT_TRUE(SameSession(x, *xr));
   for (int n = 0; n < 3; ++n) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(xr->xor_net[n].Bias), std::bit_cast<std::uint32_t>(x.xor_net[n].Bias));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(xr->xor_net[n].Bias),
+              std::bit_cast<std::uint32_t>(x.xor_net[n].Bias));
     for (int j = 0; j < 2; ++j)
       EXPECT_EQ(std::bit_cast<std::uint32_t>(xr->xor_net[n].Weights[j]),
                 std::bit_cast<std::uint32_t>(x.xor_net[n].Weights[j]));
@@ -172,12 +173,20 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
        "\"engine.hidden[1].output\" should be a number (or \"NaN\""},
       {engine_hidden([](QJsonObject& n) { n["bias"] = 1e39; }),
        "\"engine.hidden[1].bias\" is 1e+39, beyond the range of a single-precision number"},
-      {engine_hidden([](QJsonObject& n) { n["weights"] = QJsonArray{1, 2, 3}; }),
+      {engine_hidden([](QJsonObject& n) {
+         n["weights"] = QJsonArray{1, 2, 3};
+       }),
        "\"engine.hidden[1].weights\" should hold 2 entries, not 3"},
-      {engine_hidden([](QJsonObject& n) { n["weights"] = QJsonArray{1, QJsonValue()}; }),
+      {engine_hidden([](QJsonObject& n) {
+         n["weights"] = QJsonArray{1, QJsonValue()};
+       }),
        "\"engine.hidden[1].weights[1]\" should be a number, not null"},
-      {engine_hidden([](QJsonObject& n) { n.remove("delta"); }), "the field \"engine.hidden[1].delta\" is missing"},
-      {Changed(good, [](QJsonObject& o) { o["table"] = QJsonArray{1, 2, 3, 4}; }),
+      {engine_hidden([](QJsonObject& n) { n.remove("delta"); }),
+       "the field \"engine.hidden[1].delta\" is missing"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 o["table"] = QJsonArray{1, 2, 3, 4};
+               }),
        "\"table[0]\" should be a list, not a number"},
       {Changed(good,
                [](QJsonObject& o) {
@@ -195,7 +204,8 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
        "\"random.state\" should be 16 hexadecimal digits"},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(XorError(c.data).startsWith(c.message)) << c.message << "\n got: " << XorError(c.data).toStdString();
+    EXPECT_TRUE(XorError(c.data).startsWith(c.message))
+        << c.message << "\n got: " << XorError(c.data).toStdString();
 
   QString error;
   EXPECT_FALSE(ReadEncoderSession(good, error));
@@ -205,8 +215,8 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
 TEST(SessionTest, ChartColumnsMustBeWellFormedRuns) {
   const QByteArray good = WriteXorSession(MakeXor());
   for (const char* column :
-       {"", "c0c0c0*57 ", " c0c0c0*57", "c0c0c0*0 c0c0c0*57", "c0c0c0*058", "C0C0C0*57x", "c0c0c*57", "c0c0c0*58",
-        "c0c0c0*28  c0c0c0*29", "+0c0c0*57", "c0c0c0*99999999999999999999"}) {
+       {"", "c0c0c0*57 ", " c0c0c0*57", "c0c0c0*0 c0c0c0*57", "c0c0c0*058", "C0C0C0*57x", "c0c0c*57",
+        "c0c0c0*58", "c0c0c0*28  c0c0c0*29", "+0c0c0*57", "c0c0c0*99999999999999999999"}) {
     const QByteArray data = Changed(good, [&](QJsonObject& o) {
       QJsonObject chart = o["chart"].toObject();
       chart["columns"] = QJsonArray{column};

@@ -36,7 +36,8 @@ ChartState CaptureChart(const Canvas& canvas, const ChartHistory& history) {
     chart.columns.push_back(std::move(runs));
   }
   for (const auto& column : history.Columns()) {
-    chart.values.push_back(column ? std::optional(ChartState::Value{column->value, column->age}) : std::nullopt);
+    chart.values.push_back(column ? std::optional(ChartState::Value{column->value, column->age})
+                                  : std::nullopt);
   }
   return chart;
 }
@@ -102,7 +103,11 @@ void SessionFile::SetQuestion(Question question) {
 }
 
 SessionFile::SessionFile(QWidget* window, Kind kind, Opener open, Saver save)
-    : QObject(window), window_(window), kind_(std::move(kind)), open_(std::move(open)), save_(std::move(save)) {
+    : QObject(window),
+      window_(window),
+      kind_(std::move(kind)),
+      open_(std::move(open)),
+      save_(std::move(save)) {
   OpenAction = new QAction("&Open…", window);
   OpenAction->setShortcut(QKeySequence::Open);
   SaveAction = new QAction("&Save", window);
@@ -147,7 +152,8 @@ void SessionFile::SetState(const QString& path, bool modified) {
 
 bool SessionFile::MayDiscard() {
   if (path_.isEmpty() || !modified_) return true;
-  const QString text = QString("%1 has changed since it was saved. Save the changes?").arg(QFileInfo(path_).fileName());
+  const QString text =
+      QString("%1 has changed since it was saved. Save the changes?").arg(QFileInfo(path_).fileName());
   int answer = 2;
   if (CloseQuestion()) {
     answer = CloseQuestion()(window_, text);
@@ -167,10 +173,11 @@ bool SessionFile::MayDiscard() {
 
 void SessionFile::ChooseAndOpen() {
   const QString start = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
-  const QString path = OpenDialog() ? OpenDialog()(window_, start)
-                                    : QFileDialog::getOpenFileName(window_, "Open " + kind_.description, start,
-                                                                   QString("%1s (*.%2);;All files (*)")
-                                                                       .arg(kind_.description, kind_.suffix));
+  const QString path = OpenDialog()
+                           ? OpenDialog()(window_, start)
+                           : QFileDialog::getOpenFileName(
+                                 window_, "Open " + kind_.description, start,
+                                 QString("%1s (*.%2);;All files (*)").arg(kind_.description, kind_.suffix));
   if (!path.isEmpty()) Open(path);
 }
 
@@ -191,11 +198,11 @@ bool SessionFile::Save() {
 }
 
 bool SessionFile::SaveAs() {
-  const QString suggested =
-      path_.isEmpty() ? QDir::home().filePath("untitled." + kind_.suffix) : path_;
-  QString path = SaveDialog() ? SaveDialog()(window_, suggested)
-                              : QFileDialog::getSaveFileName(window_, "Save " + kind_.description, suggested,
-                                                             QString("%1s (*.%2)").arg(kind_.description, kind_.suffix));
+  const QString suggested = path_.isEmpty() ? QDir::home().filePath("untitled." + kind_.suffix) : path_;
+  QString path =
+      SaveDialog() ? SaveDialog()(window_, suggested)
+                   : QFileDialog::getSaveFileName(window_, "Save " + kind_.description, suggested,
+                                                  QString("%1s (*.%2)").arg(kind_.description, kind_.suffix));
   if (path.isEmpty()) return false;
   if (QFileInfo(path).suffix().isEmpty()) path += "." + kind_.suffix;
   return WriteTo(path);
@@ -223,7 +230,8 @@ QAction* SessionFile::AddExport(const QString& text, const QString& name, const 
     QString error;
     const std::optional<QByteArray> data = make(path, error);
     if (!data) {
-      MsgBox(QString("Cannot export to %1: %2.").arg(QDir::toNativeSeparators(path), error), kind_.description);
+      MsgBox(QString("Cannot export to %1: %2.").arg(QDir::toNativeSeparators(path), error),
+             kind_.description);
       return;
     }
     const QString reason = WriteFileAtomically(path, *data);

@@ -140,7 +140,6 @@ class MainForm : public Form {
 
   Network& net_;           // the program's one engine
   Random& random_;         // the program's generator
-  SessionFile* file_ = nullptr;  // the session's file and its commands
   XorNetwork xor_;         // the workbench's own network, trained through net_
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
@@ -154,6 +153,8 @@ class MainForm : public Form {
   NetPicture xor_picture_;           // picNetork's drawing
   NetPicture engine_picture_;        // picNet's drawing
   std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
+
+  SessionFile* file_ = nullptr;  // the session's file and its commands
 };
 
 }  // namespace bw

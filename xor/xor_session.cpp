@@ -9,9 +9,10 @@
 namespace bw {
 
 void MainForm::MakeFileCommands() {
-  file_ = new SessionFile(this, {"XOR workbench session", "bwxor", "recent/xor"},
-                          [this](const QString& path) { return OpenSessionFile(path); },
-                          [this] { return WriteXorSession(CaptureSession()); });
+  file_ = new SessionFile(
+      this, {"XOR workbench session", "bwxor", "recent/xor"},
+      [this](const QString& path) { return OpenSessionFile(path); },
+      [this] { return WriteXorSession(CaptureSession()); });
   // Every command that changes what a session holds marks it modified; the window's own handlers
   // are connected first, so the mark comes after their work.
   for (CommandButton* b : {btnTrain, btnReset, btnXOR, Command1, Command2})
@@ -34,23 +35,24 @@ void MainForm::MakeFileCommands() {
   file_->AddImport("&Network from FANN (.net)…", "FANN networks (*.net);;All files (*)",
                    [this](const QString&, const QByteArray& bytes) {
                      QString error;
-                     const std::optional<FannLayers> net = ReadFannNetwork(bytes, 2, 2, 1, "the XOR workbench", error);
+                     const std::optional<FannLayers> net =
+                         ReadFannNetwork(bytes, 2, 2, 1, "the XOR workbench", error);
                      if (net) ImportNetwork(*net);
                      return error;
                    });
-  file_->AddImport("&Training Table (.data, .csv)…",
-                   "FANN training data (*.data);;Comma-separated values (*.csv);;All files (*)",
-                   [this](const QString& path, const QByteArray& bytes) {
-                     QString error;
-                     const std::optional<TrainingTable> table = path.endsWith(".csv", Qt::CaseInsensitive)
-                                                                    ? ReadCsv(bytes, error)
-                                                                    : ReadFannData(bytes, error);
-                     if (table) {
-                       for (int cell = 0; cell < 12; ++cell)
-                         TrainData[static_cast<std::size_t>(cell)]->SetText((*table)[static_cast<std::size_t>(cell)]);
-                     }
-                     return error;
-                   });
+  file_->AddImport(
+      "&Training Table (.data, .csv)…",
+      "FANN training data (*.data);;Comma-separated values (*.csv);;All files (*)",
+      [this](const QString& path, const QByteArray& bytes) {
+        QString error;
+        const std::optional<TrainingTable> table =
+            path.endsWith(".csv", Qt::CaseInsensitive) ? ReadCsv(bytes, error) : ReadFannData(bytes, error);
+        if (table) {
+          for (int cell = 0; cell < 12; ++cell)
+            TrainData[static_cast<std::size_t>(cell)]->SetText((*table)[static_cast<std::size_t>(cell)]);
+        }
+        return error;
+      });
 }
 
 TrainingTable MainForm::Table() const {

@@ -282,7 +282,8 @@ TEST_F(XorSessionTest, NetworksAndTablesGoOutAndComeBackThroughTheExportAndImpor
   b.form->TrainData[0]->SetText("5");
   b.form->File().ImportMenu->actions()[1]->trigger();
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0], "Cannot open " + QDir::toNativeSeparators(open) + ": row 3, target: \"x\" is not a number.");
+  EXPECT_EQ(messages[0],
+            "Cannot open " + QDir::toNativeSeparators(open) + ": row 3, target: \"x\" is not a number.");
   EXPECT_EQ(b.form->TrainData[0]->Text(), "5");
   b.form->TrainData[8]->SetText("oops");
   save_as = dir.filePath("fails.csv");
