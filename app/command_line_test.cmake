@@ -18,6 +18,8 @@ foreach(exe IN ITEMS ${XOR} ${ENCODER})
   expect(${exe} "--seed;x" 2 "not 'x'\nusage: ")
   expect(${exe} "--seed;-1" 2 "not '-1'\nusage: ")
   expect(${exe} "--seed;99999999999999999999" 2 "not '99999999999999999999'\nusage: ")
+  expect(${exe} "--seed;1;session.file" 2 "--seed cannot be used with a session file")
+  expect(${exe} "a.file;b.file" 2 "only one session file can be opened")
 endforeach()
 
 # Output that cannot be written is an error, not a success: status 1 with the reason on standard

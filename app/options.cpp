@@ -149,16 +149,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!options.seed)
         return Failure("--seed takes a whole number from 0 to 18446744073709551615, not '" +
                          ShownArgument(number) + "'");
+    } else if (!arg.empty() && arg.front() != '-') {
+      if (!options.file.empty())
+        return Failure("only one session file can be opened, not also '" + ShownArgument(arg) + "'");
+      options.file = arg;
     } else {
       return Failure("unknown argument '" + ShownArgument(arg) + "'");
     }
   }
+  if (options.seed && !options.file.empty())
+    return Failure("--seed cannot be used with a session file: the file holds the generator's state");
   return options;
 }
 
 std::string UsageText(const std::string& name, const std::string& window) {
-  return "usage: " + name + " [--seed N] [--help] [--version]\n" +
-         "Opens the " + window + ".\n"
+  return "usage: " + name + " [--seed N] [--help] [--version] [FILE]\n" +
+         "Opens the " + window + ", with the session FILE if one is given.\n"
          "  --seed N    a repeatable run: the random generator starts from N (0 to 2^64 - 1)\n"
          "              and reseeds from a fixed sequence instead of the clock\n"
          "  --help, -h  print this text and exit\n"

@@ -14,12 +14,15 @@ struct Options {
   bool help = false;                   // --help or -h: print the usage and stop
   bool version = false;                // --version: print the version and stop
   std::optional<std::uint64_t> seed;   // --seed N or --seed=N: a repeatable run from N
+  std::string file;                    // FILE: a session to open; empty for none
   std::string error;                   // not empty when the command line cannot be used
 };
 
 // Reads the arguments after the program's name. N is a decimal number from 0 to 2^64 − 1, digits
 // only (no sign, blanks or exponent). The first unknown argument, a missing or malformed number or
-// a repeated --seed gives an error naming it, and nothing else of the command line counts.
+// a repeated --seed gives an error naming it, and nothing else of the command line counts. One
+// argument not starting with '-' is a session FILE; a second one, or --seed with a file (whose
+// generator state the file holds), is an error.
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 
 // An argument as an error message shows it: on one line and harmless to a terminal. Control

@@ -49,7 +49,11 @@ TEST(OptionsTest, ErrorsNameWhatIsWrong) {
   } cases[] = {
       {{"--bogus"}, "unknown argument '--bogus'"},
       {{"-platform", "offscreen"}, "unknown argument '-platform'"},
-      {{"extra"}, "unknown argument 'extra'"},
+      {{"a.bwxor", "b.bwxor"}, "only one session file can be opened, not also 'b.bwxor'"},
+      {{"--seed", "1", "a.bwxor"},
+       "--seed cannot be used with a session file: the file holds the generator's state"},
+      {{"a.bwenc", "--seed=1"},
+       "--seed cannot be used with a session file: the file holds the generator's state"},
       {{"--seed"}, "--seed needs a number"},
       {{"--seed", "x"}, "--seed takes a whole number from 0 to 18446744073709551615, not 'x'"},
       {{"--seed", "-1"}, "--seed takes a whole number from 0 to 18446744073709551615, not '-1'"},
@@ -74,12 +78,18 @@ TEST(OptionsTest, ErrorsNameWhatIsWrong) {
   }
 }
 
+TEST(OptionsTest, ASessionFileIsTheOneArgumentWithoutADash) {
+  EXPECT_EQ(ParseOptions({"/home/me/run 1.bwxor"}).file, "/home/me/run 1.bwxor");
+  EXPECT_EQ(ParseOptions({"run.bwenc"}).error, "");
+  EXPECT_TRUE(ParseOptions({}).file.empty());
+}
+
 TEST(OptionsTest, HelpAndVersion) {
   EXPECT_TRUE(ParseOptions({"--help"}).help);
   EXPECT_TRUE(ParseOptions({"-h"}).help);
   EXPECT_TRUE(ParseOptions({"--version"}).version);
   const std::string usage = UsageText("xor-workbench", "XOR workbench");
-  EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: xor-workbench [--seed N] [--help] [--version]");
+  EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: xor-workbench [--seed N] [--help] [--version] [FILE]");
   EXPECT_NE(usage.find("XOR workbench"), std::string::npos);
 }
 

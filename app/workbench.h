@@ -28,6 +28,8 @@ int RunWorkbench(int argc, char** argv, const std::string& window, const char* d
   Network net(random);
   Window form(net, random);
   form.Show();
+  // A file that cannot be opened is said so in a message; the window stays, as at any start.
+  if (!options.file.empty()) form.File().Open(QString::fromLocal8Bit(options.file.c_str()));
   return app.exec();
 }
 

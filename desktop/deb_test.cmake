@@ -26,13 +26,15 @@ foreach(exe IN ITEMS xor-workbench encoder-workbench)
   expect_match("${version}" "^${exe} ${VERSION}\n$" "unpacked ${exe} --version")
 endforeach()
 file(STRINGS "${WORK}/root/usr/share/applications/backprop.workbench.Xor.desktop" exec REGEX "^Exec=")
-if(NOT exec STREQUAL "Exec=/usr/bin/xor-workbench")
+if(NOT exec STREQUAL "Exec=/usr/bin/xor-workbench %f")
   message(FATAL_ERROR "packaged XOR entry: '${exec}'")
 endif()
 foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
                       share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
                       share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
-                      share/doc/backprop-workbench/copyright)
+                      share/doc/backprop-workbench/copyright
+                      share/mime/packages/backprop.workbench.Workbench.xml
+                      share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg)
   if(NOT EXISTS "${WORK}/root/usr/${file}")
     message(FATAL_ERROR "the package lacks /usr/${file}")
   endif()

@@ -21,16 +21,19 @@ set(expected_files
     share/icons/hicolor/256x256/apps/backprop.workbench.Workbench.png
     share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
     share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
-    share/metainfo/backprop.workbench.Workbench.metainfo.xml)
+    share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-encoder.svg
+    share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg
+    share/metainfo/backprop.workbench.Workbench.metainfo.xml
+    share/mime/packages/backprop.workbench.Workbench.xml)
 
 file(REMOVE_RECURSE "${WORK}")
 # Folder name, then the Exec line the XOR entry must carry (with P the full prefix): a plain path
 # stands bare; a blank needs quotes; a percent sign needs no quotes but is doubled, as it would
 # otherwise start a field code.
 set(cases
-    "plain|Exec=P/bin/xor-workbench"
-    "with blank|Exec=\"P/bin/xor-workbench\""
-    "100%|Exec=P/bin/xor-workbench")
+    "plain|Exec=P/bin/xor-workbench %f"
+    "with blank|Exec=\"P/bin/xor-workbench\" %f"
+    "100%|Exec=P/bin/xor-workbench %f")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 folder)
@@ -75,13 +78,25 @@ foreach(case IN LISTS cases)
   endforeach()
 endforeach()
 
+# The session types: the database built from the installed description maps each suffix to its
+# type, and each menu entry declares the type it opens.
+set(mime "${WORK}/plain/share/mime")
+run(ignored update-mime-database "${mime}")
+file(READ "${mime}/globs2" globs)
+expect_match("${globs}" "application/x-backprop-workbench-xor:\\*\\.bwxor" "MIME globs")
+expect_match("${globs}" "application/x-backprop-workbench-encoder:\\*\\.bwenc" "MIME globs")
+file(READ "${mime}/generic-icons" icons)
+expect_match("${icons}" "application/x-backprop-workbench-xor:text-x-generic" "MIME icons")
+
 # What the menu and the software centre show.
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Xor.desktop" xor_entry)
 expect_match("${xor_entry}" "\nName=Backprop Workbench — XOR\n" "XOR entry")
 expect_match("${xor_entry}" "\nCategories=Education;Science;\n" "XOR entry")
 expect_match("${xor_entry}" "\nIcon=backprop.workbench.Workbench\n" "XOR entry")
+expect_match("${xor_entry}" "\nMimeType=application/x-backprop-workbench-xor;\n" "XOR entry")
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Encoder.desktop" encoder_entry)
 expect_match("${encoder_entry}" "\nName=Backprop Workbench — Encoder\n" "encoder entry")
+expect_match("${encoder_entry}" "\nMimeType=application/x-backprop-workbench-encoder;\n" "encoder entry")
 file(READ "${WORK}/plain/share/metainfo/backprop.workbench.Workbench.metainfo.xml" metainfo)
 expect_match("${metainfo}" "<project_license>MIT</project_license>" "metainfo")
 expect_match("${metainfo}" "<release version=\"${VERSION}\" date=\"[0-9]+-[0-9]+-[0-9]+\"/>" "metainfo")

@@ -57,6 +57,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   Connect();
   NameControls();
   AddMenus();
+  MakeFileCommands();
   auto* code_map = new QAction("Code Map", this);
   code_map->setShortcut(Qt::CTRL | Qt::Key_M);
   connect(code_map, &QAction::triggered, this, &frmVesko::ShowCodeMap);

@@ -9,12 +9,15 @@
 #include "encoder/encoder_timeline.h"
 #include "encoder/patterns.h"
 #include "engine/network.h"
+#include "session/fann.h"
+#include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/curves.h"
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
+#include "ui/session_file.h"
 
 namespace bw {
 
@@ -81,6 +84,15 @@ class frmVesko : public Form {
   // The seed of a repeatable run, named with the first run in the curves.
   void SetSeed(std::uint64_t seed) { seed_ = seed; }  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
+  // Everything needed to continue exactly where the window stands, and back (vesko_session.cpp).
+  [[nodiscard]] EncoderSession CaptureSession() const;
+  void RestoreSession(const EncoderSession& session);
+  // Reads a session file into the window; gives the message to show when it cannot, and then
+  // leaves the window as it was.
+  [[nodiscard]] QString OpenSessionFile(const QString& path);
+  // The file behind the session: its commands, name and modified mark.
+  [[nodiscard]] SessionFile& File() { return *file_; }
+
  protected:
   void Load() override;
   void Unload() override;
@@ -91,6 +103,8 @@ class frmVesko : public Form {
   void MakeTimers();
   void MakePictureMenusAndHovers();
   void Connect();
+  void MakeFileCommands();
+  void ImportNetwork(const FannLayers& net);
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
 
@@ -144,6 +158,7 @@ class frmVesko : public Form {
   Curves curves_;                             // every charted batch's average error, in runs
   LearningCurves* curves_view_ = nullptr;     // the Learning Curves window, once opened
   std::optional<std::uint64_t> seed_;         // the seed of a repeatable run
+  SessionFile* file_ = nullptr;  // the session's file and its commands
 };
 
 }  // namespace bw

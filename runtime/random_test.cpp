@@ -129,6 +129,34 @@ TEST(RandomTest, ReplayRepeatsDrawsAndReseedsFromRunToRun) {
   EXPECT_NE(Draw(c, 10), Draw(d, 10));
 }
 
+// A saved state continues exactly where the run stood: draws, and reseeds from the replay clock.
+TEST(RandomTest, SetStateContinuesTheRunItCameFrom) {
+  Random a;
+  a.Replay(7);
+  (void)Draw(a, 3);
+  a.Reseed();
+  a.Reseed();
+  const Random::State saved = a.GetState();
+  EXPECT_EQ(saved.replay_tick, std::uint64_t{2});
+
+  Random b(99);
+  b.SetClock([] { return std::uint64_t{5}; });
+  b.SetState(saved);
+  EXPECT_EQ(b.GetState(), saved);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Draw(a, 4), Draw(b, 4));
+    a.Reseed();
+    b.Reseed();
+  }
+
+  // Outside a repeatable run there is no tick, and setting such a state ends the replay.
+  Random c(5);
+  EXPECT_FALSE(c.GetState().replay_tick);
+  b.SetState(c.GetState());
+  EXPECT_FALSE(b.GetState().replay_tick);
+  EXPECT_EQ(Draw(b, 4), Draw(c, 4));
+}
+
 // floor(u × n) + 1 on either side of the exact steps k / n, and at the ends of [0, 1).
 TEST(RandomTest, OneToStepsUpExactlyAtEachMultipleOfOneNth) {
   struct Case {

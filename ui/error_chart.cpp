@@ -79,6 +79,24 @@ void ChartHistory::Clear() {
   head_ = 0;
 }
 
+std::vector<std::optional<ChartHistory::Column>> ChartHistory::Columns() const {
+  std::vector<std::optional<Column>> columns;
+  for (std::size_t x = 0; x < columns_.size(); ++x)
+    columns.push_back(At(static_cast<std::int32_t>(x)));
+  return columns;
+}
+
+void ChartHistory::Restore(const std::vector<std::optional<Column>>& columns) {
+  Clear();
+  std::int64_t oldest = -1;
+  for (const auto& c : columns) {
+    if (c) oldest = std::max(oldest, c->age);
+  }
+  added_ = oldest + 1;  // ages count back from the newest, so the count itself does not matter
+  for (const auto& c : columns)
+    columns_.push_back(c ? Entry{c->value, added_ - c->age} : Entry{});
+}
+
 void PlotError(Canvas& canvas, ChartHistory& history, float error) {
   PlotError(canvas, error);
   history.Add(error, RoundToInt32(canvas.ScaleWidth()));

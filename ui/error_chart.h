@@ -34,6 +34,11 @@ class ChartHistory {
   // Forgets every column, as clearing the chart does.
   void Clear();
 
+  // Every column left to right as At gives it, and back: a history restored from its columns
+  // answers At as the one they came from did, and goes on from there (saved sessions).
+  [[nodiscard]] std::vector<std::optional<Column>> Columns() const;
+  void Restore(const std::vector<std::optional<Column>>& columns);
+
  private:
   struct Entry {
     float value = 0;

@@ -80,7 +80,8 @@ void PutBack(const float* in, Neuron& n) {
 
 }  // namespace
 
-MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net), xor_(net) {
+MainForm::MainForm(Network& net, Random& random)
+    : Form(Border::Fixed), net_(net), random_(random), xor_(net) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   // Continuous rounds come every millisecond; a screen shows at most one frame of them.
@@ -94,6 +95,7 @@ MainForm::MainForm(Network& net, Random& random) : Form(Border::Fixed), net_(net
   SetTabOrder();
   NameControls();
   AddMenus();
+  MakeFileCommands();
   auto* output_map = new QAction("Output Map", this);
   output_map->setShortcut(Qt::CTRL | Qt::Key_M);
   connect(output_map, &QAction::triggered, this, &MainForm::ShowOutputMap);

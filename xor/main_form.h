@@ -10,6 +10,8 @@
 #include <QString>
 
 #include "engine/network.h"
+#include "session/fann.h"
+#include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/curves.h"
@@ -17,6 +19,7 @@
 #include "ui/form.h"
 #include "ui/net_diagram.h"
 #include "xor/training_cells.h"
+#include "ui/session_file.h"
 #include "xor/xor_network.h"
 #include "xor/xor_timeline.h"
 
@@ -73,6 +76,15 @@ class MainForm : public Form {
   // Gives false, changing nothing, for a rate that is not a number from 0.001 to 100.
   bool SetFixedLearnRate(std::optional<double> rate);
   [[nodiscard]] std::optional<double> FixedLearnRate() const { return fixed_rate_; }
+
+  // Everything needed to continue exactly where the window stands, and back (xor_session.cpp).
+  [[nodiscard]] XorSession CaptureSession() const;
+  void RestoreSession(const XorSession& session);
+  // Reads a session file into the window; gives the message to show when it cannot, and then
+  // leaves the window as it was.
+  [[nodiscard]] QString OpenSessionFile(const QString& path);
+  // The file behind the session: its commands, name and modified mark.
+  [[nodiscard]] SessionFile& File() { return *file_; }
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -136,6 +148,9 @@ class MainForm : public Form {
   void DrawXorDiagram();
   void DrawEngineDiagram();
   void MakeButtons();
+  void MakeFileCommands();
+  [[nodiscard]] TrainingTable Table() const;
+  void ImportNetwork(const FannLayers& net);
   void MakeTrainingTable();
   void MakeOutputTable();
   void SetTabOrder();
@@ -163,6 +178,7 @@ class MainForm : public Form {
   void AddMenus();
 
   Network& net_;           // the program's one engine
+  Random& random_;         // the program's generator
   XorNetwork xor_;         // the workbench's own network, trained through net_
   bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
   long round_count_ = 0;
@@ -191,6 +207,8 @@ class MainForm : public Form {
   std::optional<double> fixed_rate_;      // a learning rate chosen for every round
   XorRound run_start_;                    // the network as the current run started
   std::array<float, 3> run_start_outputs_{};
+
+  SessionFile* file_ = nullptr;  // the session's file and its commands
 };
 
 }  // namespace bw

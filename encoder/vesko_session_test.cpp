@@ -1,0 +1,127 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "encoder/vesko_form.h"
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "session/session.h"
+#include "ui/program.h"
+#include "ui/test_support.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace bw {
+namespace {
+
+// One window of a repeatable run, its timers stopped so that the test presses the buttons.
+struct Workbench {
+  explicit Workbench(std::uint64_t seed) : net(random) {
+    random.Replay(seed);
+    form = std::make_unique<frmVesko>(net, random);
+    form->Show();
+    form->Timer1->SetEnabled(false);
+    form->Timer2->SetEnabled(false);
+  }
+  // Batches as the timers run them: a frame of the diagram after every second batch.
+  void Batches(int count) {
+    for (int i = 0; i < count; ++i) {
+      form->Command7->Press();
+      if (i % 2 == 1) form->Command2->Press();
+    }
+  }
+  Random random;
+  Network net;
+  std::unique_ptr<frmVesko> form;
+};
+
+void ExpectSameWindow(Workbench& a, Workbench& b) {
+  ASSERT_EQ(a.net.HiddenLayer.size(), b.net.HiddenLayer.size());
+  for (std::size_t i = 0; i < a.net.HiddenLayer.size(); ++i) {
+    EXPECT_EQ(a.net.HiddenLayer[i].Weights, b.net.HiddenLayer[i].Weights);
+    EXPECT_EQ(a.net.HiddenLayer[i].Bias, b.net.HiddenLayer[i].Bias);
+  }
+  for (std::size_t k = 0; k < a.net.OutputLayer.size(); ++k) {
+    EXPECT_EQ(a.net.OutputLayer[k].Weights, b.net.OutputLayer[k].Weights);
+    EXPECT_EQ(a.net.OutputLayer[k].Bias, b.net.OutputLayer[k].Bias);
+  }
+  EXPECT_EQ(a.net.LearnRate, b.net.LearnRate);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(a.form->List1->List(i), b.form->List1->List(i));
+  EXPECT_EQ(a.form->lblError->Caption(), b.form->lblError->Caption());
+  EXPECT_TRUE(a.form->PicError->Image() == b.form->PicError->Image());
+  EXPECT_TRUE(a.form->picNet->Image() == b.form->picNet->Image());
+  const int right = a.form->PicError->Image().width() - 1;
+  for (int x : {right, right - 5})
+    EXPECT_EQ(HoverAt(*a.form->PicError, x, 5), HoverAt(*b.form->PicError, x, 5));
+}
+
+class VeskoSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageBoxHandler([this](const QString& text, const QString&) { messages << text; });
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    SessionFile::SetSaveDialog([this](QWidget*, const QString&) { return save_as; });
+  }
+  void TearDown() override {
+    SetMessageBoxHandler({});
+    SessionFile::SetSaveDialog({});
+  }
+
+  QTemporaryDir dir;
+  QStringList messages;
+  QString save_as;
+};
+
+// Saved under a seed and opened in a run of another seed, the encoder trains on exactly as the
+// first run does: the file holds the generator and its replay clock.
+TEST_F(VeskoSessionTest, OpeningASavedSessionContinuesBitForBit) {
+  Workbench a(21);
+  a.Batches(60);
+  save_as = dir.filePath("run.bwenc");
+  ASSERT_TRUE(a.form->File().SaveAs());
+
+  Workbench b(5);
+  b.Batches(3);
+  ASSERT_TRUE(b.form->File().Open(save_as)) << messages.join('\n').toStdString();
+  ExpectSameWindow(a, b);
+
+  a.Batches(50);
+  b.Batches(50);
+  ExpectSameWindow(a, b);
+  a.form->Command1->Press();  // a new random network, drawn from the generator
+  b.form->Command1->Press();
+  a.Batches(10);
+  b.Batches(10);
+  ExpectSameWindow(a, b);
+}
+
+TEST_F(VeskoSessionTest, AnXorSessionIsRefusedNamingItsWindow) {
+  Workbench a(1);
+  a.Batches(4);
+  const QByteArray before = WriteEncoderSession(a.form->CaptureSession());
+  XorSession x;
+  for (Neuron& n : x.xor_net)
+    n.Weights = {0, 0};
+  x.engine = {{Neuron{0, {0, 0}, 0, 0}, Neuron{0, {0, 0}, 0, 0}}, {Neuron{0, {0, 0}, 0, 0}}, {0, 0}, {0}};
+  x.chart.height = 1;
+  QFile file(dir.filePath("xor.bwxor"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(WriteXorSession(x));
+  file.close();
+  EXPECT_FALSE(a.form->File().Open(file.fileName()));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(
+      messages[0].endsWith(": it is an XOR workbench session: open it in the XOR workbench (xor-workbench)."))
+      << messages[0].toStdString();
+  EXPECT_EQ(WriteEncoderSession(a.form->CaptureSession()), before);
+}
+
+}  // namespace
+}  // namespace bw

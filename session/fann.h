@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/network.h"
+
+namespace bw {
+
+// A network's two layers as FANN files carry them: biases and weights (outputs and deltas 0).
+struct FannLayers {
+  std::vector<Neuron> hidden;  // H neurons of I weights
+  std::vector<Neuron> output;  // K neurons of H weights
+};
+
+// FANN's text network file (FANN_FLO_2.1) of a fully connected three-layer network with FANN's
+// sigmoid at steepness 0.5, which is the logistic function the engine uses; each neuron's bias is
+// its weight from the bias neuron FANN puts at the end of the layer below. fann_create_from_file
+// loads it.
+[[nodiscard]] QByteArray WriteFannNetwork(const std::vector<Neuron>& hidden,
+                                          const std::vector<Neuron>& output);
+
+// Reads a FANN network file of exactly inputs-hidden-outputs neurons, fully connected, every
+// neuron with FANN_SIGMOID at steepness 0.5. Anything else gives nothing and one sentence in
+// error saying what the file holds and what is needed (window names the window, for the message).
+[[nodiscard]] std::optional<FannLayers> ReadFannNetwork(const QByteArray& data, int inputs, int hidden,
+                                                        int outputs, const QString& window, QString& error);
+
+// The XOR training table: cell 3r + c is row r's input 1, input 2 and target (c = 0, 1, 2).
+using TrainingTable = std::array<QString, 12>;
+
+// FANN's training data ("4 2 1", then each row's inputs on one line and its target on the next)
+// and CSV ("input 1,input 2,target" and four rows). A cell that is not a number (the table's strict
+// conversion) gives nothing and an error naming its row and column.
+[[nodiscard]] std::optional<QByteArray> WriteFannData(const TrainingTable& table, QString& error);
+[[nodiscard]] std::optional<QByteArray> WriteCsv(const TrainingTable& table, QString& error);
+
+// Reads the table back: four rows of two inputs and one target, every cell a number. The cells take
+// each number's shortest text ("0.100000" becomes "0.1"). A CSV file may start with a header row
+// of texts and use quotes around a field; blank lines are skipped.
+[[nodiscard]] std::optional<TrainingTable> ReadFannData(const QByteArray& data, QString& error);
+[[nodiscard]] std::optional<TrainingTable> ReadCsv(const QByteArray& data, QString& error);
+
+}  // namespace bw

@@ -1,0 +1,256 @@
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "session/json_reader.h"
+
+namespace bw {
+namespace {
+
+Neuron MakeNeuron(int weights, float seed) {
+  Neuron n;
+  n.Bias = seed;
+  for (int j = 0; j < weights; ++j)
+    n.Weights.push_back(seed * static_cast<float>(j + 1) / 3.0f);
+  n.Output = 0.731058578f;
+  n.Delta = -seed / 7.0f;
+  return n;
+}
+
+EngineState MakeEngine(int inputs, int hidden, int outputs) {
+  EngineState e;
+  for (int i = 0; i < hidden; ++i)
+    e.hidden.push_back(MakeNeuron(inputs, 0.1f * static_cast<float>(i + 1)));
+  for (int k = 0; k < outputs; ++k)
+    e.output.push_back(MakeNeuron(hidden, -0.3f * static_cast<float>(k + 1)));
+  e.inputs.assign(static_cast<std::size_t>(inputs), 1);
+  e.targets.assign(static_cast<std::size_t>(outputs), 0.9f);
+  return e;
+}
+
+ChartState MakeChart() {
+  ChartState c;
+  c.height = 57;
+  c.columns = {{{0xc0c0c0, 57}}, {{0x748b3c, 41}, {0x404040, 16}}};
+  c.values = {ChartState::Value{std::numeric_limits<float>::infinity(), 1}, ChartState::Value{0.1f, 0}};
+  return c;
+}
+
+XorSession MakeXor() {
+  XorSession s;
+  // Values whose decimal forms are awkward: a tenth, a third, the extremes, a subnormal.
+  s.xor_net = {MakeNeuron(2, 0.1f), MakeNeuron(2, 1.0f / 3.0f), MakeNeuron(2, FLT_MAX)};
+  s.xor_net[2].Weights = {FLT_MIN, std::numeric_limits<float>::denorm_min()};
+  s.xor_net[2].Delta = std::numeric_limits<float>::infinity();  // a network that diverged
+  s.engine = MakeEngine(2, 2, 1);
+  s.learn_rate = 0.80000001192092896;
+  s.cells = {"0", "0", "0.1", "0", "1", "0.9", "1", "0", " 0.9x", "1", "1", "\"é\""};
+  s.row_errors = {".8000", ".8000", ".8000", ".8000"};
+  s.total_error = ".8000";
+  s.learn_rate_shown = "4.300";
+  s.error_list = {".8000 0", ".8000 1", ".8000 2", ".8000 3"};
+  s.rounds = 12;
+  s.chart = MakeChart();
+  s.random = {0xfedcba9876543210ULL, 41};
+  return s;
+}
+
+EncoderSession MakeEncoder() {
+  EncoderSession s;
+  s.engine = MakeEngine(32, 10, 5);
+  s.learn_rate = 1;
+  s.list = {" 0.04120", " 0.01000", " 0.50000", " 0.00001", " 0.99999"};
+  s.average_shown = "0.412";
+  s.batches = 300;
+  s.chart = MakeChart();
+  s.random = {7, std::nullopt};
+  return s;
+}
+
+TEST(SessionTest, EveryValueReadsBackBitForBit) {
+  const XorSession x = MakeXor();
+  QString error;
+  const std::optional<XorSession> xr = ReadXorSession(WriteXorSession(x), error);
+  ASSERT_TRUE(xr) << error.toStdString();
+  EXPECT_TRUE(SameSession(x, *xr));
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(xr->xor_net[n].Bias),
+              std::bit_cast<std::uint32_t>(x.xor_net[n].Bias));
+    for (int j = 0; j < 2; ++j)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(xr->xor_net[n].Weights[j]),
+                std::bit_cast<std::uint32_t>(x.xor_net[n].Weights[j]));
+  }
+  EXPECT_EQ(xr->learn_rate, 0.80000001192092896);
+
+  const EncoderSession e = MakeEncoder();
+  const std::optional<EncoderSession> er = ReadEncoderSession(WriteEncoderSession(e), error);
+  ASSERT_TRUE(er) << error.toStdString();
+  EXPECT_TRUE(SameSession(e, *er));
+  EXPECT_FALSE(er->random.replay_tick);
+}
+
+// A float written as its shortest decimal where that reads back through a double, so files stay
+// readable: 0.1f is "0.1", not 0.10000000149011612.
+TEST(SessionTest, FilesAreIndentedWithShortDecimals) {
+  const QByteArray text = WriteXorSession(MakeXor());
+  EXPECT_TRUE(text.contains("\"format\": \"backprop-workbench-xor\""));
+  EXPECT_TRUE(text.contains("\"bias\": 0.1,"));
+  EXPECT_TRUE(text.contains("\"748b3c*41 404040*16\""));
+  EXPECT_TRUE(text.contains("\"state\": \"fedcba9876543210\""));
+  EXPECT_TRUE(text.contains("\"replay_tick\": \"41\""));
+  EXPECT_TRUE(text.contains("\n        \"hidden\": ["));
+  for (float f : {0.1f, 1.0f / 3.0f, FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(), -2.5e-7f})
+    EXPECT_EQ(static_cast<float>(FloatJson(f).toDouble()), f);
+  EXPECT_EQ(FloatJson(0.1f).toDouble(), 0.1);
+  EXPECT_EQ(FloatJson(-std::numeric_limits<float>::infinity()), QJsonValue("-Infinity"));
+}
+
+// The file with one change made to its JSON.
+QByteArray Changed(const QByteArray& file, const std::function<void(QJsonObject&)>& change) {
+  QJsonObject top = QJsonDocument::fromJson(file).object();
+  change(top);
+  return QJsonDocument(top).toJson();
+}
+
+QString XorError(const QByteArray& data) {
+  QString error;
+  EXPECT_FALSE(ReadXorSession(data, error));
+  return error;
+}
+
+TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
+  const QByteArray good = WriteXorSession(MakeXor());
+  const QByteArray encoder = WriteEncoderSession(MakeEncoder());
+  auto set = [&](const char* key, const QJsonValue& v) {
+    return Changed(good, [&](QJsonObject& o) { o[key] = v; });
+  };
+  auto engine_hidden = [&](const std::function<void(QJsonObject&)>& change) {
+    return Changed(good, [&](QJsonObject& o) {
+      QJsonObject engine = o["engine"].toObject();
+      QJsonArray hidden = engine["hidden"].toArray();
+      QJsonObject n = hidden[1].toObject();
+      change(n);
+      hidden[1] = n;
+      engine["hidden"] = hidden;
+      o["engine"] = engine;
+    });
+  };
+  struct Case {
+    QByteArray data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "the file ends before its JSON does"},
+      {good.left(good.size() / 2), "the file ends before its JSON does"},
+      {"{\"format\": x}", "the file is not valid JSON"},
+      {"[1, 2]", "the file does not hold a JSON object"},
+      {"{}", "the file is not a Backprop Workbench session: it has no \"format\" text"},
+      {set("format", "backprop-workbench-other"), "its format is \"backprop-workbench-other\""},
+      {encoder, "it is an encoder workbench session: open it in the encoder workbench"},
+      {set("version", 2), "it was made by a newer version of this program (session version 2"},
+      {set("version", 0), "\"version\" should be a whole number from 1 to 1, not 0"},
+      {set("version", "1"), "\"version\" should be a number, not a text"},
+      {set("timeline", QJsonArray{1}), "\"timeline\" should hold 0 entries, not 1"},
+      {Changed(good, [](QJsonObject& o) { o.remove("rounds"); }), "the field \"rounds\" is missing"},
+      {set("colour", 1), "the field \"colour\" is not part of this format"},
+      {set("rounds", -1), "\"rounds\" should be a whole number from 0 to"},
+      {set("rounds", 1.5), "\"rounds\" should be a whole number"},
+      {set("learn_rate", "4"), "\"learn_rate\" should be a number, not a text"},
+      {engine_hidden([](QJsonObject& n) { n["output"] = "nan"; }),
+       "\"engine.hidden[1].output\" should be a number (or \"NaN\""},
+      {engine_hidden([](QJsonObject& n) { n["bias"] = 1e39; }),
+       "\"engine.hidden[1].bias\" is 1e+39, beyond the range of a single-precision number"},
+      {engine_hidden([](QJsonObject& n) {
+         n["weights"] = QJsonArray{1, 2, 3};
+       }),
+       "\"engine.hidden[1].weights\" should hold 2 entries, not 3"},
+      {engine_hidden([](QJsonObject& n) {
+         n["weights"] = QJsonArray{1, QJsonValue()};
+       }),
+       "\"engine.hidden[1].weights[1]\" should be a number, not null"},
+      {engine_hidden([](QJsonObject& n) { n.remove("delta"); }),
+       "the field \"engine.hidden[1].delta\" is missing"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 o["table"] = QJsonArray{1, 2, 3, 4};
+               }),
+       "\"table[0]\" should be a list, not a number"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 QJsonObject chart = o["chart"].toObject();
+                 chart["columns"] = QJsonArray{"c0c0c0*56"};
+                 o["chart"] = chart;
+               }),
+       "\"chart.columns[0]\" should be runs of pixels"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 QJsonObject random = o["random"].toObject();
+                 random["state"] = "12";
+                 o["random"] = random;
+               }),
+       "\"random.state\" should be 16 hexadecimal digits"},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(XorError(c.data).startsWith(c.message))
+        << c.message << "\n got: " << XorError(c.data).toStdString();
+
+  QString error;
+  EXPECT_FALSE(ReadEncoderSession(good, error));
+  EXPECT_EQ(error, "it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
+}
+
+TEST(SessionTest, ChartColumnsMustBeWellFormedRuns) {
+  const QByteArray good = WriteXorSession(MakeXor());
+  for (const char* column :
+       {"", "c0c0c0*57 ", " c0c0c0*57", "c0c0c0*0 c0c0c0*57", "c0c0c0*058", "C0C0C0*57x", "c0c0c*57",
+        "c0c0c0*58", "c0c0c0*28  c0c0c0*29", "+0c0c0*57", "c0c0c0*99999999999999999999"}) {
+    const QByteArray data = Changed(good, [&](QJsonObject& o) {
+      QJsonObject chart = o["chart"].toObject();
+      chart["columns"] = QJsonArray{column};
+      o["chart"] = chart;
+    });
+    EXPECT_TRUE(XorError(data).startsWith("\"chart.columns[0]\" should be runs of pixels")) << column;
+  }
+}
+
+TEST(SessionTest, FilesThatCannotBeReadAreNamed) {
+  QTemporaryDir dir;
+  QString error;
+  const QString missing = dir.filePath("gone.bwxor");
+  EXPECT_FALSE(ReadSmallFile(missing, error));
+  EXPECT_EQ(error, "Cannot open " + QDir::toNativeSeparators(missing) + ": there is no such file.");
+  EXPECT_FALSE(ReadSmallFile(dir.path(), error));
+  EXPECT_TRUE(error.endsWith(": it is a folder, not a file.")) << error.toStdString();
+
+  // A sparse file: refused by its size, before anything is read.
+  QFile big(dir.filePath("big.bwenc"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(kMaxFileBytes + 1));
+  big.close();
+  EXPECT_FALSE(ReadSmallFile(big.fileName(), error));
+  EXPECT_TRUE(error.contains("larger than the 16 MB")) << error.toStdString();
+
+  QFile small(dir.filePath("ok.bwxor"));
+  ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+  small.write("{}");
+  small.close();
+  const std::optional<QByteArray> data = ReadSmallFile(small.fileName(), error);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*data, "{}");
+}
+
+}  // namespace
+}  // namespace bw

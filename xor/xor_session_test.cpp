@@ -1,0 +1,315 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "session/session.h"
+#include "ui/program.h"
+#include "ui/test_support.h"
+#include "xor/main_form.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace bw {
+namespace {
+
+// One window with its own engine and generator, as a run of the program has.
+struct Workbench {
+  explicit Workbench(std::uint64_t seed) : net(random) {
+    random.Replay(seed);
+    form = std::make_unique<MainForm>(net, random);
+    form->Show();
+  }
+  Random random;
+  Network net;
+  std::unique_ptr<MainForm> form;
+};
+
+// What the user sees and what decides what comes next.
+void ExpectSameWindow(MainForm& a, MainForm& b) {
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(a.XorNet().XorHidden[n].Weights, b.XorNet().XorHidden[n].Weights);
+    EXPECT_EQ(a.XorNet().XorHidden[n].Bias, b.XorNet().XorHidden[n].Bias);
+    EXPECT_EQ(a.XorNet().XorHidden[n].Delta, b.XorNet().XorHidden[n].Delta);
+  }
+  EXPECT_EQ(a.XorNet().XorOut.Weights, b.XorNet().XorOut.Weights);
+  EXPECT_EQ(a.XorNet().XorOut.Bias, b.XorNet().XorOut.Bias);
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(a.lblNetOut[r]->Caption(), b.lblNetOut[r]->Caption());
+  EXPECT_EQ(a.lblTotError->Caption(), b.lblTotError->Caption());
+  EXPECT_EQ(a.lblLearnRate->Caption(), b.lblLearnRate->Caption());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(a.List1->List(i), b.List1->List(i));
+  for (int c = 0; c < 12; ++c)
+    EXPECT_EQ(a.TrainData[c]->Text(), b.TrainData[c]->Text());
+  EXPECT_EQ(a.RoundCount(), b.RoundCount());
+  EXPECT_TRUE(a.picError->Image() == b.picError->Image());
+  EXPECT_TRUE(a.picNetork->Image() == b.picNetork->Image());
+  EXPECT_TRUE(a.picNet->Image() == b.picNet->Image());
+  for (int x : {287, 280, 250})
+    EXPECT_EQ(HoverAt(*a.picError, x, 10), HoverAt(*b.picError, x, 10));
+  EXPECT_EQ(HoverAt(*a.picNetork, 200, 100), HoverAt(*b.picNetork, 200, 100));
+}
+
+// A drop as the window's file hears of it (offscreen, Qt delivers drops only during a real drag).
+void Drop(MainForm& form, QDropEvent* drop) {
+  static_cast<QObject&>(form.File()).eventFilter(&form, drop);
+}
+
+void Rounds(MainForm& form, int count) {
+  for (int i = 0; i < count; ++i)
+    form.btnTrain->Press();
+}
+
+class XorSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEnded();
+    SetEndHandler([] {});
+    SetMessageBoxHandler([this](const QString& text, const QString&) { messages << text; });
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    SessionFile::SetSaveDialog([this](QWidget*, const QString&) { return save_as; });
+    SessionFile::SetQuestion([this](QWidget*, const QString& text) {
+      questions << text;
+      return answer;
+    });
+  }
+  void TearDown() override {
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    SessionFile::SetSaveDialog({});
+    SessionFile::SetQuestion({});
+    ResetEnded();
+  }
+
+  QTemporaryDir dir;
+  QStringList messages;
+  QStringList questions;
+  QString save_as;
+  int answer = 2;
+};
+
+// The main promise: a saved session, opened in another run, goes on exactly as the first run
+// does, through rounds, a new random network and an edited table.
+TEST_F(XorSessionTest, OpeningASavedSessionContinuesBitForBit) {
+  Workbench a(11);
+  Rounds(*a.form, 40);
+  a.form->btnReset->Press();
+  Rounds(*a.form, 7);
+  a.form->TrainData[5]->SetText("0.8");
+  save_as = dir.filePath("run");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  EXPECT_EQ(a.form->File().Path(), dir.filePath("run.bwxor"));
+  EXPECT_EQ(a.form->File().StatusText(), "run.bwxor");
+
+  Workbench b(999);  // another seed: the file brings the generator's state
+  Rounds(*b.form, 3);
+  ASSERT_TRUE(b.form->File().Open(dir.filePath("run.bwxor"))) << messages.join('\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty());
+  ExpectSameWindow(*a.form, *b.form);
+  EXPECT_FALSE(b.form->File().Modified());
+
+  for (Workbench* run : {&a, &b}) {
+    Rounds(*run->form, 25);
+    run->form->btnReset->Press();  // draws from the generator
+    Rounds(*run->form, 10);
+  }
+  ExpectSameWindow(*a.form, *b.form);
+  EXPECT_EQ(b.form->File().StatusText(), "run.bwxor (modified)");
+}
+
+TEST_F(XorSessionTest, AFileThatCannotBeOpenedLeavesTheWindowAsItWas) {
+  Workbench a(3);
+  Rounds(*a.form, 5);
+  const QByteArray before = WriteXorSession(a.form->CaptureSession());
+  const QImage chart = a.form->picError->Image();
+
+  QFile bad(dir.filePath("bad.bwxor"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(before.left(before.size() - 40));  // cut short
+  bad.close();
+  EXPECT_FALSE(a.form->File().Open(bad.fileName()));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Cannot open " + QDir::toNativeSeparators(bad.fileName()) +
+                             ": the file ends before its JSON does (it is empty or cut short).");
+  EXPECT_EQ(WriteXorSession(a.form->CaptureSession()), before);
+  EXPECT_TRUE(a.form->picError->Image() == chart);
+  EXPECT_TRUE(a.form->File().Path().isEmpty());
+
+  // An encoder session dropped on the window: refused, naming the window that opens it.
+  EncoderSession encoder;
+  encoder.engine.hidden.assign(10, Neuron{0, std::vector<float>(32, 0.0f), 0, 0});
+  encoder.engine.output.assign(5, Neuron{0, std::vector<float>(10, 0.0f), 0, 0});
+  encoder.engine.inputs.assign(32, 0);
+  encoder.engine.targets.assign(5, 0.0f);
+  encoder.chart.height = 1;
+  QFile other(dir.filePath("other.bwenc"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write(WriteEncoderSession(encoder));
+  other.close();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(other.fileName())});
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  Drop(*a.form, &drop);
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[1].endsWith(
+      ": it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)."));
+  EXPECT_EQ(WriteXorSession(a.form->CaptureSession()), before);
+}
+
+TEST_F(XorSessionTest, ADroppedSessionOpens) {
+  Workbench a(5);
+  Rounds(*a.form, 4);
+  save_as = dir.filePath("dropped.bwxor");
+  ASSERT_TRUE(a.form->File().Save());  // never saved: Save asks for a name
+  Workbench b(6);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(save_as)});
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  Drop(*b.form, &drop);
+  EXPECT_TRUE(messages.isEmpty());
+  ExpectSameWindow(*a.form, *b.form);
+  EXPECT_EQ(b.form->File().RecentFiles().first(), save_as);
+}
+
+TEST_F(XorSessionTest, ClosingAsksOnlyAboutChangesToASavedSession) {
+  {
+    Workbench never(1);
+    Rounds(*never.form, 2);
+    EXPECT_TRUE(never.form->close());
+    EXPECT_TRUE(questions.isEmpty()) << "a window never saved does not ask";
+  }
+  Workbench a(1);
+  save_as = dir.filePath("kept.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  EXPECT_TRUE(a.form->close()) << "nothing changed since the save";
+  EXPECT_TRUE(questions.isEmpty());
+
+  ResetEnded();  // closing ended the program; the test goes on with the same window
+  a.form->Show();
+  Rounds(*a.form, 1);
+  EXPECT_TRUE(a.form->File().Modified());
+  answer = 2;  // Cancel
+  EXPECT_FALSE(a.form->close());
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_TRUE(a.form->isVisible());
+
+  answer = 0;  // Save
+  EXPECT_TRUE(a.form->close());
+  EXPECT_FALSE(a.form->File().Modified());
+  QString error;
+  const std::optional<QByteArray> saved = ReadSmallFile(save_as, error);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, WriteXorSession(a.form->CaptureSession()));
+
+  ResetEnded();
+  a.form->Show();
+  a.form->TrainData[0]->SetText("1");
+  answer = 1;  // Discard
+  EXPECT_TRUE(a.form->close());
+  EXPECT_EQ(questions.size(), 3);
+  EXPECT_EQ(*ReadSmallFile(save_as, error), *saved) << "discarded: the file is as it was";
+}
+
+TEST_F(XorSessionTest, AFailedSaveKeepsTheFileAndSaysWhy) {
+  Workbench a(2);
+  save_as = dir.filePath("kept.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  Rounds(*a.form, 1);
+  save_as = dir.filePath("no-such-folder/x.bwxor");
+  EXPECT_FALSE(a.form->File().SaveAs());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("Cannot save " + QDir::toNativeSeparators(save_as) + ": "));
+  EXPECT_EQ(a.form->File().Path(), dir.filePath("kept.bwxor"));
+  EXPECT_TRUE(a.form->File().Modified());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.bwxor"}) << "no temporary file";
+}
+
+TEST_F(XorSessionTest, NetworksAndTablesGoOutAndComeBackThroughTheExportAndImportCommands) {
+  Workbench a(8);
+  Rounds(*a.form, 20);
+  SessionFile& file = a.form->File();
+  ASSERT_EQ(file.ExportMenu->actions().size(), 2);
+  ASSERT_EQ(file.ImportMenu->actions().size(), 2);
+  save_as = dir.filePath("xor.net");
+  file.ExportMenu->actions()[0]->trigger();
+  save_as = dir.filePath("table.csv");
+  file.ExportMenu->actions()[1]->trigger();
+  save_as = dir.filePath("table.data");
+  file.ExportMenu->actions()[1]->trigger();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+  Workbench b(9);
+  QString open;
+  SessionFile::SetOpenDialog([&](QWidget*, const QString&) { return open; });
+  open = dir.filePath("xor.net");
+  b.form->File().ImportMenu->actions()[0]->trigger();
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(b.form->XorNet().XorHidden[n].Weights, a.form->XorNet().XorHidden[n].Weights);
+    EXPECT_EQ(b.form->XorNet().XorHidden[n].Bias, a.form->XorNet().XorHidden[n].Bias);
+  }
+  EXPECT_EQ(b.form->XorNet().XorOut.Weights, a.form->XorNet().XorOut.Weights);
+  EXPECT_EQ(b.form->XorNet().XorOut.Delta, 0.0f);
+  EXPECT_TRUE(b.form->File().Modified());
+
+  for (const char* name : {"table.csv", "table.data"}) {
+    for (TextBox* cell : b.form->TrainData)
+      cell->SetText("7");
+    open = dir.filePath(name);
+    b.form->File().ImportMenu->actions()[1]->trigger();
+    for (int c = 0; c < 12; ++c)
+      EXPECT_EQ(b.form->TrainData[c]->Text(), a.form->TrainData[c]->Text()) << name;
+  }
+
+  // A cell that is no number: refused with its row and column, the table as it was.
+  QFile bad(dir.filePath("bad.csv"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("0,0,0.1\n0,1,0.9\n1,0,x\n1,1,0.1\n");
+  bad.close();
+  open = bad.fileName();
+  b.form->TrainData[0]->SetText("5");
+  b.form->File().ImportMenu->actions()[1]->trigger();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0],
+            "Cannot open " + QDir::toNativeSeparators(open) + ": row 3, target: \"x\" is not a number.");
+  EXPECT_EQ(b.form->TrainData[0]->Text(), "5");
+  b.form->TrainData[8]->SetText("oops");
+  save_as = dir.filePath("fails.csv");
+  b.form->File().ExportMenu->actions()[1]->trigger();
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_EQ(messages[1], "Cannot export to " + QDir::toNativeSeparators(save_as) +
+                             ": row 3, target: \"oops\" is not a number.");
+  EXPECT_FALSE(QFile::exists(save_as));
+  SessionFile::SetOpenDialog({});
+}
+
+TEST_F(XorSessionTest, RecentFilesKeepTheLastEightNewestFirst) {
+  Workbench a(4);
+  for (int i = 0; i < 10; ++i) {
+    save_as = dir.filePath(QString("s%1.bwxor").arg(i));
+    ASSERT_TRUE(a.form->File().SaveAs());
+  }
+  ASSERT_TRUE(a.form->File().Open(dir.filePath("s4.bwxor")));
+  const QStringList recent = a.form->File().RecentFiles();
+  ASSERT_EQ(recent.size(), 8);
+  EXPECT_EQ(recent[0], dir.filePath("s4.bwxor"));
+  EXPECT_EQ(recent[1], dir.filePath("s9.bwxor"));
+  EXPECT_EQ(recent[7], dir.filePath("s2.bwxor"));
+  EXPECT_EQ(a.form->File().RecentMenu->actions().size(), 8);
+  EXPECT_EQ(a.form->File().RecentMenu->actions()[0]->text(), "&1 s4.bwxor");
+}
+
+}  // namespace
+}  // namespace bw
