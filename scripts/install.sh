@@ -5,16 +5,19 @@
 # The list, PREFIX/share/backprop-workbench/installed, names every file the install wrote and every
 # folder it made ("f path" and "d path", relative to PREFIX), so that uninstall removes those and
 # nothing else. The menu's cache (share/applications/mimeinfo.cache) counts as written when the
-# install made it; one that was there before is refreshed, not removed.
+# install made it; one that was there before is refreshed, not removed, and so is the icon cache of
+# a theme that was there before.
 set -euo pipefail
 
 list_path=share/backprop-workbench/installed
 desktop_cache=share/applications/mimeinfo.cache
 
 # Menus and icon themes pick new files up by themselves; these refresh their caches at once.
+# refresh_caches PREFIX [existing]: with `existing`, only a menu cache that is there already.
 refresh_caches() {
-  local prefix=$1
-  if command -v update-desktop-database >/dev/null && [ -d "$prefix/share/applications" ]; then
+  local prefix=$1 menu_cache=$prefix/share/applications
+  [ "${2:-}" = existing ] && menu_cache=$prefix/$desktop_cache
+  if command -v update-desktop-database >/dev/null && [ -e "$menu_cache" ]; then
     update-desktop-database -q "$prefix/share/applications" || true
   fi
   if command -v gtk-update-icon-cache >/dev/null && [ -f "$prefix/share/icons/hicolor/index.theme" ]; then
@@ -58,7 +61,7 @@ install_tree() {
 }
 
 uninstall_tree() {
-  local prefix=$1 kind path
+  local prefix=$1 line kind path
   if [ ! -f "$prefix/$list_path" ]; then
     echo "Nothing to remove: $prefix/$list_path, written by ./run install, is not there." >&2
     exit 1
@@ -71,17 +74,10 @@ uninstall_tree() {
       d) dirs+=("$path") ;;
     esac
   done <"$prefix/$list_path"
-  local own_cache=no
   for path in "${files[@]}"; do
-    if [ "$path" = "$desktop_cache" ]; then own_cache=yes; continue; fi
     rm -f "$prefix/$path"
   done
-  # The menu's cache stays, refreshed, while other entries need it; one this install made goes
-  # with the last entry.
-  if [ $own_cache = yes ] && ! compgen -G "$prefix/share/applications/*.desktop" >/dev/null; then
-    rm -f "$prefix/$desktop_cache"
-  fi
-  refresh_caches "$prefix"
+  refresh_caches "$prefix" existing
   # Deepest folders first; one that holds something else now stays.
   [ ${#dirs[@]} -gt 0 ] || return 0
   printf '%s\n' "${dirs[@]}" | awk '{ print ($0 == "." ? -1 : gsub("/", "/")) "\t" $0 }' |
