@@ -1,5 +1,5 @@
-# Builds the Debian package from the build tree, reads its control fields, unpacks it and runs its
-# executables headless.
+# Builds the Debian package from the build tree, has Debian's checker read it, reads its control
+# fields, unpacks it and runs its executables headless.
 #   cmake -DBUILD=<build tree> -DWORK=<scratch folder> -DVERSION=<x.y.z> -P deb_test.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/test_steps.cmake)
@@ -12,6 +12,12 @@ set(deb "${WORK}/package/backprop-workbench_${VERSION}_${arch}.deb")
 if(NOT EXISTS "${deb}")
   file(GLOB made "${WORK}/package/*.deb")
   message(FATAL_ERROR "no ${deb}; made: ${made}")
+endif()
+
+# lintian: no error and no warning. Its notes (I:, P:) are shown with a failure but do not fail it.
+run(report lintian --info --pedantic ${deb})
+if(report MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian ${deb}:\n${report}")
 endif()
 
 run(fields dpkg-deb -f ${deb} Package Version Architecture Depends)
@@ -34,7 +40,10 @@ foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
                       share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
                       share/doc/backprop-workbench/copyright
                       share/mime/packages/backprop.workbench.Workbench.xml
-                      share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg)
+                      share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg
+                      share/doc/backprop-workbench/changelog.gz
+                      share/man/man1/xor-workbench.1.gz
+                      share/man/man1/encoder-workbench.1.gz)
   if(NOT EXISTS "${WORK}/root/usr/${file}")
     message(FATAL_ERROR "the package lacks /usr/${file}")
   endif()

@@ -8,24 +8,41 @@ BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libg
              libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback xvfb xauth
              desktop-file-utils appstream dpkg-dev file ccache
              at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
+# The package test's checker.
+BW_PACKAGES+=(lintian)
 
-# Installs the missing packages with apt-get (as root), or says which line to run.
+# What ./run needs to build and open the two windows (the SVG library too, as its tree also makes
+# the icon renderer): no test or benchmark libraries, no validators.
+BW_RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation fonts-dejavu-core
+                 ccache)
+# ./run install adds the tool that refreshes the menu's cache.
+BW_INSTALL_PACKAGES=(desktop-file-utils)
+
+# bw_install_missing [packages...]: the build and test set and these, installed if missing.
 bw_install_missing() {
-  local missing=() p
-  for p in "${BW_PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  bw_install_packages "${BW_PACKAGES[@]}" "$@"
+}
+
+# bw_install_packages packages...: installs the missing ones with apt-get (as root), or says which
+# line to run. One query for all of them, so that a run with nothing missing costs little.
+bw_install_packages() {
+  local missing
+  missing=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>&1 |
+            awk '/^dpkg-query: no packages found matching/ { print $NF; next } $2 != "ii" { print $1 }' |
+            sort -u | tr '\n' ' ')
+  missing=${missing% }
+  [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "Install them as root, then run this again:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "These packages are missing: $missing" >&2
+    echo "Install them as root (with sudo, or in a root shell), then run this again:" >&2
+    echo "  apt-get install -y $missing" >&2
     exit 1
   fi
-  echo "Installing: ${missing[*]}"
+  echo "Installing: $missing"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # shellcheck disable=SC2086  # one word per package
+  apt-get install -y -qq --no-install-recommends $missing
 }
 
 # Compilers go through ccache where it is installed, with paths taken relative to the checkout, so a
