@@ -28,11 +28,14 @@ QString Description(QWidget* control) {
   return Heard(control, QAccessible::Description);
 }
 
-// Every control placed on the window (not the inner parts of a list) has a name.
-void ExpectEveryControlNamed(QWidget& window) {
-  for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    EXPECT_FALSE(Name(control).trimmed().isEmpty())
-        << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
+// Every control placed on the window (not the inner parts of a list) has a name, and so have the
+// menu bar, the status bar and the area that holds the controls.
+void ExpectEveryControlNamed(Form& window) {
+  for (QWidget* parent : {static_cast<QWidget*>(&window), window.Area()}) {
+    for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      EXPECT_FALSE(Name(control).trimmed().isEmpty())
+          << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
+    }
   }
 }
 

@@ -53,6 +53,7 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeTimers();
   Connect();
   NameControls();
+  MakeMenus();
 }
 
 void frmVesko::MakeControls() {
@@ -108,7 +109,10 @@ void frmVesko::MakePictureMenusAndHovers() {
                         : column->age == 1 ? QString("1 batch ago")
                                            : QString("%1 batches ago").arg(column->age);
     const QString value = QString::fromStdString(FormatNumber(column->value, "0.00000"));
-    return QString("average output error %1, %2").arg(value, age);
+    const long index = plotted_ - 1 - static_cast<long>(column->age);
+    const bool restart = std::binary_search(restart_marks_.begin(), restart_marks_.end(), index);
+    return QString("average output error %1, %2").arg(value, age) +
+           (restart ? QString::fromUtf8(" \u00b7 restart here") : QString());
   });
 }
 
@@ -149,9 +153,9 @@ void frmVesko::SetInPuts() {
 }
 
 void frmVesko::Load() {
-  // A window loaded again after closing starts with its timers as defined.
-  Timer1->SetEnabled(true);
-  Timer2->SetEnabled(true);
+  // A window loaded again after closing starts with its timers as defined (unless paused).
+  Timer1->SetEnabled(!paused_);
+  Timer2->SetEnabled(!paused_);
   Timer3->SetEnabled(false);
   Command1->Press();
 }
@@ -227,7 +231,14 @@ void frmVesko::Command7Click() {
     OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
     net_.TrainStep();
   }
+  ++batch_count_;
   const std::optional<float> average = ShowAverageError();
+  if (!average) {
+    ++restart_count_;
+    restart_batch_ = batch_count_;
+    restart_marks_.push_back(plotted_);
+  }
+  ShowStatus();
   if (!average) return;
   ChartAverage(*average);
   PicError->Refresh();
@@ -255,6 +266,7 @@ void frmVesko::LearnClick() {
 
 void frmVesko::ChartAverage(float average) {
   PlotError(*PicError, error_history_, average);
+  ++plotted_;
   DescribeBatch(net_, *picNet, *PicError, average);
   PicError->RefreshHover();
 }

@@ -52,6 +52,20 @@ class frmVesko : public Form {
   Timer* Timer2 = nullptr;            // 40 ms: presses "draw net"
   Timer* Timer3 = nullptr;            // 30 s, never enabled: presses "make net"
 
+  // The menu with the training commands.
+  [[nodiscard]] QMenu* RunMenu() const { return CommandMenu(); }
+  // Encoder batches run since the window was made, and the automatic restarts among them.
+  [[nodiscard]] long BatchCount() const { return batch_count_; }
+  [[nodiscard]] long RestartCount() const { return restart_count_; }
+  // Run ▸ Pause/Resume: stops both timers, or starts them again.
+  void SetPaused(bool paused);
+  [[nodiscard]] bool Paused() const { return paused_; }
+  // Run ▸ Step One Batch, while paused: one batch, then one drawing of the diagram.
+  void StepOneBatch();
+  // Run ▸ Speed: the batch timer runs 1, 2, 5 or 10 times as often; the diagram timer keeps its pace.
+  void SetSpeed(int times);
+  [[nodiscard]] int Speed() const { return speed_; }
+
   std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
  protected:
@@ -66,6 +80,9 @@ class frmVesko : public Form {
   void Connect();
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
+  // The menu bar and the status bar (vesko_form_menus.cpp).
+  void MakeMenus();
+  void ShowStatus();
 
   // Click handlers.
   void MakeNetClick();     // Command1
@@ -100,6 +117,13 @@ class frmVesko : public Form {
 
   ChartHistory error_history_;  // the average errors PicError shows, for its hover text
   Network drawn_;               // the layers as picNet shows them, for its hover text
+  long batch_count_ = 0;        // encoder batches run
+  long restart_count_ = 0;      // automatic restarts, the last at batch restart_batch_
+  long restart_batch_ = 0;
+  bool paused_ = false;
+  int speed_ = 1;                    // times the batch rate
+  long plotted_ = 0;                 // columns added to the chart
+  std::vector<long> restart_marks_;  // the first column after each restart, oldest first
 };
 
 }  // namespace bw

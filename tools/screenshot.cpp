@@ -21,9 +21,10 @@
 
 namespace {
 
-bool Save(QWidget& window, const char* path) {
+// The window's designed area, without its menu and status bars.
+bool Save(bw::Form& window, const char* path) {
   QApplication::processEvents();
-  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  if (window.Area()->grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);
   return false;
 }
@@ -67,11 +68,11 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
     std::fprintf(stderr, "no tooltip came up\n");
     return false;
   }
-  QPixmap picture = form.grab();
+  QPixmap picture = form.Area()->grab();
   QPainter painter(&picture);
-  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  const QPoint origin = form.Area()->mapToGlobal(QPoint(0, 0));
   painter.drawPixmap(tip->pos() - origin, tip->grab());
-  const QPoint tip_of_arrow = form.picNet->mapTo(&form, local);
+  const QPoint tip_of_arrow = form.picNet->mapTo(form.Area(), local);
   QPolygon arrow;
   arrow << QPoint(0, 0) << QPoint(0, 16) << QPoint(4, 12) << QPoint(7, 18) << QPoint(9, 17) << QPoint(6, 11)
         << QPoint(11, 11);

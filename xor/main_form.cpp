@@ -76,6 +76,7 @@ MainForm::MainForm(Network& net, Random& random)
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
   NameControls();
+  MakeMenus();
 }
 
 void MainForm::MakePictures() {
@@ -302,6 +303,8 @@ void MainForm::btnReset_Click() {
   picNetork->setAccessibleDescription("2-2-1 XOR network with new random weights");
   NoteDivergence();
   ShowHoverOfXorNet();
+  ShowStatus();
+  FollowExplain(false);
 }
 
 void MainForm::DrawXorDiagram() {
@@ -331,14 +334,18 @@ void MainForm::Command2_Click() {
   ShowHoverOfEngineNet();
 }
 
-void MainForm::btnTest_Click() {
+float MainForm::RowError(XorNetwork& x, int row) const {
   // Each row is tested with its fixed pair, whatever its input cells hold.
   constexpr double kPairs[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  const double out = x.XorForward(kPairs[row][0], kPairs[row][1]);
+  const double t = LeadingNumber(TextOf(TrainData[3 * row + 2]));
+  return ToSingle(std::fabs(t - out) * 2);
+}
+
+void MainForm::btnTest_Click() {
   float e[4];
   for (int r = 0; r < 4; ++r) {
-    const double out = xor_.XorForward(kPairs[r][0], kPairs[r][1]);
-    const double t = LeadingNumber(TextOf(TrainData[3 * r + 2]));
-    e[r] = ToSingle(std::fabs(t - out) * 2);
+    e[r] = RowError(xor_, r);
     lblNetOut[r]->SetCaption(Formatted(e[r], "##.0000"));
   }
   float total = e[0];
@@ -359,6 +366,7 @@ void MainForm::btnTrain_Click() {
   } done{in_round_};
 
   if (net_.LearnRate == 0) net_.LearnRate = 4;
+  kept_sample_ = false;
   btnTest_Click();
   QStringList rows;
   for (int r = 0; r < 4; ++r)
@@ -370,17 +378,25 @@ void MainForm::btnTrain_Click() {
   TrainRow(RowOf(List1->List(2)), 24);
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
+  FinishRound(true);
+  ++round_count_;
+  DescribeRound();
+  ShowStatus();
+  FollowExplain(true);
+}
+
+void MainForm::FinishRound(bool chart) {
   btnTest_Click();
   DrawXorDiagram();
   ShowHoverOfXorNet();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
-  PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
-  picError->RefreshHover();
+  if (chart) {
+    PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
+    picError->RefreshHover();
+  }
   net_.LearnRate = shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();
-  ++round_count_;
-  DescribeRound();
 }
 
 void MainForm::TrainRow(int row, int times) {
@@ -398,8 +414,10 @@ void MainForm::TrainRow(int row, int times) {
     }
   }
   if (!numbers) return;
-  for (int i = 0; i < times; ++i)
+  for (int i = 0; i < times; ++i) {
+    if (i + 1 == times && explain_) KeepLastSample(row, v);
     xor_.XorTrainSample(v[0], v[1], v[2]);
+  }
 }
 
 void MainForm::MarkNotANumber(int cell) {
@@ -464,6 +482,7 @@ void MainForm::continuous_Click() {
     tmrContinuous->SetEnabled(true);
     continuous->SetCaption("stop");
   }
+  ShowStatus();
 }
 
 void MainForm::tmrContinuous_Timer() {

@@ -11,6 +11,7 @@
 #include "ui/error_chart.h"
 #include "ui/form.h"
 #include "ui/net_diagram.h"
+#include "xor/explain_window.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -37,6 +38,15 @@ class MainForm : public Form {
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
+  // The menu with the training commands.
+  [[nodiscard]] QMenu* TrainMenu() const { return CommandMenu(); }
+  // View ▸ Explain Step: opens the window (made at the first call) on the next round's first sample.
+  void OpenExplainStep();
+  // The Explain Step window; null until it is first opened.
+  [[nodiscard]] ExplainWindow* ExplainStep() const { return explain_; }
+  // Trains one sample of row (1 to 4) as a round would, then tests and redraws as the end of a
+  // round does, without a chart column; Explain Step's Apply.
+  void ApplyOneSample(int row);
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -109,6 +119,19 @@ class MainForm : public Form {
   void NameControls();
   void DescribeRound();
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
+  // The menu bar and the status bar (main_form_menus.cpp).
+  void MakeMenus();
+  void ShowStatus();
+  // The test's error of one row: twice the distance of its target cell from the output for the
+  // row's fixed pair, in single precision. Evaluates x, so its outputs change.
+  float RowError(XorNetwork& x, int row) const;
+  // The end of a round after the training: test, draw, chart (when asked), learning rate, Copy.
+  void FinishRound(bool chart);
+  // What Explain Step is handed (main_form_explain.cpp): the network as it stands, for the row the
+  // next round trains first; or the network as the last sample of the last round found it.
+  [[nodiscard]] XorSnapshot ExplainSnapshot() const;
+  void KeepLastSample(int row, const double cells[3]);
+  void FollowExplain(bool after_round);
 
   // Writes the XOR inputs into the input cells.
   void FillXorInputs();
@@ -137,6 +160,9 @@ class MainForm : public Form {
   NetPicture xor_picture_;           // picNetork's drawing
   NetPicture engine_picture_;        // picNet's drawing
   std::vector<NetElement> elements_;  // a diagram's elements, worked out before drawing
+  ExplainWindow* explain_ = nullptr;  // Explain Step, made when first opened
+  XorSnapshot last_sample_;           // the network before the last sample a round trained
+  bool kept_sample_ = false;          // last_sample_ holds one of the round just run
 };
 
 }  // namespace bw
