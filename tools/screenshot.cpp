@@ -3,6 +3,8 @@
 //   screenshot encoder OUT.png  the encoder workbench after 100 batches, the diagram redrawn
 //   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
 //                                     tooltip, which is a window of its own, drawn onto the picture
+//   screenshot explain-step OUT.png   Explain Step of the XOR workbench after 20 rounds, at the stage
+//                                     that works out hidden neuron 1
 #include <cstdio>
 #include <cstring>
 
@@ -95,6 +97,24 @@ bool XorPicture(const char* path) {
   return Save(form, path);
 }
 
+bool ExplainPicture(const char* path) {
+  bw::Random random;
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.Show();
+  for (int round = 0; round < 20; ++round)
+    form.btnTrain->Press();
+  form.OpenExplainStep();
+  bw::ExplainWindow& window = *form.ExplainStep();
+  window.ShowPending();
+  window.resize(window.sizeHint().expandedTo(QSize(640, 420)));
+  window.SetStage(2);
+  QApplication::processEvents();
+  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
 bool EncoderPicture(const char* path, bool hover) {
   // A seeded generator and a clock that moves 100 ms a batch.
   bw::Random random(2024);
@@ -116,12 +136,14 @@ bool EncoderPicture(const char* path, bool hover) {
 
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
-  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover"))) {
-    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover OUT.png\n");
+  if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover") || is("explain-step"))) {
+    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|explain-step OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool saved = is("xor") ? XorPicture(argv[2]) : EncoderPicture(argv[2], is("encoder-hover"));
+  const bool saved = is("xor")            ? XorPicture(argv[2])
+                     : is("explain-step") ? ExplainPicture(argv[2])
+                                          : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }
