@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "encoder/vesko_form.h"
+#include "ui/help_windows.h"
 
 namespace bw {
 
@@ -34,6 +35,7 @@ void frmVesko::MakeMenus() {
   run->addAction("&Make Net", Command1, &CommandButton::Press);
   run->addAction("&Test Net", Command3, &CommandButton::Press);
   // The shortcuts work with the menu closed, so Step checks for itself that the run is paused.
+  AddHelpCommands(*this);
   ShowStatus();
 }
 

@@ -22,6 +22,7 @@
 #include "runtime/parse.h"
 #include "runtime/random.h"
 #include "ui/color.h"
+#include "ui/help_windows.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
 #include "xor/explain_step.h"
@@ -201,6 +202,24 @@ TEST_F(ExplainWindowTest, ARowThatIsNoNumberAndADivergedNetwork) {
   form->OpenExplainStep();  // ...then one that has gone to infinity
   EXPECT_TRUE(w->WorkedText().contains("The network has diverged"));
   EXPECT_TRUE(w->WorkedText().contains("Infinity"));
+}
+
+TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
+  QAction* read = Find(form->HelpMenu(), "&Reading the Pictures");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->shortcut(), QKeySequence(QKeySequence::HelpContents));
+  EXPECT_NE(Find(form->HelpMenu(), "&About"), nullptr);
+  read->trigger();
+  LegendWindow* legend = form->findChild<LegendWindow*>();
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  // Lines in all three pen colours, grey error-term discs, and the chart from green to red.
+  for (Color c : {kGreen, kRed, kBlue})
+    EXPECT_GT(BoxOf(legend->lines->Image(), c).count, 0) << c;
+  EXPECT_GT(BoxOf(legend->discs->Image(), kGrey).count, 0);
+  const QImage& chart = legend->chart->Image();
+  EXPECT_EQ(FromQColor(chart.pixelColor(0, 0)), Rgb(0, 255, 60));
+  EXPECT_GT(RedOf(FromQColor(chart.pixelColor(chart.width() - 1, 0))), 240);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "runtime/number_text.h"
 #include "xor/main_form.h"
+#include "ui/help_windows.h"
 
 namespace bw {
 
@@ -22,6 +23,7 @@ void MainForm::MakeMenus() {
   train->addAction("&XOR Table", btnXOR, &CommandButton::Press);
   train->addAction("C&reate Engine Network", Command1, &CommandButton::Press);
   train->addAction("C&opy to Engine", Command2, &CommandButton::Press);
+  AddHelpCommands(*this);
   ShowStatus();
 }
 
