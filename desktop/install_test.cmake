@@ -14,6 +14,7 @@ set(expected_files
     share/doc/backprop-workbench/copyright
     share/doc/backprop-workbench/screenshots/encoder-tooltip.png
     share/doc/backprop-workbench/screenshots/encoder-workbench.png
+    share/doc/backprop-workbench/screenshots/explain-step.png
     share/doc/backprop-workbench/screenshots/xor-workbench.png
     share/icons/hicolor/128x128/apps/backprop.workbench.Workbench.png
     share/icons/hicolor/256x256/apps/backprop.workbench.Workbench.png

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include "runtime/random.h"
 #include "ui/color.h"
 #include "ui/help_windows.h"
+#include "ui/net_diagram.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
 #include "xor/explain_step.h"
@@ -202,6 +204,47 @@ TEST_F(ExplainWindowTest, ARowThatIsNoNumberAndADivergedNetwork) {
   form->OpenExplainStep();  // ...then one that has gone to infinity
   EXPECT_TRUE(w->WorkedText().contains("The network has diverged"));
   EXPECT_TRUE(w->WorkedText().contains("Infinity"));
+}
+
+TEST_F(ExplainWindowTest, HandEditsSetRefuseAndUndo) {
+  int messages = 0;
+  SetMessageBoxHandler([&messages](const QString&, const QString&) { ++messages; });
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  const float old = form->XorNet().XorHidden[0].Weights[1];
+  EXPECT_TRUE(form->SetHandValue(weight, "0.75"));
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], 0.75f);
+  for (const char* bad : {"abc", "", "nan", "inf", "-Infinity", "1e999", "0.5x"}) {
+    EXPECT_FALSE(form->SetHandValue(weight, bad)) << bad;
+    EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], 0.75f) << bad;
+  }
+  EXPECT_EQ(messages, 7);
+
+  // A double-click on the output's bias disc opens the editor; Escape cancels, Enter sets.
+  const int x = static_cast<int>(std::round(form->picNetork->ScaleWidth() * 0.85));
+  const int y = static_cast<int>(std::round(form->picNetork->ScaleHeight() * 0.5));
+  const float bias = form->XorNet().XorOut.Bias;
+  form->activateWindow();
+  QTest::mouseDClick(form->picNetork, Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+  ASSERT_NE(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->HandEditor()->text().toStdString(), SingleText(bias));
+  QTest::keyClick(form->HandEditor(), Qt::Key_Escape);
+  EXPECT_EQ(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  QTest::mouseDClick(form->picNetork, Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+  ASSERT_NE(form->HandEditor(), nullptr);
+  form->HandEditor()->setText("-1.5");
+  QTest::keyClick(form->HandEditor(), Qt::Key_Return);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, -1.5f);
+  // The diagram is drawn again: a negative bias is a red disc.
+  EXPECT_EQ(FromQColor(form->picNetork->Image().pixelColor(x, y)), kRed);
+
+  // Undo takes the edits back one at a time.
+  form->UndoHandEdit();
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  form->UndoHandEdit();
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
+  form->UndoHandEdit();  // nothing left: nothing changes
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
 }
 
 TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {

@@ -47,6 +47,13 @@ class MainForm : public Form {
   // Trains one sample of row (1 to 4) as a round would, then tests and redraws as the end of a
   // round does, without a chart column; Explain Step's Apply.
   void ApplyOneSample(int row);
+  // Hand edits (main_form_edit.cpp): a double-click on a line or disc of either diagram opens a
+  // small editor over it; Enter sets that weight or bias of the XOR network, Escape cancels, and
+  // text that is not a finite number is refused with a message. Undo takes edits back one by one.
+  void EditAt(Canvas* picture, int x, int y);
+  [[nodiscard]] QLineEdit* HandEditor() const { return editor_; }
+  void UndoHandEdit();
+  [[nodiscard]] bool SetHandValue(const DiagramHit& hit, const QString& text);
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -101,6 +108,7 @@ class MainForm : public Form {
  protected:
   void Load() override;
   void Unload() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void MakePictures();
@@ -163,6 +171,13 @@ class MainForm : public Form {
   ExplainWindow* explain_ = nullptr;  // Explain Step, made when first opened
   XorSnapshot last_sample_;           // the network before the last sample a round trained
   bool kept_sample_ = false;          // last_sample_ holds one of the round just run
+  struct HandEdit {
+    DiagramHit hit;  // the weight or bias
+    float old;       // its value before the edit
+  };
+  std::vector<HandEdit> hand_edits_;  // for Undo, the latest last
+  QLineEdit* editor_ = nullptr;       // the open hand editor, if any
+  DiagramHit editing_;                // what it edits
 };
 
 }  // namespace bw

@@ -12,6 +12,11 @@ void MainForm::MakeMenus() {
   AddBars("&Train");
   AddPictureCommands({{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}});
 
+  QAction* undo = EditMenu()->addAction("&Undo Hand Edit", this, &MainForm::UndoHandEdit);
+  undo->setShortcut(QKeySequence::Undo);
+  EditMenu()->insertAction(EditMenu()->actions().front(), undo);
+  picNetork->installEventFilter(this);
+  picNet->installEventFilter(this);
   QAction* explain = ViewMenu()->addAction(QString::fromUtf8("&Explain Step\u2026"), this, &MainForm::OpenExplainStep);
   explain->setShortcut(QKeySequence("Ctrl+E"));
 
