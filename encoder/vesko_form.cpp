@@ -41,7 +41,8 @@ frmVesko::frmVesko(Network& net, Random& random)
       show_([](std::string_view text) {
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
       }),
-      drawn_(random) {
+      drawn_(random),
+      last_sample_(random) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
   QPalette light_grey = palette();
@@ -228,7 +229,16 @@ void frmVesko::ClsClick() {
 void frmVesko::Command7Click() {
   for (int i = 0; i < 20; ++i) {
     random_.Reseed();
-    OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
+    const std::int32_t position = random_.OneTo(31) - 1;  // 0 to 30: input 32 is never the hot one
+    OneHotPattern(net_, position);
+    if (i == 19 && explain_ && explain_->isVisible()) {
+      last_sample_.HiddenLayer = net_.HiddenLayer;
+      last_sample_.OutputLayer = net_.OutputLayer;
+      last_sample_.Inputs = net_.Inputs;
+      last_sample_.Targets = net_.Targets;
+      last_sample_.LearnRate = net_.LearnRate;
+      last_position_ = position;
+    }
     net_.TrainStep();
   }
   ++batch_count_;
@@ -239,6 +249,7 @@ void frmVesko::Command7Click() {
     restart_marks_.push_back(plotted_);
   }
   ShowStatus();
+  ShowExplain();
   if (!average) return;
   ChartAverage(*average);
   PicError->Refresh();

@@ -65,6 +65,10 @@ class frmVesko : public Form {
   // Run ▸ Speed: the batch timer runs 1, 2, 5 or 10 times as often; the diagram timer keeps its pace.
   void SetSpeed(int times);
   [[nodiscard]] int Speed() const { return speed_; }
+  // View ▸ Explain Step: the last sample of the last batch written out; follows the batches.
+  void OpenExplainStep();
+  // The text it shows (and copies); empty before the first batch with it open.
+  [[nodiscard]] QString ExplainShown() const;
 
   std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
@@ -124,6 +128,11 @@ class frmVesko : public Form {
   int speed_ = 1;                    // times the batch rate
   long plotted_ = 0;                 // columns added to the chart
   std::vector<long> restart_marks_;  // the first column after each restart, oldest first
+  QWidget* explain_ = nullptr;       // Explain Step, made when first opened
+  class QPlainTextEdit* explain_text_ = nullptr;
+  Network last_sample_;              // the engine before the last sample of the last batch
+  std::int32_t last_position_ = -1;  // that sample's position; -1 before one was kept
+  void ShowExplain();
 };
 
 }  // namespace bw

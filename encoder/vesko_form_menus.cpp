@@ -2,8 +2,14 @@
 // which keeps its pixels and its docking.
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
+#include "encoder/encoder_explain.h"
 #include "encoder/vesko_form.h"
 #include "ui/help_windows.h"
 
@@ -12,6 +18,8 @@ namespace bw {
 void frmVesko::MakeMenus() {
   AddBars("&Run");
   AddPictureCommands({{"Network Diagram", picNet}, {"Error Chart", PicError}});
+  QAction* explain = ViewMenu()->addAction(QString::fromUtf8("&Explain Step\u2026"), this, &frmVesko::OpenExplainStep);
+  explain->setShortcut(QKeySequence("Ctrl+E"));
   QMenu* run = RunMenu();
   QAction* pause = run->addAction("&Pause", this, [this] { SetPaused(!paused_); });
   pause->setShortcut(QKeySequence("Ctrl+P"));
@@ -58,6 +66,36 @@ void frmVesko::SetSpeed(int times) {
   if (times != 1 && times != 2 && times != 5 && times != 10) return;
   speed_ = times;
   Timer1->SetInterval(100 / times);
+}
+
+void frmVesko::OpenExplainStep() {
+  if (!explain_) {
+    explain_ = new QWidget(this, Qt::Window);
+    explain_->setWindowTitle("Explain Step");
+    explain_text_ = new QPlainTextEdit(explain_);
+    explain_text_->setReadOnly(true);
+    explain_text_->setAccessibleName("the last sample of the last batch, worked out");
+    explain_text_->setPlainText("The next batch's last sample will show here.");
+    auto* copy = new QPushButton("&Copy as Text", explain_);
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(explain_text_->toPlainText()); });
+    auto* layout = new QVBoxLayout(explain_);
+    layout->addWidget(explain_text_, 1);
+    layout->addWidget(copy, 0, Qt::AlignRight);
+    explain_->resize(520, 560);
+  }
+  explain_->show();
+  explain_->raise();
+  ShowExplain();
+}
+
+void frmVesko::ShowExplain() {
+  if (!explain_ || !explain_->isVisible() || last_position_ < 0) return;
+  explain_text_->setPlainText(QString::fromStdString(ExplainEncoderStep(last_sample_, last_position_)));
+}
+
+QString frmVesko::ExplainShown() const {
+  return explain_text_ && last_position_ >= 0 ? explain_text_->toPlainText() : QString();
 }
 
 // "batch 4120 · restart 9 at batch 3874 · paused"

@@ -8,6 +8,7 @@
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
+#include "runtime/number_text.h"
 #include "runtime/random.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
@@ -105,6 +106,28 @@ TEST_F(VeskoRunTest, ARestartShowsInTheStatusBarAndOnTheChart) {
   EXPECT_TRUE(HoverAt(*form_.PicError, newest - 2, 10).endsWith(QString::fromUtf8(" \u00b7 restart here")));
   EXPECT_FALSE(HoverAt(*form_.PicError, newest - 3, 10).contains("restart"));
   EXPECT_FALSE(HoverAt(*form_.PicError, newest - 1, 10).contains("restart"));
+}
+
+TEST_F(VeskoRunTest, ExplainStepWritesOutTheLastSampleOfTheLastBatch) {
+  form_.SetPaused(true);
+  form_.OpenExplainStep();
+  EXPECT_EQ(form_.ExplainShown(), "");
+  form_.StepOneBatch();
+  const QString text = form_.ExplainShown();
+  ASSERT_TRUE(text.startsWith("The last sample of the last batch: position "));
+  // The numbers are those the engine's step left: its outputs and deltas, before the update.
+  for (std::size_t k = 0; k < 10; ++k) {
+    EXPECT_TRUE(text.contains(QString("  hidden %1: %2\n").arg(k + 1).arg(QString::fromStdString(SingleText(net_.HiddenLayer[k].Output)))))
+        << k;
+  }
+  const Neuron& out = net_.OutputLayer[0];
+  EXPECT_TRUE(text.contains(QString("  output 1: %1 (target %2, delta %3)\n")
+                                .arg(QString::fromStdString(SingleText(out.Output)),
+                                     QString::fromStdString(SingleText(net_.Targets[0])),
+                                     QString::fromStdString(SingleText(out.Delta)))));
+  const QString changes = text.section("The ten largest weight changes:\n", 1);
+  EXPECT_EQ(changes.count('\n'), 10);
+  EXPECT_FALSE(text.contains("diverged"));
 }
 
 }  // namespace
