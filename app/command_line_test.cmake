@@ -50,3 +50,13 @@ string(ASCII 27 esc)
 foreach(exe IN ITEMS ${XOR} ${ENCODER})
   expect(${exe} "--seed;${esc}[2J" 2 "not '\\\\e\\[2J'\nusage: ")
 endforeach()
+
+# --explain ROW prints the first round's sample of that row, worked out, and needs no display.
+expect(${CMAKE_COMMAND} "-E;env;--unset=DISPLAY;QT_QPA_PLATFORM=xcb;${XOR};--explain;2;--seed;7" 0
+       "^One training sample of row 2 \\(inputs 0, 1, target 0.9\\), learning rate 4\n\n1. Weight decay\n")
+expect(${XOR} "--seed;7;--explain;2" 0
+       "\n   net = 0.4581503 \\+ \\(−0.08653305\\)·0 \\+ \\(−0.3949541\\)·1 = 0.06319615\n   h1 = 1 / \\(1 \\+ e\\^\\(−net\\)\\) = 1 / \\(1 \\+ e\\^\\(−0.06319615\\)\\) = 0.5157938\n")
+expect(${XOR} "--explain;5" 2 "^xor-workbench: --explain takes a training row from 1 to 4, not '5'\n$")
+expect(${XOR} "--explain;x" 2 "^xor-workbench: --explain takes a training row from 1 to 4, not 'x'\n$")
+expect(${XOR} "--explain" 2 "^xor-workbench: --explain takes a training row from 1 to 4, not ''\n$")
+expect(${ENCODER} "--explain;1" 2 "^encoder-workbench: --explain is an option of the XOR workbench only\n$")

@@ -149,6 +149,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       if (!options.seed)
         return Failure("--seed takes a whole number from 0 to 18446744073709551615, not '" +
                          ShownArgument(number) + "'");
+    } else if (arg == "--explain") {
+      if (options.explain_row) return Failure("--explain is given twice");
+      const std::string_view row = i + 1 < args.size() ? std::string_view(args[++i]) : std::string_view();
+      if (row.size() != 1 || row.front() < '1' || row.front() > '4') {
+        Options failed = Failure("--explain takes a training row from 1 to 4, not '" + ShownArgument(row) + "'");
+        failed.error_alone = true;
+        return failed;
+      }
+      options.explain_row = row.front() - '0';
     } else if (!arg.empty() && arg.front() != '-') {
       if (!options.file.empty())
         return Failure("only one session file can be opened, not also '" + ShownArgument(arg) + "'");
@@ -167,6 +176,8 @@ std::string UsageText(const std::string& name, const std::string& window) {
          "Opens the " + window + ", with the session FILE if one is given.\n"
          "  --seed N    a repeatable run: the random generator starts from N (0 to 2^64 - 1)\n"
          "              and reseeds from a fixed sequence instead of the clock\n"
+         "  --explain ROW  (XOR workbench) print one training sample of row ROW (1 to 4) of the\n"
+         "              start table, worked out stage by stage as the first round trains it, and exit\n"
          "  --help, -h  print this text and exit\n"
          "  --version   print the version and exit\n";
 }
@@ -178,7 +189,7 @@ std::optional<int> HandleOptions(int argc, char** argv, const std::string& windo
   options = ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "%s: %s\n%s", base.c_str(), options.error.c_str(),
-                 UsageText(base, window).c_str());
+                 options.error_alone ? "" : UsageText(base, window).c_str());
     return 2;
   }
   if (options.help || options.version) {

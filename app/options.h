@@ -15,7 +15,9 @@ struct Options {
   bool version = false;                // --version: print the version and stop
   std::optional<std::uint64_t> seed;   // --seed N or --seed=N: a repeatable run from N
   std::string file;                    // FILE: a session to open; empty for none
+  std::optional<int> explain_row;      // --explain ROW: print a worked training sample of row 1 to 4
   std::string error;                   // not empty when the command line cannot be used
+  bool error_alone = false;            // the error is printed without the usage after it
 };
 
 // Reads the arguments after the program's name. N is a decimal number from 0 to 2^64 − 1, digits

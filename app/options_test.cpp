@@ -84,6 +84,21 @@ TEST(OptionsTest, ASessionFileIsTheOneArgumentWithoutADash) {
   EXPECT_TRUE(ParseOptions({}).file.empty());
 }
 
+TEST(OptionsTest, ExplainTakesARowFromOneToFour) {
+  const Options three = ParseOptions({"--explain", "3", "--seed", "7"});
+  EXPECT_EQ(three.error, "");
+  EXPECT_EQ(three.explain_row, 3);
+  EXPECT_EQ(three.seed, 7u);
+  EXPECT_FALSE(ParseOptions({}).explain_row);
+  for (const char* bad : {"0", "5", "-1", "1.0", " 1", "", "one"}) {
+    const Options options = ParseOptions({"--explain", bad});
+    EXPECT_EQ(options.error, std::string("--explain takes a training row from 1 to 4, not '") + bad + "'");
+    EXPECT_TRUE(options.error_alone);
+    EXPECT_FALSE(options.explain_row);
+  }
+  EXPECT_EQ(ParseOptions({"--explain", "1", "--explain", "2"}).error, "--explain is given twice");
+}
+
 TEST(OptionsTest, HelpAndVersion) {
   EXPECT_TRUE(ParseOptions({"--help"}).help);
   EXPECT_TRUE(ParseOptions({"-h"}).help);

@@ -17,7 +17,7 @@ namespace {
 
 void BM_OutputMap(benchmark::State& state) {
   // A network that has learned XOR: hidden 1 is "or", hidden 2 "and", the output "or and not and".
-  bw::XorSnapshot net;
+  bw::MapSnapshot net;
   net.hidden1 = {-5, 10, 10};
   net.hidden2 = {-15, 10, 10};
   net.out = {-5, 10, -10};

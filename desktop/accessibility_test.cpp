@@ -65,6 +65,17 @@ QStringList EntryNames(QWidget* list) {
   return names;
 }
 
+// Every control placed on the window (not the inner parts of a list) has a name, and so have the
+// menu bar, the status bar and the area that holds the controls.
+void ExpectEveryControlNamed(Form& window) {
+  for (QWidget* parent : {static_cast<QWidget*>(&window), window.Area()}) {
+    for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      EXPECT_FALSE(Name(control).trimmed().isEmpty())
+          << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
+    }
+  }
+}
+
 // Records the announcements a screen reader would be sent: the control, its name then, and whether
 // it had the focus.
 struct Announcements {

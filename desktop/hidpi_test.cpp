@@ -129,7 +129,7 @@ TEST_F(XorHiDpiTest, RunsAtTheRequestedFactor) {
 }
 
 TEST_F(XorHiDpiTest, TheLayoutStaysInWindowPixels) {
-  EXPECT_EQ(form->size(), QSize(694, 492));
+  EXPECT_EQ(form->Area()->size(), QSize(694, 492));
   EXPECT_EQ(form->picNetork->geometry(), QRect(6, 9, 393, 203));
   EXPECT_EQ(form->picError->geometry(), QRect(6, 211, 292, 61));
   EXPECT_EQ(form->picNet->geometry(), QRect(304, 252, 393, 202));
@@ -138,7 +138,7 @@ TEST_F(XorHiDpiTest, TheLayoutStaysInWindowPixels) {
   EXPECT_EQ(form->lblTotError->geometry(), QRect(483, 190, 93, 16));
   // The canvases keep their drawing size: one image pixel per window pixel.
   EXPECT_EQ(form->picNetork->Image().size(), QSize(389, 199));
-  const QPixmap grabbed = form->grab();
+  const QPixmap grabbed = form->Area()->grab();
   EXPECT_EQ(grabbed.size(), QSize(std::lround(694 * Factor()), std::lround(492 * Factor())));
 }
 
@@ -196,7 +196,7 @@ class EncoderHiDpiTest : public ::testing::Test {
 };
 
 TEST_F(EncoderHiDpiTest, TheLayoutStaysAndTheCanvasesStaySharp) {
-  EXPECT_EQ(form.size(), QSize(607, 392));
+  EXPECT_EQ(form.Area()->size(), QSize(607, 392));
   EXPECT_EQ(form.Command1->geometry(), QRect(9, 9, 67, 21));
   EXPECT_EQ(form.PicError->geometry(), QRect(0, 295, 607, 97));
   EXPECT_EQ(form.picNet->geometry().bottomRight(), QPoint(606, 294));

@@ -21,6 +21,7 @@ set(expected_files
     share/doc/backprop-workbench/docs/code-map.png
     share/doc/backprop-workbench/docs/encoder-tooltip.png
     share/doc/backprop-workbench/docs/encoder-workbench.png
+    share/doc/backprop-workbench/docs/explain-step.png
     share/doc/backprop-workbench/docs/learning-curves.png
     share/doc/backprop-workbench/docs/output-map.png
     share/doc/backprop-workbench/docs/xor-workbench.png

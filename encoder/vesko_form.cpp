@@ -21,6 +21,7 @@
 #include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
+#include "ui/session_file.h"
 
 namespace bw {
 
@@ -44,7 +45,8 @@ void DescribeBatch(Canvas& diagram, Canvas& chart, float average) {
 frmVesko::frmVesko(Network& net, Random& random)
     : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
         MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }) {
+      }),
+      last_sample_(random) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
   QPalette light_grey = palette();
@@ -56,12 +58,9 @@ frmVesko::frmVesko(Network& net, Random& random)
   MakeTimers();
   Connect();
   NameControls();
-  AddMenus();
+  MakeMenus();
   MakeFileCommands();
-  auto* code_map = new QAction("Code Map", this);
-  code_map->setShortcut(Qt::CTRL | Qt::Key_M);
-  connect(code_map, &QAction::triggered, this, &frmVesko::ShowCodeMap);
-  addAction(code_map);
+  AddMenus();
 }
 
 void frmVesko::ShowCodeMap() {
@@ -126,7 +125,10 @@ void frmVesko::MakePictureMenusAndHovers() {
                         : column->age == 1 ? QString("1 batch ago")
                                            : QString("%1 batches ago").arg(column->age);
     const QString value = QString::fromStdString(FormatNumber(column->value, "0.00000"));
-    return QString("average output error %1, %2").arg(value, age);
+    const long index = plotted_ - 1 - static_cast<long>(column->age);
+    const bool restart = std::binary_search(restart_marks_.begin(), restart_marks_.end(), index);
+    return QString("average output error %1, %2").arg(value, age) +
+           (restart ? QString::fromUtf8(" \u00b7 restart here") : QString());
   });
 }
 
@@ -173,9 +175,9 @@ void frmVesko::SetInPuts() {
 }
 
 void frmVesko::Load() {
-  // A window loaded again after closing starts with its timers as defined.
-  Timer1->SetEnabled(true);
-  Timer2->SetEnabled(true);
+  // A window loaded again after closing starts with its timers as defined (unless paused).
+  Timer1->SetEnabled(!paused_);
+  Timer2->SetEnabled(!paused_);
   Timer3->SetEnabled(false);
   Command1->Press();
   StartRun("load");
@@ -227,13 +229,29 @@ void frmVesko::ClsClick() {
 void frmVesko::Command7Click() {
   for (int i = 0; i < 20; ++i) {
     random_.Reseed();
-    OneHotPattern(net_, random_.OneTo(31) - 1);  // positions 0 to 30: input 32 is never the hot one
+    const std::int32_t position = random_.OneTo(31) - 1;  // 0 to 30: input 32 is never the hot one
+    OneHotPattern(net_, position);
+    if (i == 19 && explain_ && explain_->isVisible()) {
+      last_sample_.HiddenLayer = net_.HiddenLayer;
+      last_sample_.OutputLayer = net_.OutputLayer;
+      last_sample_.Inputs = net_.Inputs;
+      last_sample_.Targets = net_.Targets;
+      last_sample_.LearnRate = net_.LearnRate;
+      last_position_ = position;
+    }
     net_.TrainStep();
   }
   ++batch_count_;
   const std::optional<float> average = ShowAverageError();
   if (code_map_) code_map_->Follow(net_);  // after a restart, the fresh network
   timeline_.Add(batch_count_, net_, random_);
+  if (!average) {
+    ++restart_count_;
+    restart_batch_ = batch_count_;
+    restart_marks_.push_back(plotted_);
+  }
+  ShowStatus();
+  ShowExplain();
   if (!average) return;
   ChartAverage(*average);
   charted_.emplace_back(batch_count_, *average);
@@ -265,6 +283,7 @@ void frmVesko::LearnClick() {
 
 void frmVesko::ChartAverage(float average) {
   PlotError(*PicError, error_history_, average);
+  ++plotted_;
   DescribeBatch(*picNet, *PicError, average);
   PicError->RefreshHover();
 }
@@ -310,14 +329,18 @@ void frmVesko::ShowBatch(long batch) {
   batch_count_ = batch;
   const float average = ListAverageError();
   // The chart as it stood: its columns plotted again from a clear picture.
-  while (!charted_.empty() && charted_.back().first > batch)
+  while (!charted_.empty() && charted_.back().first > batch) {
     charted_.pop_back();
+    --plotted_;
+  }
+  while (!restart_marks_.empty() && restart_marks_.back() > plotted_)
+    restart_marks_.pop_back();
   PicError->Cls();
   error_history_.Clear();
   const auto width = static_cast<std::size_t>(std::max(0, RoundToInt32(PicError->ScaleWidth())));
   for (std::size_t i = charted_.size() - std::min(width, charted_.size()); i < charted_.size(); ++i)
     PlotError(*PicError, error_history_, charted_[i].second);
-  DescribeBatch(net_, *picNet, *PicError, average);
+  DescribeBatch(*picNet, *PicError, average);
   PicError->RefreshHover();
   DrawNetClick();
   PicError->Refresh();
@@ -352,9 +375,12 @@ void frmVesko::UndoGoBack() {
   timeline_.DropAfter(back_to);
   for (std::size_t i = 0; i < undo.tail.size(); ++i)
     timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
-  while (!charted_.empty() && charted_.back().first > back_to)
+  while (!charted_.empty() && charted_.back().first > back_to) {
     charted_.pop_back();
+    --plotted_;
+  }
   charted_.insert(charted_.end(), undo.charted.begin(), undo.charted.end());
+  plotted_ += static_cast<long>(undo.charted.size());
   if (timeline_.Holds(undo.batch)) ShowBatch(undo.batch);
   // Then the engine and generator as they were.
   Restore(undo.now, net_, random_);
@@ -389,10 +415,34 @@ void frmVesko::AddMenus() {
     const long b = *batch;
     menu.addAction("&Go Back to This Batch", this, [this, b] { GoBackTo(b); });
   });
-  auto* curves = new QAction("&Learning Curves", this);
+
+  // File: the session, the formats other programs read, and the curves; Quit stays last.
+  QMenu* file = FileMenu();
+  QAction* before = file->actions().front();  // the picture commands come after the session's
+  file->insertAction(before, file_->OpenAction);
+  file->insertMenu(before, file_->RecentMenu);
+  file->insertAction(before, file_->SaveAction);
+  file->insertAction(before, file_->SaveAsAction);
+  file->insertSeparator(before);
+  file->insertMenu(before, file_->ImportMenu);
+  file->insertMenu(before, file_->ExportMenu);
+  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), file);
+  connect(csv, &QAction::triggered, this, [this] {
+    ShowLearningCurves();
+    curves_view_->ExportCsv();
+  });
+  file->insertAction(before, csv);
+  file->insertSeparator(before);
+  connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
+
+  QAction* undo = EditMenu()->addAction("&Undo", this, &frmVesko::UndoGoBack);
+  undo->setShortcut(QKeySequence::Undo);
+  EditMenu()->insertAction(EditMenu()->actions().front(), undo);
+
+  QAction* curves = ViewMenu()->addAction("&Learning Curves", this, &frmVesko::ShowLearningCurves);
   curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  connect(curves, &QAction::triggered, this, &frmVesko::ShowLearningCurves);
-  addAction(curves);
+  QAction* map = ViewMenu()->addAction("&Code Map", this, &frmVesko::ShowCodeMap);
+  map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 }
 
 }  // namespace bw

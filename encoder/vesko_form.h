@@ -62,10 +62,24 @@ class frmVesko : public Form {
   Timer* Timer2 = nullptr;            // 40 ms: presses "draw net"
   Timer* Timer3 = nullptr;            // 30 s, never enabled: presses "make net"
 
-  std::int32_t Turn = 0;
-
-  // Encoder batches run since the window opened.
+  // The menu with the training commands.
+  [[nodiscard]] QMenu* RunMenu() const { return CommandMenu(); }
+  // Encoder batches run since the window was made, and the automatic restarts among them.
   [[nodiscard]] long BatchCount() const { return batch_count_; }
+  [[nodiscard]] long RestartCount() const { return restart_count_; }
+  // Run ▸ Pause/Resume: stops both timers, or starts them again.
+  void SetPaused(bool paused);
+  [[nodiscard]] bool Paused() const { return paused_; }
+  // Run ▸ Step One Batch, while paused: one batch, then one drawing of the diagram.
+  void StepOneBatch();
+  // Run ▸ Speed: the batch timer runs 1, 2, 5 or 10 times as often; the diagram timer keeps its pace.
+  void SetSpeed(int times);
+  [[nodiscard]] int Speed() const { return speed_; }
+  // View ▸ Explain Step: the last sample of the last batch written out; follows the batches.
+  void OpenExplainStep();
+  // The text it shows (and copies); empty before the first batch with it open.
+  [[nodiscard]] QString ExplainShown() const;
+
   // The timeline: the last batches, for going back to a charted one. Going back shows the window as
   // it was right after that batch, generator included, so the batches that follow are the same
   // again. UndoGoBack takes the last one back.
@@ -82,7 +96,7 @@ class frmVesko : public Form {
   void ShowLearningCurves();
   [[nodiscard]] LearningCurves* LearningCurvesWindow() const { return curves_view_; }
   // The seed of a repeatable run, named with the first run in the curves.
-  void SetSeed(std::uint64_t seed) { seed_ = seed; }  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
+  void SetSeed(std::uint64_t seed) { seed_ = seed; }
 
   // Everything needed to continue exactly where the window stands, and back (vesko_session.cpp).
   [[nodiscard]] EncoderSession CaptureSession() const;
@@ -92,6 +106,8 @@ class frmVesko : public Form {
   [[nodiscard]] QString OpenSessionFile(const QString& path);
   // The file behind the session: its commands, name and modified mark.
   [[nodiscard]] SessionFile& File() { return *file_; }
+
+  std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
  protected:
   void Load() override;
@@ -107,6 +123,9 @@ class frmVesko : public Form {
   void ImportNetwork(const FannLayers& net);
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
+  // The menu bar and the status bar (vesko_form_menus.cpp).
+  void MakeMenus();
+  void ShowStatus();
 
   // Click handlers.
   void MakeNetClick();     // Command1
@@ -159,6 +178,17 @@ class frmVesko : public Form {
   LearningCurves* curves_view_ = nullptr;     // the Learning Curves window, once opened
   std::optional<std::uint64_t> seed_;         // the seed of a repeatable run
   SessionFile* file_ = nullptr;  // the session's file and its commands
+  long restart_count_ = 0;      // automatic restarts, the last at batch restart_batch_
+  long restart_batch_ = 0;
+  bool paused_ = false;
+  int speed_ = 1;                    // times the batch rate
+  long plotted_ = 0;                 // columns added to the chart
+  std::vector<long> restart_marks_;  // the first column after each restart, oldest first
+  QWidget* explain_ = nullptr;       // Explain Step, made when first opened
+  class QPlainTextEdit* explain_text_ = nullptr;
+  Network last_sample_;              // the engine before the last sample of the last batch
+  std::int32_t last_position_ = -1;  // that sample's position; -1 before one was kept
+  void ShowExplain();
 };
 
 }  // namespace bw

@@ -87,6 +87,12 @@ class VeskoFormTest : public ::testing::Test {
     SetMessageBoxHandler(nullptr);
   }
 
+  // The designed client area, between the menu bar and the status bar.
+  QWidget& Area() { return *form_.Area(); }
+  void ResizeArea(int width, int height) {
+    form_.resize(width, height + form_.height() - Area().height());
+  }
+
   // What one encoder batch lists, from a copy of the engine and of the generator as they stand.
   QStringList ExpectedBatchErrors() {
     Random random = random_;
@@ -191,8 +197,8 @@ TEST_F(VeskoFormTest, ControlsHaveTheirCaptionsPlacesAndSettings) {
   EXPECT_EQ(form_.PicError->BackColor(), Rgb(0, 0, 0));
   EXPECT_TRUE(form_.PicError->AutoRedraw);
   EXPECT_EQ(form_.PicError->ForeColor(), SysColor::ButtonText);
-  EXPECT_EQ(form_.size(), QSize(607, 392));
-  EXPECT_EQ(form_.geometry().topLeft(), QPoint(83, 120));  // the client area's corner on the screen
+  EXPECT_EQ(Area().size(), QSize(607, 392));
+  EXPECT_EQ(Area().mapToGlobal(QPoint(0, 0)), QPoint(83, 120));  // the client area's corner on the screen
   EXPECT_EQ(form_.palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(form_.Timer1->Interval(), 100);
   EXPECT_EQ(form_.Timer2->Interval(), 40);
@@ -200,8 +206,8 @@ TEST_F(VeskoFormTest, ControlsHaveTheirCaptionsPlacesAndSettings) {
   EXPECT_FALSE(form_.Timer3->Enabled());
 
   // The chart spans the bottom, the diagram the right edge above it.
-  EXPECT_EQ(form_.PicError->geometry(), QRect(0, form_.height() - 97, form_.width(), 97));
-  EXPECT_EQ(form_.picNet->geometry().right(), form_.width() - 1);
+  EXPECT_EQ(form_.PicError->geometry(), QRect(0, Area().height() - 97, Area().width(), 97));
+  EXPECT_EQ(form_.picNet->geometry().right(), Area().width() - 1);
   EXPECT_EQ(form_.picNet->geometry().top(), 0);
   EXPECT_EQ(form_.picNet->geometry().bottom(), form_.PicError->geometry().top() - 1);
 }
@@ -461,13 +467,15 @@ TEST_F(VeskoFormTest, ResizeSetsTheDiagramAndBoardWidthsFromTheOuterWidth) {
   EXPECT_EQ(WidthTwips(*form_.picTTT), 2520);
   EXPECT_EQ(HeightTwips(*form_.picTTT), 2520);
   // Still docked: the diagram keeps the right edge, the chart the full width.
-  EXPECT_EQ(form_.picNet->geometry().right(), form_.width() - 1);
-  EXPECT_EQ(form_.PicError->width(), form_.width());
+  EXPECT_EQ(form_.picNet->geometry().right(), Area().width() - 1);
+  EXPECT_EQ(form_.PicError->width(), Area().width());
 
   form_.SetOuterHeightTwips(9000);
   QCoreApplication::processEvents();
+  EXPECT_EQ(form_.OuterHeightTwips(), 9000);
+  EXPECT_EQ(Area().height(), 600 - 28);
   EXPECT_EQ(form_.picNet->geometry().bottom(), form_.PicError->geometry().top() - 1);
-  EXPECT_EQ(form_.PicError->geometry().bottom(), form_.height() - 1);
+  EXPECT_EQ(form_.PicError->geometry().bottom(), Area().height() - 1);
 }
 
 // However large the window, each canvas holds at most a screen's worth of image; the controls keep
@@ -503,14 +511,14 @@ TEST_F(VeskoFormTest, TheChartKeepsItsHeightAndEveryColumnWhenTheWindowIsShortFo
   }
   const QImage drawn = chart.Image();
 
-  form_.resize(607, 60);
+  ResizeArea(607, 60);
   QCoreApplication::processEvents();
-  ASSERT_EQ(form_.height(), 60);
+  ASSERT_EQ(Area().height(), 60);
   // The bottom edge of the window cuts into the chart; the chart itself is as tall as ever.
   EXPECT_EQ(chart.geometry(), QRect(0, 60 - 97, 607, 97));
   EXPECT_EQ(form_.picNet->height(), 0);
 
-  form_.resize(607, 392);
+  ResizeArea(607, 392);
   QCoreApplication::processEvents();
   EXPECT_EQ(chart.geometry(), QRect(0, 295, 607, 97));
   EXPECT_EQ(form_.picNet->geometry(), QRect(607 - form_.picNet->width(), 0, form_.picNet->width(), 295));

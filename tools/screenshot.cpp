@@ -5,6 +5,8 @@
 //                               from the same start with a fixed learning rate
 //   screenshot encoder-hover OUT.png  the same with the pointer on a line of the diagram and its
 //                                     tooltip, which is a window of its own, drawn onto the picture
+//   screenshot explain-step OUT.png   Explain Step of the XOR workbench after 20 rounds, at the stage
+//                                     that works out hidden neuron 1
 //   screenshot output-map OUT.png  the XOR workbench's output map after 300 rounds from seed 2024
 //   screenshot code-map OUT.png    the encoder's code map after 300 batches
 #include <algorithm>
@@ -30,9 +32,10 @@
 
 namespace {
 
-bool Save(QWidget& window, const char* path) {
+// The window's designed area, without its menu and status bars.
+bool Save(bw::Form& window, const char* path) {
   QApplication::processEvents();
-  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  if (window.Area()->grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);
   return false;
 }
@@ -79,11 +82,11 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
     std::fprintf(stderr, "no tooltip came up\n");
     return false;
   }
-  QPixmap picture = form.grab();
+  QPixmap picture = form.Area()->grab();
   QPainter painter(&picture);
-  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  const QPoint origin = form.Area()->mapToGlobal(QPoint(0, 0));
   painter.drawPixmap(tip->pos() - origin, tip->grab());
-  const QPoint tip_of_arrow = form.picNet->mapTo(&form, local);
+  const QPoint tip_of_arrow = form.picNet->mapTo(form.Area(), local);
   QPolygon arrow;
   arrow << QPoint(0, 0) << QPoint(0, 16) << QPoint(4, 12) << QPoint(7, 18) << QPoint(9, 17) << QPoint(6, 11)
         << QPoint(11, 11);
@@ -123,6 +126,24 @@ bool CurvesPicture(const char* path) {
   curves.resize(640, 400);
   QApplication::processEvents();
   if (curves.Picture().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
+bool ExplainPicture(const char* path) {
+  bw::Random random;
+  bw::Network net(random);
+  bw::MainForm form(net, random);
+  form.Show();
+  for (int round = 0; round < 20; ++round)
+    form.btnTrain->Press();
+  form.OpenExplainStep();
+  bw::ExplainWindow& window = *form.ExplainStep();
+  window.ShowPending();
+  window.resize(window.sizeHint().expandedTo(QSize(640, 420)));
+  window.SetStage(2);
+  QApplication::processEvents();
+  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);
   return false;
 }
@@ -179,16 +200,18 @@ bool CodeMapPicture(const char* path) {
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
   if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") ||
-                     is("code-map") || is("curves"))) {
-    std::fprintf(stderr, "usage: screenshot xor|encoder|encoder-hover|output-map|code-map|curves OUT.png\n");
+                     is("code-map") || is("curves") || is("explain-step"))) {
+    std::fprintf(stderr,
+                 "usage: screenshot xor|encoder|encoder-hover|output-map|code-map|curves|explain-step OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool saved = is("xor")          ? XorPicture(argv[2])
-                     : is("output-map") ? OutputMapPicture(argv[2])
-                     : is("code-map")   ? CodeMapPicture(argv[2])
-                     : is("curves")     ? CurvesPicture(argv[2])
-                                        : EncoderPicture(argv[2], is("encoder-hover"));
+  const bool saved = is("xor")            ? XorPicture(argv[2])
+                     : is("output-map")   ? OutputMapPicture(argv[2])
+                     : is("code-map")     ? CodeMapPicture(argv[2])
+                     : is("curves")       ? CurvesPicture(argv[2])
+                     : is("explain-step") ? ExplainPicture(argv[2])
+                                          : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QActionEvent>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTimerEvent>
 
 #include "ui/accessible.h"
+#include "ui/canvas.h"
 #include "ui/program.h"
 
 namespace bw {
@@ -19,7 +26,66 @@ namespace {
 constexpr int kFrameWidth = 8;    // left and right borders
 constexpr int kFrameHeight = 28;  // title bar and top and bottom borders
 
+// A File menu whose Quit stays last: an action added later goes before Quit and its separator.
+class LastQuitMenu : public QMenu {
+ public:
+  LastQuitMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {
+    separator_ = addSeparator();
+    quit_ = addAction("&Quit");
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcutContext(Qt::WindowShortcut);
+    if (quit_->shortcut().isEmpty()) quit_->setShortcut(QKeySequence("Ctrl+Q"));
+  }
+  [[nodiscard]] QAction* Quit() const { return quit_; }
+
+ protected:
+  void actionEvent(QActionEvent* event) override {
+    QMenu::actionEvent(event);
+    if (event->type() != QEvent::ActionAdded || moving_ || !quit_) return;
+    const QList<QAction*> all = actions();
+    if (all.size() < 2 || all.back() == quit_) return;
+    moving_ = true;
+    removeAction(separator_);
+    removeAction(quit_);
+    addAction(separator_);
+    addAction(quit_);
+    moving_ = false;
+  }
+
+ private:
+  QAction* separator_ = nullptr;
+  QAction* quit_ = nullptr;
+  bool moving_ = false;  // moving Quit back to the end
+};
+
 }  // namespace
+
+// The status bar's text, drawn by itself: a new text every round asks for a repaint, not a layout.
+class StatusText : public QWidget {
+ public:
+  explicit StatusText(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumHeight(fontMetrics().height() + 2);
+  }
+  void SetText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    update();
+  }
+  [[nodiscard]] const QString& Text() const { return text_; }
+  [[nodiscard]] QSize sizeHint() const override { return {0, fontMetrics().height() + 2}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
 
 Form::Form(Border border) : QWidget(nullptr), border_(border) {
   InstallAccessibility();
@@ -46,7 +112,92 @@ int Form::OuterWidthTwips() const {
   return (width() + kFrameWidth) * TwipsPerPixelX;
 }
 int Form::OuterHeightTwips() const {
-  return (height() + kFrameHeight) * TwipsPerPixelY;
+  return (height() - BarsHeight() + kFrameHeight) * TwipsPerPixelY;
+}
+
+int Form::BarsHeight() const {
+  return menu_bar_ ? menu_bar_->height() + status_bar_->height() : 0;
+}
+
+void Form::AddBars(const QString& command_menu) {
+  if (area_) return;
+  const QRect place = geometry();  // the client area as designed
+  area_ = new QWidget(this);
+  area_->setAutoFillBackground(true);
+  area_->setAccessibleName("window contents");
+  // The controls move into the area at the same places; those hidden on purpose stay hidden.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == area_ || w->isWindow()) continue;
+    const bool hidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+    const QRect at = w->geometry();
+    w->setParent(area_);
+    w->setGeometry(at);
+    w->setVisible(!hidden);
+  }
+
+  // The bars are standard chrome, in the desktop's font and colours rather than the form's.
+  menu_bar_ = new QMenuBar(this);
+  status_bar_ = new QStatusBar(this);
+  for (QWidget* bar : {static_cast<QWidget*>(menu_bar_), static_cast<QWidget*>(status_bar_)}) {
+    bar->setFont(QApplication::font());
+    bar->setPalette(QApplication::palette());
+    bar->setAutoFillBackground(true);
+  }
+  menu_bar_->setAccessibleName("menu bar");
+  status_bar_->setAccessibleName("status bar");
+  menus_[0] = new LastQuitMenu("&File", menu_bar_);
+  menu_bar_->addMenu(menus_[0]);
+  connect(static_cast<LastQuitMenu*>(menus_[0])->Quit(), &QAction::triggered, this, &QWidget::close);
+  menus_[1] = menu_bar_->addMenu("&Edit");
+  menus_[2] = menu_bar_->addMenu("&View");
+  menus_[3] = menu_bar_->addMenu(command_menu);
+  menus_[4] = menu_bar_->addMenu("&Help");
+  status_ = new StatusText(status_bar_);
+  status_bar_->addWidget(status_, 1);
+  status_bar_->setSizeGripEnabled(border_ == Border::Sizable);
+
+  const int top = menu_bar_->sizeHint().height();
+  const int bottom = status_bar_->sizeHint().height();
+  menu_bar_->resize(place.width(), top);
+  status_bar_->resize(place.width(), bottom);
+  setGeometry(place.x(), place.y() - top, place.width(), place.height() + top + bottom);
+  PlaceBars();
+}
+
+void Form::PlaceBars() {
+  if (!area_) return;
+  const int top = menu_bar_->height();
+  const int bottom = status_bar_->height();
+  menu_bar_->setGeometry(0, 0, width(), top);
+  area_->setGeometry(0, top, width(), std::max(height() - top - bottom, 0));
+  status_bar_->setGeometry(0, top + area_->height(), width(), bottom);
+}
+
+void Form::SetStatusText(const QString& text) {
+  status_text_ = text;
+  if (status_) status_->SetText(StatusShown());
+}
+
+void Form::SetStatusExtra(const QString& text) {
+  status_extra_ = text;
+  if (status_) status_->SetText(StatusShown());
+}
+
+QString Form::StatusShown() const {
+  if (status_extra_.isEmpty()) return status_text_;
+  if (status_text_.isEmpty()) return status_extra_;
+  return status_text_ + QString::fromUtf8(" \u00b7 ") + status_extra_;
+}
+
+void Form::AddPictureCommands(const std::vector<std::pair<QString, Canvas*>>& pictures) {
+  if (!area_) return;
+  QMenu* copy = EditMenu()->addMenu("Copy &Picture");
+  QMenu* save = new QMenu(QString::fromUtf8("Save &Picture As\u2026"), FileMenu());
+  for (const auto& [name, picture] : pictures) {
+    copy->addAction(name, picture, &Canvas::CopyPicture);
+    save->addAction(name + QString::fromUtf8("\u2026"), picture, &Canvas::SavePictureAs);
+  }
+  FileMenu()->addMenu(save);
 }
 
 void Form::SetOuterWidthTwips(double twips) {
@@ -59,7 +210,7 @@ void Form::SetOuterWidthTwips(double twips) {
 }
 
 void Form::SetOuterHeightTwips(double twips) {
-  const int client = std::max(PixelsFromTwips(twips) - kFrameHeight, 0);
+  const int client = std::max(PixelsFromTwips(twips) - kFrameHeight, 0) + BarsHeight();
   if (border_ == Border::Fixed) {
     setFixedHeight(client);
   } else {
@@ -75,7 +226,7 @@ void Form::DockControl(QWidget* control, Dock edge) {
 void Form::ApplyDocking() {
   // A docked control keeps its own extent across its edge, even where the form is too small to show
   // it all: the form's edge then cuts it off, and it shows whole again once the form is large enough.
-  QRect free = rect();  // what the controls docked so far leave
+  QRect free = Area()->rect();  // what the controls docked so far leave
   for (const Docked& d : docked_) {
     if (d.edge == Dock::Bottom) {
       const int h = d.control->height();
@@ -102,6 +253,7 @@ void Form::showEvent(QShowEvent* event) {
 
 void Form::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  PlaceBars();
   ApplyDocking();
   if (shown_) Resize();
 }

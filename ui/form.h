@@ -1,12 +1,21 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QWidget>
 
+class QAction;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+
 namespace bw {
+
+class Canvas;
+class StatusText;
 
 // A top-level window. Controls are placed absolutely, in pixels of the client area. The outer size
 // is the client size plus the frame: 8 pixels wide and 28 tall (title bar and borders).
@@ -27,7 +36,31 @@ class Form : public QWidget {
   void Show();
   [[nodiscard]] bool Loaded() const { return loaded_; }
 
-  // Outer size and place in twips (the frame included).
+  // Window chrome beyond the form's design: a menu bar (File, Edit, View, `command_menu`, Help)
+  // above the area the controls were placed in and a status bar below it. The controls move into
+  // Area(), a widget of the client size at the client area's place on the screen; the window grows
+  // by the bars' heights and moves up by the menu bar's, so every control keeps its pixels and its
+  // place on the screen. File ends with Quit (Ctrl+Q), which closes the form, whatever is added to
+  // File later. Call once, after the controls are made; without it Area() is the form itself.
+  void AddBars(const QString& command_menu);
+  // The widget that holds the controls: the form's designed client area.
+  [[nodiscard]] QWidget* Area() { return area_ ? area_ : this; }
+  [[nodiscard]] QMenuBar* MenuBar() const { return menu_bar_; }
+  [[nodiscard]] QStatusBar* StatusBar() const { return status_bar_; }
+  [[nodiscard]] QMenu* FileMenu() const { return menus_[0]; }
+  [[nodiscard]] QMenu* EditMenu() const { return menus_[1]; }
+  [[nodiscard]] QMenu* ViewMenu() const { return menus_[2]; }
+  [[nodiscard]] QMenu* HelpMenu() const { return menus_[4]; }
+  // The status bar reads the window's own state, then the extra text (such as a file name) after a
+  // middle dot when there is one.
+  void SetStatusText(const QString& text);
+  void SetStatusExtra(const QString& text);
+  [[nodiscard]] QString StatusShown() const;
+  // Copy Picture (Edit) and Save Picture As… (File) for each picture, under the given names.
+  void AddPictureCommands(const std::vector<std::pair<QString, Canvas*>>& pictures);
+
+  // Outer size and place in twips (the frame included; the bars are not counted, so these are the
+  // designed outer size).
   [[nodiscard]] int OuterWidthTwips() const;
   [[nodiscard]] int OuterHeightTwips() const;
   void SetOuterWidthTwips(double twips);
@@ -60,7 +93,13 @@ class Form : public QWidget {
   bool event(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
+  // The fourth menu: Train or Run.
+  [[nodiscard]] QMenu* CommandMenu() const { return menus_[3]; }
+
  private:
+  [[nodiscard]] int BarsHeight() const;
+  void PlaceBars();  // the menu bar on top, the area below it, the status bar at the bottom
+
   struct Docked {
     QWidget* control;
     Dock edge;
@@ -73,6 +112,13 @@ class Form : public QWidget {
   bool paint_paced_ = false;
   QElapsedTimer last_paint_;     // when a paced form last painted its changes
   QBasicTimer frame_due_;        // paints the changes held back, when their frame is due
+  QWidget* area_ = nullptr;      // holds the controls once AddBars has run
+  QMenuBar* menu_bar_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
+  StatusText* status_ = nullptr;  // the status bar's text
+  QMenu* menus_[5] = {};          // File, Edit, View, Train or Run, Help
+  QString status_text_;           // the window's own state
+  QString status_extra_;          // shown after it, such as a file name
 };
 
 }  // namespace bw

@@ -1,6 +1,9 @@
 #include "xor/main_form.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
+#include "ui/session_file.h"
 #include "xor/output_map_window.h"
 
 namespace bw {
@@ -94,17 +98,14 @@ MainForm::MainForm(Network& net, Random& random)
   connect(tmrContinuous, &QTimer::timeout, this, &MainForm::tmrContinuous_Timer);
   SetTabOrder();
   NameControls();
-  AddMenus();
+  MakeMenus();
   MakeFileCommands();
-  auto* output_map = new QAction("Output Map", this);
-  output_map->setShortcut(Qt::CTRL | Qt::Key_M);
-  connect(output_map, &QAction::triggered, this, &MainForm::ShowOutputMap);
-  addAction(output_map);
+  AddMenus();
 }
 
 void MainForm::ShowOutputMap() {
   if (!output_map_) output_map_ = new OutputMapWindow(this);
-  output_map_->Follow(MakeXorSnapshot(xor_, TrainData));
+  output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
   output_map_->show();
   output_map_->raise();
   output_map_->activateWindow();
@@ -338,12 +339,14 @@ void MainForm::btnReset_Click() {
   DrawXorDiagram();
   SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
+  ShowStatus();
+  FollowExplain(false);
   StartRun("Reset Weights");
 }
 
 void MainForm::DrawXorDiagram() {
   xor_picture_.ShowXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
-  if (output_map_) output_map_->Follow(MakeXorSnapshot(xor_, TrainData));
+  if (output_map_) output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
 }
 
 void MainForm::DrawEngineDiagram() {
@@ -363,14 +366,18 @@ void MainForm::Command2_Click() {
   SetSpokenName(*picNet, "engine network diagram: a copy of the XOR network");  // heard when it changes
 }
 
-void MainForm::btnTest_Click() {
+float MainForm::RowError(XorNetwork& x, int row) const {
   // Each row is tested with its fixed pair, whatever its input cells hold.
   constexpr double kPairs[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  const double out = x.XorForward(kPairs[row][0], kPairs[row][1]);
+  const double t = LeadingNumber(TextOf(TrainData[3 * row + 2]));
+  return ToSingle(std::fabs(t - out) * 2);
+}
+
+void MainForm::btnTest_Click() {
   float e[4];
   for (int r = 0; r < 4; ++r) {
-    const double out = xor_.XorForward(kPairs[r][0], kPairs[r][1]);
-    const double t = LeadingNumber(TextOf(TrainData[3 * r + 2]));
-    e[r] = ToSingle(std::fabs(t - out) * 2);
+    e[r] = RowError(xor_, r);
     test_errors_[r] = e[r];
     lblNetOut[r]->SetCaption(Formatted(e[r], "##.0000"));
   }
@@ -392,6 +399,7 @@ void MainForm::btnTrain_Click() {
   } done{in_round_};
 
   if (net_.LearnRate == 0) net_.LearnRate = 4;
+  kept_sample_ = false;
   btnTest_Click();
   list_errors_ = test_errors_;
   QStringList rows;
@@ -404,16 +412,11 @@ void MainForm::btnTrain_Click() {
   TrainRow(RowOf(List1->List(2)), 24);
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
-  btnTest_Click();
-  DrawXorDiagram();
-  const double shown = LeadingNumber(lblTotError->Caption().toStdString());
-  PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
-  picError->RefreshHover();
-  net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
-  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
-  Command2_Click();
+  FinishRound(true);
   ++round_count_;
   DescribeRound();
+  ShowStatus();
+  FollowExplain(true);
   timeline_.Add(round_count_, CaptureRound(list_errors_));
   curves_.Add(ChartedError(lblTotError->Caption()), net_.LearnRate);
   if (curves_view_) curves_view_->CurvesChanged();
@@ -423,6 +426,19 @@ void MainForm::btnTrain_Click() {
     done.flag = false;
     GoBackTo(round);
   }
+}
+
+void MainForm::FinishRound(bool chart) {
+  btnTest_Click();
+  DrawXorDiagram();
+  const double shown = LeadingNumber(lblTotError->Caption().toStdString());
+  if (chart) {
+    PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
+    picError->RefreshHover();
+  }
+  net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
+  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
+  Command2_Click();
 }
 
 TrainingRow MainForm::ReadRow(int row) const {
@@ -436,8 +452,10 @@ void MainForm::TrainRow(int row, int times) {
   // The cells cannot change while the row trains (no events run), so one reading serves every sample.
   const std::optional<std::array<double, 3>> v = ReadRow(row).Numbers();
   if (!v) return;
-  for (int i = 0; i < times; ++i)
+  for (int i = 0; i < times; ++i) {
+    if (i + 1 == times && explain_) KeepLastSample(row, v->data());
     xor_.XorTrainSample((*v)[0], (*v)[1], (*v)[2]);
+  }
 }
 
 void MainForm::CellEdited(int cell) {
@@ -467,6 +485,7 @@ void MainForm::continuous_Click() {
     tmrContinuous->SetEnabled(true);
     continuous->SetCaption("stop");
   }
+  ShowStatus();
 }
 
 void MainForm::tmrContinuous_Timer() {
@@ -542,6 +561,7 @@ void MainForm::GoBackTo(long round) {
   timeline_.DropAfter(round);
   ShowRound(round, *timeline_.Find(round));
   go_back_undo_.push_back(std::move(undo));
+  undo_kinds_.push_back('g');
   StartRun(QString("going back to round %1").arg(round).toStdString());
 }
 
@@ -550,6 +570,7 @@ void MainForm::UndoGoBack() {
   if (tmrContinuous->Enabled()) continuous_Click();
   GoBackUndo undo = std::move(go_back_undo_.back());
   go_back_undo_.pop_back();
+  ForgetUndo('g');
   const long back_to = undo.round - static_cast<long>(undo.tail.size());
   timeline_.DropAfter(back_to);
   for (std::size_t i = 0; i < undo.tail.size(); ++i)
@@ -628,10 +649,70 @@ void MainForm::AddMenus() {
     const long r = *round;
     menu.addAction("&Go Back to This Round", this, [this, r] { GoBackTo(r); });
   });
-  auto* curves = new QAction("&Learning Curves", this);
+
+  // File: the session, the formats other programs read, and the curves; Quit stays last.
+  QMenu* file = FileMenu();
+  QAction* before = file->actions().front();  // the picture commands come after the session's
+  file->insertAction(before, file_->OpenAction);
+  file->insertMenu(before, file_->RecentMenu);
+  file->insertAction(before, file_->SaveAction);
+  file->insertAction(before, file_->SaveAsAction);
+  file->insertSeparator(before);
+  file->insertMenu(before, file_->ImportMenu);
+  file->insertMenu(before, file_->ExportMenu);
+  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), file);
+  connect(csv, &QAction::triggered, this, [this] {
+    ShowLearningCurves();
+    curves_view_->ExportCsv();
+  });
+  file->insertAction(before, csv);
+  file->insertSeparator(before);
+  connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
+
+  QAction* curves = ViewMenu()->addAction("&Learning Curves", this, &MainForm::ShowLearningCurves);
   curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  connect(curves, &QAction::triggered, this, &MainForm::ShowLearningCurves);
-  addAction(curves);
+  QAction* map = ViewMenu()->addAction("&Output Map", this, &MainForm::ShowOutputMap);
+  map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+
+  QMenu* train = TrainMenu();
+  train->addSeparator();
+  train->addAction("Run &Again from the Same Start", this, &MainForm::RunAgainFromSameStart);
+  QMenu* rate = train->addMenu("&Learning Rate");
+  auto* rates = new QActionGroup(rate);
+  QAction* adaptive = rate->addAction("&Adaptive", this, [this] { SetFixedLearnRate(std::nullopt); });
+  QAction* fixed = rate->addAction(QString::fromUtf8("&Fixed\u2026"), this, [this] {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, "Fixed Learning Rate", "Learning rate (0.001 to 100):",
+                                               QLineEdit::Normal, "1", &ok);
+    if (!ok) return;
+    const std::optional<double> value = StrictNumber(text.trimmed().toStdString());
+    if (!value || !SetFixedLearnRate(*value))
+      MsgBox(QString("\"%1\" is not a learning rate from 0.001 to 100: the rate stays as it is.").arg(text.left(40)),
+             "Fixed Learning Rate");
+  });
+  for (QAction* a : {adaptive, fixed}) {
+    a->setCheckable(true);
+    rates->addAction(a);
+  }
+  adaptive->setChecked(true);
+  connect(rate, &QMenu::aboutToShow, this, [this, adaptive, fixed] {
+    adaptive->setChecked(!fixed_rate_);
+    fixed->setChecked(fixed_rate_.has_value());
+  });
+}
+
+void MainForm::Undo() {
+  if (undo_kinds_.empty()) return;
+  if (undo_kinds_.back() == 'g') {
+    UndoGoBack();
+  } else {
+    UndoHandEdit();
+  }
+}
+
+void MainForm::ForgetUndo(char kind) {
+  const auto last = std::find(undo_kinds_.rbegin(), undo_kinds_.rend(), kind);
+  if (last != undo_kinds_.rend()) undo_kinds_.erase(std::next(last).base());
 }
 
 }  // namespace bw

@@ -20,6 +20,7 @@
 #include "ui/net_diagram.h"
 #include "xor/training_cells.h"
 #include "ui/session_file.h"
+#include "xor/explain_window.h"
 #include "xor/xor_network.h"
 #include "xor/xor_timeline.h"
 
@@ -49,6 +50,23 @@ class MainForm : public Form {
   // Rounds that ran to their end since the window was made.
   [[nodiscard]] long RoundCount() const { return round_count_; }
   [[nodiscard]] bool RoundRunning() const { return in_round_; }
+  // The menu with the training commands.
+  [[nodiscard]] QMenu* TrainMenu() const { return CommandMenu(); }
+  // View ▸ Explain Step: opens the window (made at the first call) on the next round's first sample.
+  void OpenExplainStep();
+  // The Explain Step window; null until it is first opened.
+  [[nodiscard]] ExplainWindow* ExplainStep() const { return explain_; }
+  // Trains one sample of row (1 to 4) as a round would, then tests and redraws as the end of a
+  // round does, without a chart column; Explain Step's Apply.
+  void ApplyOneSample(int row);
+  // Hand edits (main_form_edit.cpp): a double-click on a line or disc of either diagram opens a
+  // small editor over it; Enter sets that weight or bias of the XOR network, Escape cancels, and
+  // text that is not a finite number is refused with a message. Undo takes edits back one by one.
+  void EditAt(Canvas* picture, int x, int y);
+  [[nodiscard]] QLineEdit* HandEditor() const { return editor_; }
+  void UndoHandEdit();
+  [[nodiscard]] bool SetHandValue(const DiagramHit& hit, const QString& text);
+
   // Opens the output map (Ctrl+M), made at the first call, showing the network as it stands.
   void ShowOutputMap();
 
@@ -60,6 +78,8 @@ class MainForm : public Form {
   void GoBackTo(long round);
   [[nodiscard]] bool CanUndoGoBack() const { return !go_back_undo_.empty(); }
   void UndoGoBack();
+  // Edit ▸ Undo: takes back the latest hand edit or go back, whichever came last.
+  void Undo();
   // The round charted in picError's column x, if any.
   [[nodiscard]] std::optional<long> RoundInChartColumn(int x) const;
 
@@ -139,6 +159,7 @@ class MainForm : public Form {
  protected:
   void Load() override;
   void Unload() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void MakePictures();
@@ -158,6 +179,19 @@ class MainForm : public Form {
   void NameControls();
   void DescribeRound();
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
+  // The menu bar and the status bar (main_form_menus.cpp).
+  void MakeMenus();
+  void ShowStatus();
+  // The test's error of one row: twice the distance of its target cell from the output for the
+  // row's fixed pair, in single precision. Evaluates x, so its outputs change.
+  float RowError(XorNetwork& x, int row) const;
+  // The end of a round after the training: test, draw, chart (when asked), learning rate, Copy.
+  void FinishRound(bool chart);
+  // What Explain Step is handed (main_form_explain.cpp): the network as it stands, for the row the
+  // next round trains first; or the network as the last sample of the last round found it.
+  [[nodiscard]] XorSnapshot ExplainSnapshot() const;
+  void KeepLastSample(int row, const double cells[3]);
+  void FollowExplain(bool after_round);
 
   // Writes the XOR inputs into the input cells.
   void FillXorInputs();
@@ -200,6 +234,8 @@ class MainForm : public Form {
     std::array<float, 3> outputs;     // and the neurons' outputs
   };
   std::vector<GoBackUndo> go_back_undo_;  // newest last
+  std::vector<char> undo_kinds_;          // 'h' a hand edit, 'g' a go back, in the order made
+  void ForgetUndo(char kind);             // drops the latest of that kind from undo_kinds_
   std::optional<long> pending_go_back_;   // asked for during a round; done when it ends
   Curves curves_;                         // every round's total error, in runs
   LearningCurves* curves_view_ = nullptr;  // the Learning Curves window, once opened
@@ -209,6 +245,16 @@ class MainForm : public Form {
   std::array<float, 3> run_start_outputs_{};
 
   SessionFile* file_ = nullptr;  // the session's file and its commands
+  ExplainWindow* explain_ = nullptr;  // Explain Step, made when first opened
+  XorSnapshot last_sample_;           // the network before the last sample a round trained
+  bool kept_sample_ = false;          // last_sample_ holds one of the round just run
+  struct HandEdit {
+    DiagramHit hit;  // the weight or bias
+    float old;       // its value before the edit
+  };
+  std::vector<HandEdit> hand_edits_;  // for Undo, the latest last
+  QLineEdit* editor_ = nullptr;       // the open hand editor, if any
+  DiagramHit editing_;                // what it edits
 };
 
 }  // namespace bw

@@ -9,8 +9,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+<<<<<<< HEAD
 #include <QFileInfo>
+=======
+#include <QMenuBar>
+>>>>>>> explain20
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -123,8 +128,14 @@ TEST_F(MainFormTest, LoadLeavesTheStartState) {
   EXPECT_EQ(form->windowTitle(), "Basic Neural Network");
   EXPECT_EQ(form->OuterWidthTwips(), 702 * 15);
   EXPECT_EQ(form->OuterHeightTwips(), 520 * 15);
-  EXPECT_EQ(form->size(), QSize(694, 492));
-  EXPECT_EQ(form->geometry().topLeft(), QPoint(3, 22));
+  // The designed client area keeps its size and its place on the screen between the menu bar and the
+  // status bar; the window grows by their heights.
+  EXPECT_EQ(form->Area()->size(), QSize(694, 492));
+  EXPECT_EQ(form->Area()->mapToGlobal(QPoint(0, 0)), QPoint(3, 22));
+  EXPECT_EQ(form->size(), QSize(694, 492 + form->MenuBar()->height() + form->StatusBar()->height()));
+  EXPECT_EQ(form->Area()->y(), form->MenuBar()->height());
+  EXPECT_GT(form->MenuBar()->height(), 0);
+  EXPECT_GT(form->StatusBar()->height(), 0);
   EXPECT_EQ(form->minimumSize(), form->maximumSize());  // the user cannot resize it
   EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-#include "engine/fast_sigmoid.h"
+#include "engine/sigmoid.h"
 #include "engine/network.h"
 #include "runtime/parse.h"
 #include "runtime/rounding.h"
@@ -19,7 +19,7 @@ namespace bw {
 
 namespace {
 
-XorSnapshot::Unit UnitOf(const Neuron& n) {
+MapSnapshot::Unit UnitOf(const Neuron& n) {
   return {n.Bias, n.Weights.size() > 0 ? n.Weights[0] : 0.0f, n.Weights.size() > 1 ? n.Weights[1] : 0.0f};
 }
 
@@ -61,8 +61,8 @@ constexpr int kBarRoom = 4 + kBar + kScaleLabelsWidth;
 
 }  // namespace
 
-XorSnapshot MakeXorSnapshot(const XorNetwork& net, const std::array<TextBox*, 12>& cells) {
-  XorSnapshot s;
+MapSnapshot MakeMapSnapshot(const XorNetwork& net, const std::array<TextBox*, 12>& cells) {
+  MapSnapshot s;
   s.hidden1 = UnitOf(net.XorHidden[0]);
   s.hidden2 = UnitOf(net.XorHidden[1]);
   s.out = UnitOf(net.XorOut);
@@ -72,18 +72,18 @@ XorSnapshot MakeXorSnapshot(const XorNetwork& net, const std::array<TextBox*, 12
       if (const TextBox* box = cells[static_cast<std::size_t>(3 * r + c)])
         v[c] = StrictNumber(box->Text().toStdString());
     }
-    XorSnapshot::Row& row = s.rows[static_cast<std::size_t>(r)];
+    MapSnapshot::Row& row = s.rows[static_cast<std::size_t>(r)];
     row.numbers = v[0] && v[1] && v[2];
     if (row.numbers) row = {true, *v[0], *v[1], *v[2]};
   }
   return s;
 }
 
-bool SameSnapshot(const XorSnapshot& a, const XorSnapshot& b) {
-  const auto same_unit = [](const XorSnapshot::Unit& p, const XorSnapshot::Unit& q) {
+bool SameSnapshot(const MapSnapshot& a, const MapSnapshot& b) {
+  const auto same_unit = [](const MapSnapshot::Unit& p, const MapSnapshot::Unit& q) {
     return std::memcmp(&p, &q, sizeof p) == 0;
   };
-  const auto same_row = [](const XorSnapshot::Row& p, const XorSnapshot::Row& q) {
+  const auto same_row = [](const MapSnapshot::Row& p, const MapSnapshot::Row& q) {
     return p.numbers == q.numbers && std::memcmp(&p.x1, &q.x1, sizeof p.x1) == 0 &&
            std::memcmp(&p.x2, &q.x2, sizeof p.x2) == 0 &&
            std::memcmp(&p.target, &q.target, sizeof p.target) == 0;
@@ -97,7 +97,7 @@ double CellCentre(int i, int cells) {
   return static_cast<double>(2 * i + 1) / cells + kPlaneLow;
 }
 
-void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid) {
+void ComputeOutputGrid(const MapSnapshot& net, int cells, OutputGrid& grid) {
   const int n = std::max(cells, 0);
   const auto count = static_cast<std::size_t>(n);
   grid.cells = n;
@@ -114,7 +114,7 @@ void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid) {
     float* h1 = grid.hidden1.data() + r * count;
     float* h2 = grid.hidden2.data() + r * count;
     float* o = grid.out.data() + r * count;
-    const auto hidden = [&](const XorSnapshot::Unit& u, float* h) {
+    const auto hidden = [&](const MapSnapshot::Unit& u, float* h) {
       // h = sigmoid(b + w1·x1 + w2·x2)
       for (std::size_t i = 0; i < count; ++i)
         sums[i] =
@@ -132,8 +132,8 @@ void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid) {
   }
 }
 
-std::array<float, 3> ForwardAt(const XorSnapshot& net, double x1, double x2) {
-  const auto hidden = [&](const XorSnapshot::Unit& u) {
+std::array<float, 3> ForwardAt(const MapSnapshot& net, double x1, double x2) {
+  const auto hidden = [&](const MapSnapshot::Unit& u) {
     return ToSingle(Sigmoid(static_cast<double>(u.bias) + static_cast<double>(u.w1) * x1 +
                             static_cast<double>(u.w2) * x2));
   };
@@ -173,7 +173,7 @@ OutputMapLayout LayoutOutputMap(QSize size) {
   return l;
 }
 
-void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid) {
+void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const MapSnapshot& net, OutputGrid& grid) {
   DrawOutputMapFrame(image, layout);
   UpdateOutputMap(image, layout, net, grid);
 }
@@ -197,7 +197,7 @@ void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout) {
   }
 }
 
-void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid) {
+void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const MapSnapshot& net, OutputGrid& grid) {
   if (image.isNull() || layout.cells == 0) {
     grid.cells = 0;
     return;
@@ -226,7 +226,7 @@ void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnap
   const double side = layout.out.width();
   const double span = kPlaneHigh - kPlaneLow;
   const int radius = std::clamp(layout.out.width() / 40, 3, 9);
-  for (const XorSnapshot::Row& row : net.rows) {
+  for (const MapSnapshot::Row& row : net.rows) {
     if (!row.numbers) continue;
     const double fx = (row.x1 - kPlaneLow) / span, fy = (kPlaneHigh - row.x2) / span;
     if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1)) continue;

@@ -16,7 +16,7 @@ class XorNetwork;
 
 // What the output map shows of the XOR workbench, copied when a round ends: the three neurons'
 // weights and biases, and the training table's rows.
-struct XorSnapshot {
+struct MapSnapshot {
   struct Unit {
     float bias = 0;
     float w1 = 0;  // Weights(1)
@@ -32,10 +32,10 @@ struct XorSnapshot {
 
 // The snapshot of the network and of the training table (input 1, input 2, target of row r in cells
 // 3r to 3r + 2, read as a round trains them).
-[[nodiscard]] XorSnapshot MakeXorSnapshot(const XorNetwork& net, const std::array<TextBox*, 12>& cells);
+[[nodiscard]] MapSnapshot MakeMapSnapshot(const XorNetwork& net, const std::array<TextBox*, 12>& cells);
 
 // True when the two hold the same bits: a network gone to NaN does not count as changed each time.
-[[nodiscard]] bool SameSnapshot(const XorSnapshot& a, const XorSnapshot& b);
+[[nodiscard]] bool SameSnapshot(const MapSnapshot& a, const MapSnapshot& b);
 
 // The plane x1, x2 from −0.5 to 1.5 in cells × cells cells; cell i's centre lies at (2i + 1) / cells −
 // 0.5, so with cells = 2 mod 4 the inputs 0 and 1 are centres of cells.
@@ -51,10 +51,10 @@ struct OutputGrid {
 };
 
 // Fills grid for cells × cells cells: the arithmetic of XorForward, a row at a time.
-void ComputeOutputGrid(const XorSnapshot& net, int cells, OutputGrid& grid);
+void ComputeOutputGrid(const MapSnapshot& net, int cells, OutputGrid& grid);
 
 // XorForward's arithmetic at one point: hidden 1, hidden 2, output.
-[[nodiscard]] std::array<float, 3> ForwardAt(const XorSnapshot& net, double x1, double x2);
+[[nodiscard]] std::array<float, 3> ForwardAt(const MapSnapshot& net, double x1, double x2);
 
 // Where the picture's parts lie for an image of a size: the output's map large, the two hidden
 // neurons' maps beside it at half the size, each with a scale bar. Every map shows the grid.
@@ -69,14 +69,14 @@ struct OutputMapLayout {
 inline constexpr int kMaxMapCells = 202;
 
 // Draws the whole picture into image for the layout: DrawOutputMapFrame, then UpdateOutputMap.
-void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid);
+void DrawOutputMap(QImage& image, const OutputMapLayout& layout, const MapSnapshot& net, OutputGrid& grid);
 // The parts that depend on the layout alone: background, titles and scale bars.
 void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout);
 // The parts that depend on the network, over a frame drawn for the same layout: the three maps, the
 // output's 0.5 contour and the training rows marked at their inputs, filled by their target and
 // labelled with the output there (within the output's map). grid is the caller's, filled here and
 // kept for hovers.
-void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const XorSnapshot& net, OutputGrid& grid);
+void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const MapSnapshot& net, OutputGrid& grid);
 
 // The colour of the contour.
 inline constexpr Color kContourColor = Rgb(0, 0, 0);

@@ -39,8 +39,8 @@ bool SameNeuron(const Neuron& a, const Neuron& b) {
 }
 
 // An XOR network holding the snapshot's weights, for XorForward.
-void Load(const XorSnapshot& s, XorNetwork& xor_net) {
-  const auto set = [](Neuron& n, const XorSnapshot::Unit& u) {
+void Load(const MapSnapshot& s, XorNetwork& xor_net) {
+  const auto set = [](Neuron& n, const MapSnapshot::Unit& u) {
     n.Bias = u.bias;
     n.Weights = {u.w1, u.w2};
   };
@@ -49,8 +49,8 @@ void Load(const XorSnapshot& s, XorNetwork& xor_net) {
   set(xor_net.XorOut, s.out);
 }
 
-XorSnapshot Snapshot(XorSnapshot::Unit h1, XorSnapshot::Unit h2, XorSnapshot::Unit out) {
-  XorSnapshot s;
+MapSnapshot Snapshot(MapSnapshot::Unit h1, MapSnapshot::Unit h2, MapSnapshot::Unit out) {
+  MapSnapshot s;
   s.hidden1 = h1;
   s.hidden2 = h2;
   s.out = out;
@@ -70,7 +70,7 @@ TEST(OutputMapTest, EveryCellIsXorForwardAtItsCentreBitForBit) {
   Random random(7);
   Network engine(random);
   XorNetwork reference(engine);
-  std::vector<XorSnapshot> nets;
+  std::vector<MapSnapshot> nets;
   for (int i = 0; i < 4; ++i) {
     const auto draw = [&] { return static_cast<float>(random.Next() * 40 - 20); };
     nets.push_back(Snapshot({draw(), draw(), draw()}, {draw(), draw(), draw()}, {draw(), draw(), draw()}));
@@ -80,7 +80,7 @@ TEST(OutputMapTest, EveryCellIsXorForwardAtItsCentreBitForBit) {
       Snapshot({800, -900, 3}, {-1e30f, 2, 1}, {5, -7, 2}));  // sums beyond the exponential's range
   // Terms that cancel exactly only when added in XorForward's order: at x1 = 1 hidden 1's sum is x2.
   nets.push_back(Snapshot({0x1p40f, -0x1p40f, 1}, {1, 0x1p40f, -0x1p40f}, {0.5f, 1, -1}));
-  for (const XorSnapshot& net : nets) {
+  for (const MapSnapshot& net : nets) {
     Load(net, reference);
     for (int cells : {2, 7, 202}) {
       OutputGrid grid;
@@ -120,7 +120,7 @@ TEST(OutputMapTest, CellsOfAGridTwoMoreThanAMultipleOfFourAreCentredOnZeroAndOne
 
 TEST(OutputMapTest, TheBoundaryLiesOnTheLineWhereTheOutputIsOneHalf) {
   // Hidden 1 is 0.5 on x1 + x2 = 1 and the output is 0.5 where hidden 1 is: the boundary is that line.
-  const XorSnapshot net = Snapshot({-10, 10, 10}, {0, 0, 0}, {-5, 10, 0});
+  const MapSnapshot net = Snapshot({-10, 10, 10}, {0, 0, 0}, {-5, 10, 0});
   OutputGrid grid;
   ComputeOutputGrid(net, 202, grid);
   const std::vector<ContourSegment> pieces = Contour(grid.out.data(), 202, 202, 0.5f);
@@ -158,7 +158,7 @@ TEST(OutputMapTest, TheBoundaryLiesOnTheLineWhereTheOutputIsOneHalf) {
 
 TEST(OutputMapTest, ADivergedNetworkPaintsItsCellsInTheDivergedColourAndSaysSo) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const XorSnapshot net = Snapshot({nan, 1, 1}, {0, 1, -1}, {0, 1, 1});
+  const MapSnapshot net = Snapshot({nan, 1, 1}, {0, 1, -1}, {0, 1, 1});
   QImage image(500, 330, QImage::Format_RGB32);
   OutputGrid grid;
   const OutputMapLayout layout = LayoutOutputMap(image.size());
@@ -260,8 +260,8 @@ TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged
   QApplication::processEvents();
   const long before = map->Drawings();
   // The same network again: no drawing.
-  map->Follow(MakeXorSnapshot(form->XorNet(), form->TrainData));
-  map->Follow(MakeXorSnapshot(form->XorNet(), form->TrainData));
+  map->Follow(MakeMapSnapshot(form->XorNet(), form->TrainData));
+  map->Follow(MakeMapSnapshot(form->XorNet(), form->TrainData));
   QApplication::processEvents();
   EXPECT_EQ(map->Drawings(), before);
   // Ten rounds at once make at most a drawing now and one when the frame is over.
@@ -269,7 +269,7 @@ TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged
     form->btnTrain->Press();
   ASSERT_TRUE(WaitFor([&] { return map->Drawings() > before; }));
   XorNetwork& x = form->XorNet();
-  const XorSnapshot now = MakeXorSnapshot(x, form->TrainData);
+  const MapSnapshot now = MakeMapSnapshot(x, form->TrainData);
   ASSERT_TRUE(WaitFor([&] {
     OutputGrid expected;
     ComputeOutputGrid(now, map->Grid().cells, expected);
@@ -278,7 +278,7 @@ TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged
   EXPECT_LE(map->Drawings(), before + 10);
   // New random weights show too.
   form->btnReset->Press();
-  const XorSnapshot reset = MakeXorSnapshot(x, form->TrainData);
+  const MapSnapshot reset = MakeMapSnapshot(x, form->TrainData);
   ASSERT_TRUE(WaitFor([&] {
     OutputGrid expected;
     ComputeOutputGrid(reset, map->Grid().cells, expected);

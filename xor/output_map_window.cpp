@@ -27,7 +27,7 @@ OutputMapWindow::OutputMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   picture_->SetHoverText([this](int x, int y) { return OutputMapHoverText(layout_, grid_, x, y); });
 }
 
-void OutputMapWindow::Follow(const XorSnapshot& net) {
+void OutputMapWindow::Follow(const MapSnapshot& net) {
   latest_ = net;
   if (drawn_any_ && SameSnapshot(latest_, drawn_)) {
     due_.stop();  // back to what is shown: nothing is due

@@ -24,7 +24,7 @@ class OutputMapWindow : public QWidget {
   // Takes the network as it stands now. A changed one is drawn at once when the last drawing is a
   // frame old (1/30 s), else when that frame is over; an unchanged one, or one in a hidden window,
   // costs nothing more than the copy.
-  void Follow(const XorSnapshot& net);
+  void Follow(const MapSnapshot& net);
 
   [[nodiscard]] Canvas* Picture() const { return picture_; }
   // What the picture shows: its layout, its grid, and how many drawings were made.
@@ -41,8 +41,8 @@ class OutputMapWindow : public QWidget {
   void Draw();
 
   Canvas* picture_;           // the whole window
-  XorSnapshot latest_;        // as last handed over
-  XorSnapshot drawn_;         // as the picture shows it
+  MapSnapshot latest_;        // as last handed over
+  MapSnapshot drawn_;         // as the picture shows it
   bool drawn_any_ = false;    // drawn_ holds a drawing's network
   OutputMapLayout layout_;    // of the last drawing
   QSize framed_size_;         // the picture's size when its titles and bars were drawn

@@ -1,0 +1,114 @@
+#include "ui/help_windows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "ui/canvas.h"
+#include "ui/color.h"
+#include "ui/error_chart.h"
+#include "ui/form.h"
+#include "ui/net_diagram.h"
+
+#ifndef BW_VERSION
+#define BW_VERSION "unknown"
+#endif
+
+namespace bw {
+
+namespace {
+
+QLabel* Text(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+Canvas* Picture(QWidget* parent, int width, int height, const QString& name) {
+  auto* canvas = new Canvas(parent, QRect(0, 0, width, height));
+  canvas->setFixedSize(width, height);
+  canvas->SetBackColor(SysColor::InactiveBorder);
+  canvas->SetPictureName(name);
+  canvas->setAccessibleName(name);
+  return canvas;
+}
+
+}  // namespace
+
+LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle("Reading the Pictures");
+  auto* layout = new QVBoxLayout(this);
+
+  // Scaled weights −6 … 6, as the diagrams pass them to SetWeightPen (the weight times −2).
+  lines = Picture(this, 420, 60, "legend lines");
+  for (int i = 0; i < 7; ++i) {
+    const int scaled = (i - 3) * 2;
+    SetWeightPen(*lines, scaled);
+    const float x = 20.0f + 60.0f * static_cast<float>(i);
+    lines->Line(x, 8, x + 30, 48);
+  }
+  layout->addWidget(Text(this,
+                         "<b>Lines</b> are weights. Green: positive, red: negative, thin blue: a weight "
+                         "too small to show (it rounds to 0). The width is the size: twice the weight in "
+                         "pixels (the weight itself for the encoder's lines into the outputs). From the "
+                         "left: weights 3, 2, 1, 0, −1, −2, −3."));
+  layout->addWidget(lines, 0, Qt::AlignHCenter);
+
+  // Bias discs of scaled values 3, 0, −3, then error-term discs of 0, 3 and 6.
+  discs = Picture(this, 420, 60, "legend discs");
+  const int bias[3] = {-3, 0, 3};
+  for (int i = 0; i < 3; ++i)
+    DrawBiasCircle(*discs, bias[i], 30 + 60 * i, 30);
+  const int delta[3] = {0, 3, 6};
+  for (int i = 0; i < 3; ++i)
+    DrawDeltaCircle(*discs, delta[i], 240 + 70 * i, 30);
+  layout->addWidget(Text(this,
+                         "<b>Coloured discs</b> are biases, coloured as the lines (green positive, red "
+                         "negative, blue near 0), their radius four times the bias. <b>Grey discs</b> "
+                         "under a neuron are its error term (delta) of the last training step, whatever its "
+                         "sign: the larger, the more that neuron was corrected."));
+  layout->addWidget(discs, 0, Qt::AlignHCenter);
+
+  // Errors from 0 to 0.22 (five times that reaches the top of the scale), one column each.
+  chart = Picture(this, 240, 61, "legend chart");
+  chart->SetBackColor(Rgb(192, 192, 192));
+  chart->SetForeColor(Rgb(64, 64, 64));
+  for (int x = 0; x < 236; ++x)
+    PlotError(*chart, 0.22f * static_cast<float>(x) / 235.0f);
+  layout->addWidget(Text(this,
+                         "<b>The error chart</b> adds a column on the right after every round (XOR) or "
+                         "batch (encoder) and scrolls left. The taller the grey part, the larger the error; "
+                         "the colour above it runs from green (no error) to red (a large one). Below: errors "
+                         "0 to 0.22."));
+  layout->addWidget(chart, 0, Qt::AlignHCenter);
+
+  layout->addWidget(Text(this,
+                         "<b>Output column</b> (XOR window): twice the distance between a row's target and "
+                         "the network's output for that row's fixed inputs, |target − output| × 2; the "
+                         "largest of the four is the total error. <b>The sorted list</b> holds one entry "
+                         "per row: its error, then the row counted from 0 (\".8000 2\" is the third row); "
+                         "the last entry is the worst row, which the next round trains first."));
+  layout->addStretch(1);
+}
+
+void AddHelpCommands(Form& form) {
+  QMenu* help = form.HelpMenu();
+  if (!help) return;
+  auto* legend = new LegendWindow(&form);
+  QAction* read = help->addAction("&Reading the Pictures", legend, [legend] {
+    legend->show();
+    legend->raise();
+    legend->activateWindow();
+  });
+  read->setShortcut(QKeySequence::HelpContents);
+  help->addAction("&About", &form, [&form] {
+    QMessageBox::about(&form, "About Backprop Workbench",
+                       QString("<b>Backprop Workbench</b> %1<br>Small feed-forward networks learning by "
+                               "back-propagation.<br>Licence: MIT.")
+                           .arg(BW_VERSION));
+  });
+}
+
+}  // namespace bw

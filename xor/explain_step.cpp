@@ -1,0 +1,289 @@
+#include "xor/explain_step.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "runtime/random.h"
+#include "runtime/rounding.h"
+#include "xor/xor_network.h"
+
+namespace bw {
+
+namespace {
+
+const std::string kMinus = "\u2212";
+const std::string kDot = "\u00b7";
+
+// Elements of XorNetElements's list: the error-term discs, the six lines, the bias discs.
+int DeltaDisc(int neuron) {
+  return neuron;
+}
+int LineInto(int neuron, int weight) {
+  if (neuron == 0) return weight == 0 ? 4 : 5;
+  if (neuron == 1) return weight == 0 ? 3 : 6;
+  return 7 + weight;
+}
+int BiasDisc(int neuron) {
+  return 9 + neuron;
+}
+
+XorNeurons Neurons(const XorNetwork& x) {
+  return {x.XorHidden[0], x.XorHidden[1], x.XorOut};
+}
+
+double D(float v) {
+  return static_cast<double>(v);
+}
+
+// An operand written into a formula: a negative one in parentheses.
+std::string Op(double v) {
+  const std::string text = Sig7(v);
+  return v < 0 || text.starts_with(kMinus) ? "(" + text + ")" : text;
+}
+
+std::string NeuronName(int n) {
+  return n == 0 ? "hidden 1" : n == 1 ? "hidden 2" : "output";
+}
+
+std::string Bound(float v, float clipped, bool output) {
+  if (clipped != v) return "above 0.15 in size, so clipped to " + Sig7(D(clipped));
+  if (output && v < -0.15f) return "output deltas have no lower bound, so it stays";
+  return "within the bound 0.15, so it stays";
+}
+
+}  // namespace
+
+std::string Sig7(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : kMinus + "Infinity";
+  if (v == 0) return "0";
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::general, 7);
+  const std::string digits = error == std::errc() ? std::string(buffer, end) : std::string("?");
+  return v < 0 ? kMinus + digits : digits;
+}
+
+ExplainedSample ExplainSample(const XorNeurons& network, double learn_rate, int row, double x1, double x2,
+                              double target) {
+  ExplainedSample s;
+  s.row = row;
+  s.x1 = x1;
+  s.x2 = x2;
+  s.target = target;
+  s.learn_rate = learn_rate;
+  s.before = network;
+  for (Neuron& n : s.before)
+    n.Weights.resize(2, 0.0f);
+
+  // The sample on a 2-2-1 engine of its own, in the order XorTrainSample runs it.
+  Random unused;  // the engine draws nothing here
+  Network engine(unused);
+  engine.DimensionNet(2, 2, 1);
+  engine.LearnRate = learn_rate;
+  XorNetwork x(engine);
+  x.XorHidden = {s.before[0], s.before[1]};
+  x.XorOut = s.before[2];
+  engine.SetInput(1, RoundToInt32(x1));
+  engine.SetInput(2, RoundToInt32(x2));
+  engine.SetTarget(1, ToSingle(target));
+  s.in1 = engine.Inputs[0];
+  s.in2 = engine.Inputs[1];
+  s.target_single = engine.Targets[0];
+  s.raw_factor = XorNetwork::DecayFactor(learn_rate);
+  s.factor = s.raw_factor;
+  x.DecayXor(s.factor);
+  s.decayed = Neurons(x);
+  x.CopyToNewNet();
+  const auto engine_neurons = [&engine] {
+    return XorNeurons{engine.HiddenLayer[0], engine.HiddenLayer[1], engine.OutputLayer[0]};
+  };
+  engine.ForwardPass();
+  s.forward = engine_neurons();
+  engine.BackPropagate();
+  s.propagated = engine_neurons();
+  engine.ClipDeltas();
+  s.clipped = engine_neurons();
+  engine.UpdateWeights();
+  x.CopyFromNewNet();
+  s.after = Neurons(x);
+  return s;
+}
+
+bool Diverged(const ExplainedSample& s) {
+  for (const XorNeurons* network : {&s.before, &s.after, &s.clipped}) {
+    for (const Neuron& n : *network) {
+      if (!std::isfinite(n.Bias) || !std::isfinite(n.Output) || !std::isfinite(n.Delta)) return true;
+      for (float w : n.Weights) {
+        if (!std::isfinite(w)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
+  std::vector<ExplainStage> stages;
+  const std::string r = Sig7(s.learn_rate);
+  const XorNeurons& w = s.decayed;  // the weights the pass runs with
+  const XorNeurons& f = s.forward;
+
+  // The decay.
+  {
+    ExplainStage st{"Weight decay", {}, {}, &s.decayed};
+    if (Diverged(s))
+      st.lines.push_back("The network has diverged: some of its values are not finite numbers.");
+    st.lines.push_back("learning rate r = " + r);
+    st.lines.push_back("factor = 1 " + kMinus + " (r " + kMinus + " 0.3)^4 \u00d7 0.00002 = 1 " + kMinus + " (" + r +
+                       " " + kMinus + " 0.3)^4 \u00d7 0.00002 = " + Sig7(s.raw_factor));
+    if (s.raw_factor > 0.99999) {
+      st.lines.push_back("the factor is above 0.99999, so it becomes 1: nothing decays");
+    } else {
+      for (int n = 0; n < 3; ++n) {
+        for (int j = 0; j < 2; ++j) {
+          st.lines.push_back(NeuronName(n) + " weight " + std::to_string(j + 1) + ": " +
+                             Op(D(s.before[n].Weights[j])) + " \u00d7 " + Sig7(s.factor) + " = " +
+                             Sig7(D(s.decayed[n].Weights[j])));
+        }
+        st.lines.push_back(NeuronName(n) + " bias: " + Op(D(s.before[n].Bias)) + " \u00d7 " + Sig7(s.factor) +
+                           " = " + Sig7(D(s.decayed[n].Bias)));
+      }
+    }
+    for (int n = 0; n < 3; ++n) {
+      st.lit.push_back(BiasDisc(n));
+      st.lit.push_back(LineInto(n, 0));
+      st.lit.push_back(LineInto(n, 1));
+    }
+    stages.push_back(st);
+  }
+
+  // The inputs.
+  {
+    ExplainStage st{"Inputs", {}, {LineInto(0, 0), LineInto(0, 1), LineInto(1, 0), LineInto(1, 1)}, &s.decayed};
+    st.lines.push_back("training row " + std::to_string(s.row) + ": input 1 = " + Sig7(s.x1) + ", input 2 = " +
+                       Sig7(s.x2) + ", target = " + Sig7(s.target));
+    if (D(static_cast<float>(s.in1)) != s.x1 || D(static_cast<float>(s.in2)) != s.x2)
+      st.lines.push_back("inputs are whole numbers, rounded half to even: x1 = " + std::to_string(s.in1) +
+                         ", x2 = " + std::to_string(s.in2));
+    else
+      st.lines.push_back("x1 = " + std::to_string(s.in1) + ", x2 = " + std::to_string(s.in2));
+    st.lines.push_back("the target is held in single precision: t = " + Sig7(D(s.target_single)));
+    stages.push_back(st);
+  }
+
+  // Each hidden neuron's net input and output.
+  const std::int32_t in[2] = {s.in1, s.in2};
+  for (int k = 0; k < 2; ++k) {
+    ExplainStage st{"Hidden neuron " + std::to_string(k + 1), {}, {LineInto(k, 0), LineInto(k, 1), BiasDisc(k)},
+                    &s.forward};
+    const double net = D(w[k].Bias) + D(w[k].Weights[0]) * in[0] + D(w[k].Weights[1]) * in[1];
+    st.lines.push_back("net = bias + w1" + kDot + "x1 + w2" + kDot + "x2");
+    st.lines.push_back("net = " + Sig7(D(w[k].Bias)) + " + " + Op(D(w[k].Weights[0])) + kDot +
+                       std::to_string(in[0]) + " + " + Op(D(w[k].Weights[1])) + kDot + std::to_string(in[1]) +
+                       " = " + Sig7(net));
+    st.lines.push_back("h" + std::to_string(k + 1) + " = 1 / (1 + e^(" + kMinus + "net)) = 1 / (1 + e^" +
+                       Op(-net) + ") = " + Sig7(D(f[k].Output)));
+    stages.push_back(st);
+  }
+
+  // The output.
+  {
+    ExplainStage st{"Output", {}, {LineInto(2, 0), LineInto(2, 1), BiasDisc(2)}, &s.forward};
+    const double net = D(w[2].Bias) + D(w[2].Weights[0]) * D(f[0].Output) + D(w[2].Weights[1]) * D(f[1].Output);
+    st.lines.push_back("net = bias + w1" + kDot + "h1 + w2" + kDot + "h2");
+    st.lines.push_back("net = " + Sig7(D(w[2].Bias)) + " + " + Op(D(w[2].Weights[0])) + kDot + Op(D(f[0].Output)) +
+                       " + " + Op(D(w[2].Weights[1])) + kDot + Op(D(f[1].Output)) + " = " + Sig7(net));
+    st.lines.push_back("o = 1 / (1 + e^(" + kMinus + "net)) = 1 / (1 + e^" + Op(-net) + ") = " +
+                       Sig7(D(f[2].Output)));
+    stages.push_back(st);
+  }
+
+  const double t = D(s.target_single);
+  const double o = D(f[2].Output);
+  // The error.
+  {
+    ExplainStage st{"Error", {}, {BiasDisc(2)}, &s.forward};
+    st.lines.push_back("error = t " + kMinus + " o = " + Sig7(t) + " " + kMinus + " " + Op(o) + " = " + Sig7(t - o));
+    st.lines.push_back("the window shows twice its size as the row error: " + Sig7(std::fabs(t - o) * 2));
+    stages.push_back(st);
+  }
+
+  // The output delta.
+  const XorNeurons& p = s.propagated;
+  const XorNeurons& c = s.clipped;
+  {
+    ExplainStage st{"Output delta", {}, {DeltaDisc(2)}, &s.clipped};
+    st.lines.push_back("delta = o \u00d7 (1 " + kMinus + " o) \u00d7 (t " + kMinus + " o)");
+    st.lines.push_back("delta = " + Op(o) + " \u00d7 " + Op(1 - o) + " \u00d7 " + Op(t - o) + " = " +
+                       Sig7(D(p[2].Delta)));
+    st.lines.push_back("clipping: " + Sig7(D(p[2].Delta)) + " is " + Bound(p[2].Delta, c[2].Delta, true));
+    stages.push_back(st);
+  }
+
+  // Each hidden delta: the slope, the error brought back from the one output, averaged over it.
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = std::to_string(k + 1);
+    ExplainStage st{"Hidden delta " + name, {}, {DeltaDisc(k), LineInto(2, k)}, &s.clipped};
+    const double h = D(f[k].Output);
+    const float slope = ToSingle(h * (1 - h));
+    const double sum = D(w[2].Weights[k]) * D(p[2].Delta);
+    st.lines.push_back("slope = h" + name + " \u00d7 (1 " + kMinus + " h" + name + ") = " + Op(h) + " \u00d7 " +
+                       Op(1 - h) + " = " + Sig7(D(slope)) + " (held in single precision)");
+    st.lines.push_back("sum over the outputs of weight \u00d7 delta: " + Op(D(w[2].Weights[k])) + " \u00d7 " +
+                       Op(D(p[2].Delta)) + " = " + Sig7(sum));
+    st.lines.push_back("averaged over the 1 output: " + Op(sum) + " / 1 = " + Sig7(sum / 1));
+    st.lines.push_back("delta = slope \u00d7 average = " + Op(D(slope)) + " \u00d7 " + Op(sum / 1) + " = " +
+                       Sig7(D(p[k].Delta)));
+    st.lines.push_back("clipping: " + Sig7(D(p[k].Delta)) + " is " + Bound(p[k].Delta, c[k].Delta, false));
+    stages.push_back(st);
+  }
+
+  // The weight changes: the output's first, then each hidden neuron's, as UpdateWeights runs.
+  const XorNeurons& a = s.after;
+  const auto change = [&](ExplainStage& st, int n, const std::string& what, float old, double input, float now) {
+    st.lines.push_back(what + " = " + Op(D(old)) + " + (" + r + " \u00d7 " + Op(input) + ") \u00d7 " +
+                       Op(D(c[n].Delta)) + " = " + Sig7(D(now)));
+  };
+  for (int n : {2, 0, 1}) {
+    const std::string title = n == 2 ? "Output weights" : "Hidden " + std::to_string(n + 1) + " weights";
+    ExplainStage st{title, {}, {LineInto(n, 0), LineInto(n, 1), BiasDisc(n)}, &s.after};
+    st.lines.push_back("new = old + (learning rate \u00d7 input) \u00d7 delta, with the learning rate " + r);
+    const double inputs[2] = {n == 2 ? D(f[0].Output) : in[0], n == 2 ? D(f[1].Output) : in[1]};
+    for (int j = 0; j < 2; ++j)
+      change(st, n, "weight " + std::to_string(j + 1), w[n].Weights[j], inputs[j], a[n].Weights[j]);
+    change(st, n, "bias", w[n].Bias, 1, a[n].Bias);
+    if (n < 2 && (in[0] == 0 || in[1] == 0)) st.lines.push_back("a weight whose input is 0 does not change");
+    stages.push_back(st);
+  }
+
+  // The new values.
+  {
+    ExplainStage st{"New values", {}, {}, &s.after};
+    for (int n = 0; n < 3; ++n) {
+      st.lines.push_back(NeuronName(n) + ": weight 1 " + Sig7(D(w[n].Weights[0])) + " \u2192 " +
+                         Sig7(D(a[n].Weights[0])) + ", weight 2 " + Sig7(D(w[n].Weights[1])) + " \u2192 " +
+                         Sig7(D(a[n].Weights[1])) + ", bias " + Sig7(D(w[n].Bias)) + " \u2192 " +
+                         Sig7(D(a[n].Bias)));
+      st.lit.push_back(BiasDisc(n));
+      st.lit.push_back(LineInto(n, 0));
+      st.lit.push_back(LineInto(n, 1));
+    }
+    if (Diverged(s)) st.lines.push_back("The network has diverged: some of its values are not finite numbers.");
+    stages.push_back(st);
+  }
+  return stages;
+}
+
+std::string ExplainText(const ExplainedSample& s) {
+  std::string text = "One training sample of row " + std::to_string(s.row) + " (inputs " + Sig7(s.x1) + ", " +
+                     Sig7(s.x2) + ", target " + Sig7(s.target) + "), learning rate " + Sig7(s.learn_rate) + "\n";
+  const std::vector<ExplainStage> stages = ExplainStages(s);
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    text += "\n" + std::to_string(i + 1) + ". " + stages[i].title + "\n";
+    for (const std::string& line : stages[i].lines)
+      text += "   " + line + "\n";
+  }
+  return text;
+}
+
+}  // namespace bw

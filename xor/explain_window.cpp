@@ -1,0 +1,192 @@
+#include "xor/explain_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/canvas.h"
+#include "ui/color.h"
+#include "ui/net_diagram.h"
+
+namespace bw {
+
+namespace {
+
+// A yellow halo under a lit element, drawn before the diagram so the element shows on top of it.
+void DrawHalo(Canvas& canvas, const NetElement& e) {
+  const std::int64_t v = std::abs(static_cast<std::int64_t>(e.value));
+  if (e.kind == NetElement::Kind::Line) {
+    canvas.SetDrawWidth(static_cast<std::int16_t>(std::clamp<std::int64_t>(v, 1, 200) + 8));
+    canvas.Line(static_cast<float>(e.x1), static_cast<float>(e.y1), static_cast<float>(e.x2),
+                static_cast<float>(e.y2), kYellow);
+  } else {
+    // The disc reaches 2r + 1 from its centre (r = |value|, 1 for 0); the halo 4 pixels more.
+    const std::int64_t reach = 2 * std::clamp<std::int64_t>(v == 0 ? 1 : v, 1, 200) + 6;
+    canvas.SetDrawWidth(static_cast<std::int16_t>(reach));
+    canvas.Circle(static_cast<float>(e.x1), static_cast<float>(e.y1), static_cast<float>(reach) / 2, kYellow);
+  }
+}
+
+}  // namespace
+
+ExplainWindow::ExplainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle("Explain Step");
+  heading = new QLabel(this);
+  heading->setWordWrap(true);
+  diagram = new Canvas(this, QRect(0, 0, 393, 203));
+  diagram->setFixedSize(393, 203);
+  diagram->SetBackColor(SysColor::InactiveBorder);
+  diagram->SetForeColor(Rgb(64, 64, 64));
+  diagram->SetPictureName("xor-explain-step");
+  diagram->setAccessibleName("XOR network diagram of the stage");
+  lines = new QListWidget(this);
+  lines->setAccessibleName("the stage worked out");
+  lines->setMinimumSize(560, 150);
+  row_box = new QComboBox(this);
+  for (int r = 1; r <= 4; ++r)
+    row_box->addItem(QString("Train %1").arg(r));
+  row_box->setAccessibleName("training row");
+  back = new QPushButton("< &Back", this);
+  next = new QPushButton("&Next >", this);
+  apply = new QPushButton("&Apply", this);
+  copy = new QPushButton("&Copy as Text", this);
+  apply->setToolTip("Train this one sample on the XOR network");
+
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(new QLabel("Row:", this));
+  controls->addWidget(row_box);
+  controls->addStretch(1);
+  controls->addWidget(back);
+  controls->addWidget(next);
+  controls->addSpacing(12);
+  controls->addWidget(apply);
+  controls->addWidget(copy);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading);
+  layout->addWidget(diagram, 0, Qt::AlignHCenter);
+  layout->addWidget(lines, 1);
+  layout->addLayout(controls);
+
+  connect(back, &QPushButton::clicked, this, [this] { SetStage(stage_ - 1); });
+  connect(next, &QPushButton::clicked, this, [this] { SetStage(stage_ + 1); });
+  connect(copy, &QPushButton::clicked, this, &ExplainWindow::CopyText);
+  connect(apply, &QPushButton::clicked, this, [this] { emit ApplyRequested(Row()); });
+  connect(row_box, &QComboBox::activated, this, [this](int index) {
+    row_by_hand_ = true;
+    SetRow(index + 1);
+  });
+  // The arrow keys move through the stages wherever the focus is in the window.
+  auto* earlier = new QAction(this);
+  earlier->setShortcut(Qt::Key_Left);
+  earlier->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(earlier, &QAction::triggered, back, &QPushButton::click);
+  auto* later = new QAction(this);
+  later->setShortcut(Qt::Key_Right);
+  later->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(later, &QAction::triggered, next, &QPushButton::click);
+  addActions({earlier, later});
+  pending_.setSingleShot(true);
+  pending_.setInterval(50);
+  connect(&pending_, &QTimer::timeout, this, &ExplainWindow::Rebuild);
+}
+
+void ExplainWindow::Follow(const XorSnapshot& snapshot, bool now) {
+  snapshot_ = snapshot;
+  if (!row_by_hand_) row_box->setCurrentIndex(std::clamp(snapshot.row, 1, 4) - 1);
+  if (now || !isVisible()) {
+    pending_.stop();
+    Rebuild();
+  } else if (!pending_.isActive()) {
+    pending_.start();
+  }
+}
+
+void ExplainWindow::ShowPending() {
+  if (!pending_.isActive()) return;
+  pending_.stop();
+  Rebuild();
+}
+
+int ExplainWindow::Row() const {
+  return row_box->currentIndex() + 1;
+}
+
+void ExplainWindow::SetRow(int row) {
+  if (row < 1 || row > 4) return;
+  row_box->setCurrentIndex(row - 1);
+  Rebuild();
+}
+
+void ExplainWindow::Rebuild() {
+  const int row = Row();
+  const auto& cells = snapshot_.rows[static_cast<std::size_t>(row - 1)];
+  if (cells) {
+    sample_ = ExplainSample(snapshot_.network, snapshot_.learn_rate, row, (*cells)[0], (*cells)[1], (*cells)[2]);
+    stages_ = ExplainStages(*sample_);
+  } else {
+    sample_.reset();
+    stages_.clear();
+  }
+  stage_ = std::clamp(stage_, 0, std::max(StageCount() - 1, 0));
+  ShowStage();
+}
+
+void ExplainWindow::SetStage(int stage) {
+  if (stage < 0 || stage >= StageCount()) return;
+  stage_ = stage;
+  ShowStage();
+}
+
+void ExplainWindow::ShowStage() {
+  lines->clear();
+  back->setEnabled(stage_ > 0);
+  next->setEnabled(stage_ + 1 < StageCount());
+  apply->setEnabled(sample_.has_value());
+  copy->setEnabled(sample_.has_value());
+  std::vector<NetElement> elements;
+  if (!sample_) {
+    heading->setText(QString("Row %1 cannot be trained: its cells are not all numbers.").arg(Row()));
+    XorNetElements(diagram->ScaleWidth(), diagram->ScaleHeight(), snapshot_.network[0], snapshot_.network[1],
+                   snapshot_.network[2], elements);
+    diagram->Cls();
+    DrawNetElements(*diagram, elements);
+    return;
+  }
+  const ExplainStage& st = stages_[static_cast<std::size_t>(stage_)];
+  heading->setText(QString("%1, row %2. Stage %3 of %4: %5")
+                       .arg(snapshot_.what)
+                       .arg(Row())
+                       .arg(stage_ + 1)
+                       .arg(StageCount())
+                       .arg(QString::fromStdString(st.title)));
+  for (const std::string& line : st.lines)
+    lines->addItem(QString::fromStdString(line));
+  const XorNeurons& shown = *st.shows;
+  XorNetElements(diagram->ScaleWidth(), diagram->ScaleHeight(), shown[0], shown[1], shown[2], elements);
+  diagram->Cls();
+  for (int i : st.lit) {
+    if (i >= 0 && i < static_cast<int>(elements.size())) DrawHalo(*diagram, elements[static_cast<std::size_t>(i)]);
+  }
+  DrawNetElements(*diagram, elements);
+}
+
+QString ExplainWindow::WorkedText() const {
+  return sample_ ? QString::fromStdString(ExplainText(*sample_)) : QString();
+}
+
+void ExplainWindow::CopyText() {
+  if (sample_) QGuiApplication::clipboard()->setText(WorkedText());
+}
+
+
+}  // namespace bw

@@ -1,0 +1,269 @@
+// The XOR window's menu bar, status bar and Explain Step, driven through the real window.
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include "engine/network.h"
+#include "runtime/number_text.h"
+#include "runtime/parse.h"
+#include "runtime/random.h"
+#include "ui/color.h"
+#include "ui/help_windows.h"
+#include "ui/net_diagram.h"
+#include "ui/program.h"
+#include "ui/test_support.h"
+#include "xor/explain_step.h"
+#include "xor/main_form.h"
+
+namespace bw {
+namespace {
+
+QStringList Titles(const QList<QAction*>& actions) {
+  QStringList titles;
+  for (const QAction* a : actions) {
+    if (!a->isSeparator()) titles << a->text();
+  }
+  return titles;
+}
+
+QAction* Find(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) return a;
+  }
+  return nullptr;
+}
+
+class ExplainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEnded();
+    SetEndHandler([] {});
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    random.SetClock([] { return std::uint64_t{42}; });
+    form = std::make_unique<MainForm>(net, random);
+    form->Show();
+  }
+  void TearDown() override {
+    form.reset();
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    ResetEnded();
+  }
+
+  XorNeurons Network() { return {form->XorNet().XorHidden[0], form->XorNet().XorHidden[1], form->XorNet().XorOut}; }
+
+  Random random{2024};
+  bw::Network net{random};
+  std::unique_ptr<MainForm> form;
+};
+
+TEST_F(ExplainWindowTest, MenusAndStatusBar) {
+  EXPECT_EQ(Titles(form->MenuBar()->actions()), (QStringList{"&File", "&Edit", "&View", "&Train", "&Help"}));
+  for (QMenu* menu : {form->FileMenu(), form->EditMenu(), form->ViewMenu(), form->TrainMenu(), form->HelpMenu()})
+    ASSERT_NE(menu, nullptr);
+  // Quit stays last in File, whatever is added later.
+  form->FileMenu()->addAction("Open Session");
+  QAction* quit = form->FileMenu()->actions().back();
+  EXPECT_EQ(quit->text(), "&Quit");
+  EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(Find(form->ViewMenu(), QString::fromUtf8("&Explain Step\u2026"))->shortcut(), QKeySequence("Ctrl+E"));
+
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate .0000"));
+  form->btnTrain->Press();
+  const QString rate = QString::fromStdString(FormatNumber(net.LearnRate, "##.0000"));
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 1 \u00b7 learning rate %1").arg(rate));
+  form->continuous->Press();
+  form->SetStatusExtra("xor.session");
+  EXPECT_EQ(form->StatusShown(),
+            QString::fromUtf8("round 1 \u00b7 learning rate %1 \u00b7 continuous \u00b7 xor.session").arg(rate));
+  form->continuous->Press();
+
+  // The bars lie beside the designed area, not over it: the window shows the area's own pixels.
+  QApplication::processEvents();
+  const QImage whole = form->grab().toImage();
+  const QImage area = form->Area()->grab().toImage();
+  EXPECT_EQ(whole.copy(form->Area()->geometry()), area);
+
+  // Copy Picture for each picture from the Edit menu.
+  QMenu* copy = Find(form->EditMenu(), "Copy &Picture")->menu();
+  ASSERT_NE(copy, nullptr);
+  Find(copy, "Error Chart")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), form->picError->Image());
+}
+
+TEST_F(ExplainWindowTest, OpensOnTheNextRoundsFirstSampleWithTheEnginesNumbers) {
+  // Before the first round every row errs by twice |target − output|; the worst sorts last.
+  form->btnTest->Press();
+  int worst = 0;
+  for (int r = 1; r < 4; ++r) {
+    if (form->lblNetOut[r]->Caption() + QString::number(r) >= form->lblNetOut[worst]->Caption() + QString::number(worst))
+      worst = r;
+  }
+  const XorNeurons start = Network();
+  form->OpenExplainStep();
+  ExplainWindow* w = form->ExplainStep();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Row(), worst + 1);
+  const double cells[4][3] = {{0, 0, 0.1}, {0, 1, 0.9}, {1, 0, 0.9}, {1, 1, 0.1}};
+  const double* c = cells[worst];
+  // The learning rate 0 of a reset network trains at 4, as the first round does.
+  EXPECT_EQ(w->WorkedText().toStdString(), ExplainText(ExplainSample(start, 4, worst + 1, c[0], c[1], c[2])));
+  EXPECT_EQ(w->StageCount(), 13);
+
+  // Next, Back and the arrow keys move through the stages; the diagram lights the stage's elements.
+  EXPECT_FALSE(w->back->isEnabled());
+  w->next->click();
+  EXPECT_EQ(w->Stage(), 1);
+  w->activateWindow();
+  w->lines->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(w->lines, Qt::Key_Right);
+  EXPECT_EQ(w->Stage(), 2);
+  w->SetStage(5);  // the error: the output's bias disc alone is lit
+  const Box lit = BoxOf(w->diagram->Image(), kYellow);
+  ASSERT_GT(lit.count, 0);
+  EXPECT_NEAR(lit.CentreX(), std::round(w->diagram->ScaleWidth() * 0.85), 2);
+  EXPECT_NEAR(lit.CentreY(), std::round(w->diagram->ScaleHeight() * 0.5), 2);
+  w->back->click();
+  EXPECT_EQ(w->Stage(), 4);
+  QTest::keyClick(w->lines, Qt::Key_Left);
+  EXPECT_EQ(w->Stage(), 3);
+
+  // Another row, chosen by hand.
+  w->SetRow(2);
+  EXPECT_EQ(w->WorkedText().toStdString(), ExplainText(ExplainSample(start, 4, 2, 0, 1, 0.9)));
+  w->copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), w->WorkedText());
+}
+
+TEST_F(ExplainWindowTest, FollowsTheRoundsAndAppliesOneSample) {
+  form->OpenExplainStep();
+  ExplainWindow* w = form->ExplainStep();
+  form->btnTrain->Press();
+  w->ShowPending();
+  // It shows the last sample of the round, which leaves the network as the round left it.
+  ASSERT_TRUE(w->Sample());
+  const XorNeurons now = Network();
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(w->Sample()->after[n].Weights, now[n].Weights) << n;
+    EXPECT_EQ(w->Sample()->after[n].Bias, now[n].Bias) << n;
+    EXPECT_EQ(w->Sample()->after[n].Delta, now[n].Delta) << n;
+  }
+  EXPECT_TRUE(w->heading->text().startsWith("The last sample of round 1"));
+
+  // Apply trains exactly one sample of the row shown: a replica does the same.
+  const int row = w->Row();
+  const double cells[4][3] = {{0, 0, 0.1}, {0, 1, 0.9}, {1, 0, 0.9}, {1, 1, 0.1}};
+  bw::Network engine(random);
+  engine.DimensionNet(2, 2, 1);
+  engine.LearnRate = net.LearnRate;
+  XorNetwork replica(engine);
+  replica.XorHidden = form->XorNet().XorHidden;
+  replica.XorOut = form->XorNet().XorOut;
+  replica.XorTrainSample(cells[row - 1][0], cells[row - 1][1], cells[row - 1][2]);
+  const QImage chart = form->picError->Image();
+  w->apply->click();
+  EXPECT_EQ(form->XorNet().XorOut.Weights, replica.XorOut.Weights);
+  EXPECT_EQ(form->XorNet().XorHidden[0].Bias, replica.XorHidden[0].Bias);
+  EXPECT_EQ(form->RoundCount(), 1);
+  EXPECT_EQ(form->picError->Image(), chart);  // no chart column
+  // Tested and drawn again as the end of a round: the learning rate follows the total error.
+  EXPECT_EQ(net.LearnRate, LeadingNumber(form->lblTotError->Caption().toStdString()) + static_cast<double>(0.3f));
+}
+
+TEST_F(ExplainWindowTest, ARowThatIsNoNumberAndADivergedNetwork) {
+  for (int cell : {2, 5, 8, 11})
+    form->TrainData[cell]->SetText("x");
+  form->OpenExplainStep();
+  ExplainWindow* w = form->ExplainStep();
+  EXPECT_FALSE(w->Sample());
+  EXPECT_FALSE(w->apply->isEnabled());
+  EXPECT_TRUE(w->heading->text().contains("cannot be trained"));
+  EXPECT_EQ(w->WorkedText(), "");
+
+  form->btnXOR->Press();
+  form->XorNet().XorOut.Bias = std::numeric_limits<float>::infinity();
+  form->btnReset->Press();  // a fresh network for the table...
+  form->XorNet().XorOut.Bias = std::numeric_limits<float>::infinity();
+  form->OpenExplainStep();  // ...then one that has gone to infinity
+  EXPECT_TRUE(w->WorkedText().contains("The network has diverged"));
+  EXPECT_TRUE(w->WorkedText().contains("Infinity"));
+}
+
+TEST_F(ExplainWindowTest, HandEditsSetRefuseAndUndo) {
+  int messages = 0;
+  SetMessageBoxHandler([&messages](const QString&, const QString&) { ++messages; });
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  const float old = form->XorNet().XorHidden[0].Weights[1];
+  EXPECT_TRUE(form->SetHandValue(weight, "0.75"));
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], 0.75f);
+  for (const char* bad : {"abc", "", "nan", "inf", "-Infinity", "1e999", "0.5x"}) {
+    EXPECT_FALSE(form->SetHandValue(weight, bad)) << bad;
+    EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], 0.75f) << bad;
+  }
+  EXPECT_EQ(messages, 7);
+
+  // A double-click on the output's bias disc opens the editor; Escape cancels, Enter sets.
+  const int x = static_cast<int>(std::round(form->picNetork->ScaleWidth() * 0.85));
+  const int y = static_cast<int>(std::round(form->picNetork->ScaleHeight() * 0.5));
+  const float bias = form->XorNet().XorOut.Bias;
+  form->activateWindow();
+  QTest::mouseDClick(form->picNetork, Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+  ASSERT_NE(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->HandEditor()->text().toStdString(), SingleText(bias));
+  QTest::keyClick(form->HandEditor(), Qt::Key_Escape);
+  EXPECT_EQ(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  QTest::mouseDClick(form->picNetork, Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+  ASSERT_NE(form->HandEditor(), nullptr);
+  form->HandEditor()->setText("-1.5");
+  QTest::keyClick(form->HandEditor(), Qt::Key_Return);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, -1.5f);
+  // The diagram is drawn again: a negative bias is a red disc.
+  EXPECT_EQ(FromQColor(form->picNetork->Image().pixelColor(x, y)), kRed);
+
+  // Undo takes the edits back one at a time.
+  form->UndoHandEdit();
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  form->UndoHandEdit();
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
+  form->UndoHandEdit();  // nothing left: nothing changes
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
+}
+
+TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
+  QAction* read = Find(form->HelpMenu(), "&Reading the Pictures");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->shortcut(), QKeySequence(QKeySequence::HelpContents));
+  EXPECT_NE(Find(form->HelpMenu(), "&About"), nullptr);
+  read->trigger();
+  LegendWindow* legend = form->findChild<LegendWindow*>();
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  // Lines in all three pen colours, grey error-term discs, and the chart from green to red.
+  for (Color c : {kGreen, kRed, kBlue})
+    EXPECT_GT(BoxOf(legend->lines->Image(), c).count, 0) << c;
+  EXPECT_GT(BoxOf(legend->discs->Image(), kGrey).count, 0);
+  const QImage& chart = legend->chart->Image();
+  EXPECT_EQ(FromQColor(chart.pixelColor(0, 0)), Rgb(0, 255, 60));
+  EXPECT_GT(RedOf(FromQColor(chart.pixelColor(chart.width() - 1, 0))), 240);
+}
+
+}  // namespace
+}  // namespace bw

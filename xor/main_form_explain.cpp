@@ -1,0 +1,84 @@
+// Explain Step beside the XOR window: the window is handed snapshots, never this window's storage.
+#include <algorithm>
+
+#include <QStringList>
+
+#include "runtime/number_text.h"
+#include "runtime/parse.h"
+#include "ui/program.h"
+#include "xor/main_form.h"
+
+namespace bw {
+
+XorSnapshot MainForm::ExplainSnapshot() const {
+  XorSnapshot s;
+  s.network = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
+  s.learn_rate = net_.LearnRate == 0 ? 4 : net_.LearnRate;  // a round starts a reset network at 4
+  for (int r = 0; r < 4; ++r) {
+    std::array<double, 3> cells{};
+    bool numbers = true;
+    for (int c = 0; c < 3; ++c) {
+      const std::optional<double> n = StrictNumber(TrainData[3 * r + c]->Text().toStdString());
+      numbers = numbers && n.has_value();
+      cells[c] = n.value_or(0);
+    }
+    if (numbers) s.rows[r] = cells;
+  }
+  // The next round trains first the row whose list entry sorts last.
+  XorNetwork probe = xor_;
+  QStringList entries;
+  for (int r = 0; r < 4; ++r)
+    entries << QString::fromStdString(FormatNumber(RowError(probe, r), "##.0000")) + " " + QString::number(r);
+  const QString worst = *std::max_element(entries.begin(), entries.end());
+  s.row = worst.back().digitValue() + 1;
+  s.what = QString("The sample the next round trains first");
+  return s;
+}
+
+void MainForm::KeepLastSample(int row, const double cells[3]) {
+  last_sample_.network = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
+  last_sample_.learn_rate = net_.LearnRate;
+  last_sample_.rows = {};
+  last_sample_.rows[row] = std::array<double, 3>{cells[0], cells[1], cells[2]};
+  last_sample_.row = row + 1;
+  last_sample_.what = QString("The last sample of round %1").arg(round_count_ + 1);
+  kept_sample_ = true;
+}
+
+void MainForm::FollowExplain(bool after_round) {
+  if (!explain_ || !explain_->isVisible()) return;
+  if (after_round && kept_sample_) {
+    // The other rows as they stand, so that another row can be chosen in the window.
+    XorSnapshot s = ExplainSnapshot();
+    s.network = last_sample_.network;
+    s.learn_rate = last_sample_.learn_rate;
+    s.row = last_sample_.row;
+    s.what = last_sample_.what;
+    explain_->Follow(s);
+  } else {
+    explain_->Follow(ExplainSnapshot());
+  }
+}
+
+void MainForm::OpenExplainStep() {
+  if (!explain_) {
+    explain_ = new ExplainWindow(this);
+    connect(explain_, &ExplainWindow::ApplyRequested, this, &MainForm::ApplyOneSample);
+  }
+  explain_->Follow(ExplainSnapshot(), true);
+  explain_->show();
+  explain_->raise();
+  explain_->activateWindow();
+}
+
+void MainForm::ApplyOneSample(int row) {
+  if (in_round_ || Ended() || row < 1 || row > 4) return;
+  if (net_.LearnRate == 0) net_.LearnRate = 4;
+  TrainRow(row - 1, 1);
+  FinishRound(false);
+  ShowStatus();
+  FollowExplain(false);
+  StartRun("one sample applied from Explain Step");
+}
+
+}  // namespace bw
