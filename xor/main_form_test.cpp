@@ -9,11 +9,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-<<<<<<< HEAD
 #include <QFileInfo>
-=======
 #include <QMenuBar>
->>>>>>> explain20
 #include <QRegularExpression>
 #include <QStatusBar>
 
