@@ -157,7 +157,7 @@ TEST_F(CodeMapWindowTest, WrongBitsAreFramedInRedAndCounted) {
 
 TEST_F(CodeMapWindowTest, TheMapFollowsEachBatchWithoutDisturbingTheEngine) {
   QAction* open = nullptr;
-  for (QAction* action : form_.actions()) {
+  for (QAction* action : form_.ViewMenu()->actions()) {
     if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M)) open = action;
   }
   ASSERT_NE(open, nullptr);

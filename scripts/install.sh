@@ -25,7 +25,8 @@ refresh_caches() {
   if command -v gtk-update-icon-cache >/dev/null && [ -f "$prefix/share/icons/hicolor/index.theme" ]; then
     gtk-update-icon-cache -q -t "$prefix/share/icons/hicolor" || true
   fi
-  if command -v update-mime-database >/dev/null && [ -d "$prefix/share/mime/packages" ]; then
+  # With no description left (the last one removed) the database is not built again.
+  if command -v update-mime-database >/dev/null && [ -n "$(ls -A "$prefix/share/mime/packages" 2>/dev/null)" ]; then
     update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || true
   fi
 }

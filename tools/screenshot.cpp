@@ -33,11 +33,17 @@
 namespace {
 
 // The window's designed area, without its menu and status bars.
-bool Save(bw::Form& window, const char* path) {
+// A picture of the widget as it shows on the screen.
+bool Save(QWidget& widget, const char* path) {
   QApplication::processEvents();
-  if (window.Area()->grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
+  if (widget.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", path);
   return false;
+}
+
+// The designed window, without the menu bar and status bar around it.
+bool Save(bw::Form& window, const char* path) {
+  return Save(*window.Area(), path);
 }
 
 // The tooltip comes up only over an active window.
@@ -175,7 +181,7 @@ bool OutputMapPicture(const char* path) {
   form.ShowOutputMap();
   auto* map = form.findChild<bw::OutputMapWindow*>();
   map->resize(620, 400);
-  return Save(*map, path);
+  return Save(static_cast<QWidget&>(*map), path);
 }
 
 bool CodeMapPicture(const char* path) {
@@ -192,7 +198,7 @@ bool CodeMapPicture(const char* path) {
     form.Command7->Press();
   auto* map = form.findChild<bw::CodeMapWindow*>();
   map->resize(420, 560);
-  return Save(*map, path);
+  return Save(static_cast<QWidget&>(*map), path);
 }
 
 }  // namespace

@@ -74,10 +74,11 @@ Speech* SpeechOf(const QWidget& control) {
   return control.findChild<Speech*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// A form: a frame, whose children are the controls it shows or will show when it is shown.
+// A form (a frame) or the area of its designed controls (a pane): its children are the controls it
+// shows or will show when it is shown, never those hidden on purpose.
 class AccessibleForm : public QAccessibleWidget {
  public:
-  explicit AccessibleForm(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+  AccessibleForm(QWidget* form, QAccessible::Role role) : QAccessibleWidget(form, role) {}
 
   int childCount() const override { return static_cast<int>(Controls().size()); }
   QAccessibleInterface* child(int index) const override {
@@ -137,7 +138,10 @@ class AccessibleSpoken : public QAccessibleWidget, public QAccessibleValueInterf
 QAccessibleInterface* MakeInterface(const QString& key, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
-  if (key == QLatin1String("bw::Form")) return new AccessibleForm(widget);
+  if (key == QLatin1String("bw::Form")) return new AccessibleForm(widget, QAccessible::Window);
+  if (widget->property(kStatusProperty).toBool()) return new AccessibleSpoken(widget, QAccessible::StatusBar);
+  if (key == QLatin1String("QWidget") && widget->property(kAreaProperty).toBool())
+    return new AccessibleForm(widget, QAccessible::Pane);
   if (key == QLatin1String("bw::Canvas")) return new AccessibleSpoken(widget, QAccessible::Graphic);
   if (key == QLatin1String("bw::Label")) return new AccessibleSpoken(widget, QAccessible::StaticText);
   return nullptr;

@@ -13,6 +13,12 @@ namespace bw {
 // text, and either can carry a spoken name (below).
 void InstallAccessibility();
 
+// A widget with this property set to true holds a form's designed controls: it is read as a pane
+// whose hidden controls are not among its children, as the form is.
+inline constexpr char kAreaProperty[] = "bw_area";
+// A widget with this property set to true is a status line read as its spoken name (below).
+inline constexpr char kStatusProperty[] = "bw_status";
+
 // The name a screen reader hears for a control whose reading changes, such as "total error: .0151".
 // The control's accessible interface gives the newest text whenever it is read. A change is
 // announced at most once a second, and the last one always: as a name change, which makes clients

@@ -64,13 +64,14 @@ class LastQuitMenu : public QMenu {
 class StatusText : public QWidget {
  public:
   explicit StatusText(QWidget* parent) : QWidget(parent) {
+    setProperty(kStatusProperty, true);  // before anything asks for its accessible interface
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumHeight(fontMetrics().height() + 2);
   }
   void SetText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    setAccessibleName(text);
+    SetSpokenName(*this, text);  // a screen reader hears it at most once a second, the last always
     update();
   }
   [[nodiscard]] const QString& Text() const { return text_; }
@@ -123,6 +124,7 @@ void Form::AddBars(const QString& command_menu) {
   if (area_) return;
   const QRect place = geometry();  // the client area as designed
   area_ = new QWidget(this);
+  area_->setProperty(kAreaProperty, true);  // before anything asks for its accessible interface
   area_->setAutoFillBackground(true);
   area_->setAccessibleName("window contents");
   // The controls move into the area at the same places; those hidden on purpose stay hidden.

@@ -242,9 +242,9 @@ TEST_F(OutputMapWindowTest, TheMapShowsTheRoundsNetworkWithoutTouchingIt) {
 }
 
 TEST_F(OutputMapWindowTest, TheMapFollowsRoundsAndDrawsOnlyWhenTheNetworkChanged) {
-  // Ctrl+M opens it, and again shows the same window.
+  // View ▸ Output Map (Ctrl+M) opens it, and again shows the same window.
   QAction* open = nullptr;
-  for (QAction* action : form->actions()) {
+  for (QAction* action : form->ViewMenu()->actions()) {
     if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M)) open = action;
   }
   ASSERT_NE(open, nullptr);
