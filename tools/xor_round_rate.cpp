@@ -1,6 +1,7 @@
 // Counts the XOR workbench's rounds per second in continuous mode on a real (or virtual) display:
 // shows the window, presses Continuous and counts the rounds that end within five seconds.
-// Usage: xvfb-run -a xor-round-rate [--curves]   (--curves: with Learning Curves open)
+// Usage: xvfb-run -a xor-round-rate [--curves] [--map] [--explain]
+//   with Learning Curves, the Output Map or Explain Step open (and following the rounds)
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   form.Show();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--curves") == 0) form.ShowLearningCurves();
+    if (std::strcmp(argv[i], "--map") == 0) form.ShowOutputMap();
+    if (std::strcmp(argv[i], "--explain") == 0) form.OpenExplainStep();
   }
   constexpr int kMs = 5000;
   QElapsedTimer clock;
