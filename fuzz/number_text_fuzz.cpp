@@ -230,7 +230,9 @@ void CheckAnyPattern(double v, std::string_view pattern) {
   if (whole.size() < always) whole.insert(0, always - whole.size(), '0');
   while (static_cast<int>(fraction.size()) > last_zero && fraction.back() == '0')
     fraction.pop_back();
-  if (whole.empty() && fraction.empty()) whole = "0";
+  // Nothing to show: a pattern without a point still shows "0"; with one, only the point and
+  // the other characters remain ("#." on 0 gives ".").
+  if (whole.empty() && fraction.empty() && point == std::string_view::npos) whole = "0";
 
   std::string expected = v < 0 && !zero ? "-" : "";
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(whole.size());
