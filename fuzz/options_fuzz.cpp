@@ -24,9 +24,12 @@ namespace {
 // What the command line should give, by the rule the usage text states.
 struct Expected {
   bool ok = true;
+  bool alone = false;  // the error is said without the usage after it
   bool help = false;
   bool version = false;
   std::optional<std::uint64_t> seed;
+  std::optional<int> explain_row;
+  std::string file;
 };
 
 std::optional<std::uint64_t> ReferenceSeed(std::string_view text) {
@@ -60,10 +63,23 @@ Expected Reference(const std::vector<std::string>& args) {
       if (e.seed) return Rejected();
       e.seed = ReferenceSeed(number);
       if (!e.seed) return Rejected();
+    } else if (a == "--explain") {
+      if (e.explain_row) return Rejected();
+      const std::string row = i + 1 < args.size() ? args[++i] : std::string();
+      if (row != "1" && row != "2" && row != "3" && row != "4") {
+        Expected bad = Rejected();
+        bad.alone = true;
+        return bad;
+      }
+      e.explain_row = row[0] - '0';
+    } else if (!a.empty() && a[0] != '-') {
+      if (!e.file.empty()) return Rejected();
+      e.file = a;
     } else {
       return Rejected();
     }
   }
+  if (e.seed && !e.file.empty()) return Rejected();  // the file holds the generator's state
   return e;
 }
 
@@ -160,7 +176,10 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
     FUZZ_CHECK(options.help == expected.help);
     FUZZ_CHECK(options.version == expected.version);
     FUZZ_CHECK(options.seed == expected.seed);
+    FUZZ_CHECK(options.explain_row == expected.explain_row);
+    FUZZ_CHECK(options.file == expected.file);
   } else {
+    FUZZ_CHECK(options.error_alone == expected.alone);
     FUZZ_CHECK(HarmlessLine(options.error));
     FUZZ_CHECK(!options.help && !options.version && !options.seed);
   }
@@ -180,7 +199,11 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
     FUZZ_CHECK(h.status == 2);
     FUZZ_CHECK(h.out.empty());
     FUZZ_CHECK(first_line == base + ": " + options.error);
-    FUZZ_CHECK(h.err.substr(first_line.size() + 1, 7) == "usage: ");
+    if (expected.alone) {
+      FUZZ_CHECK(h.err == first_line + "\n");
+    } else {
+      FUZZ_CHECK(h.err.substr(first_line.size() + 1, 7) == "usage: ");
+    }
   } else if (expected.help || expected.version) {
     if (full_disk) {
       FUZZ_CHECK(h.status == 1);
