@@ -1,5 +1,6 @@
 #include "ui/curves.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -44,7 +45,8 @@ void Curves::Add(float error, double learn_rate) {
   while (points_ > kMaxPoints && runs_.size() > 1)
     DropOldest();
   if (points_ > kMaxPoints) {
-    const std::size_t excess = points_ - kMaxPoints;
+    // A tenth goes at once, so that a run of millions of rounds moves its values only now and then.
+    const std::size_t excess = std::min(points_ - kMaxPoints + kMaxPoints / 10, run.errors.size());
     run.errors.erase(run.errors.begin(), run.errors.begin() + static_cast<std::ptrdiff_t>(excess));
     run.learn_rates.erase(run.learn_rates.begin(), run.learn_rates.begin() + static_cast<std::ptrdiff_t>(excess));
     run.first_round += static_cast<std::int64_t>(excess);

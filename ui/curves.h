@@ -15,7 +15,8 @@ namespace bw {
 class Curves {
  public:
   static constexpr std::size_t kMaxRuns = 50;           // older runs are dropped first
-  static constexpr std::size_t kMaxPoints = 1'000'000;  // over all runs
+  static constexpr std::size_t kMaxPoints = 1'000'000;  // over all runs; the current run's oldest
+                                                         // tenth goes when it alone is over
 
   struct Run {
     std::int32_t number = 0;             // 1 for the first run the window made, counting dropped ones

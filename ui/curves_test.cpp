@@ -53,11 +53,11 @@ TEST(CurvesTest, TheOldestRunsGoFirstAndTheCurrentRunKeepsItsNewestRounds) {
 
   for (std::size_t i = 0; i < Curves::kMaxPoints; ++i)
     curves.Add(static_cast<float>(i), 0);
-  // Every older run went, then the current run's own first rounds.
+  // Every older run went, then the current run's own oldest tenth at once.
   EXPECT_EQ(curves.Runs().size(), 1u);
-  EXPECT_EQ(curves.Points(), Curves::kMaxPoints);
-  EXPECT_EQ(curves.Runs().back().first_round, 2);
-  EXPECT_EQ(curves.Runs().back().errors.front(), 0.0f);
+  EXPECT_EQ(curves.Points(), Curves::kMaxPoints - Curves::kMaxPoints / 10 + 1);
+  EXPECT_EQ(curves.Runs().back().first_round, 100'001);
+  EXPECT_EQ(curves.Runs().back().errors.front(), 99'999.0f);
 }
 
 TEST(CurvesTest, TicksFallOnRoundNumbers) {
