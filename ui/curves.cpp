@@ -50,7 +50,7 @@ void Curves::Add(float error, double learn_rate) {
     run.errors.erase(run.errors.begin(), run.errors.begin() + static_cast<std::ptrdiff_t>(excess));
     run.learn_rates.erase(run.learn_rates.begin(), run.learn_rates.begin() + static_cast<std::ptrdiff_t>(excess));
     run.first_round += static_cast<std::int64_t>(excess);
-    points_ = kMaxPoints;
+    points_ -= excess;
   }
   ++version_;
 }

@@ -55,9 +55,10 @@ TEST(CurvesTest, TheOldestRunsGoFirstAndTheCurrentRunKeepsItsNewestRounds) {
     curves.Add(static_cast<float>(i), 0);
   // Every older run went, then the current run's own oldest tenth at once.
   EXPECT_EQ(curves.Runs().size(), 1u);
-  EXPECT_EQ(curves.Points(), Curves::kMaxPoints - Curves::kMaxPoints / 10 + 1);
-  EXPECT_EQ(curves.Runs().back().first_round, 100'001);
-  EXPECT_EQ(curves.Runs().back().errors.front(), 99'999.0f);
+  EXPECT_EQ(curves.Points(), 900'000u);
+  EXPECT_EQ(curves.Points(), curves.Runs().back().errors.size());
+  EXPECT_EQ(curves.Runs().back().first_round, 100'002);
+  EXPECT_EQ(curves.Runs().back().errors.front(), 100'000.0f);
 }
 
 TEST(CurvesTest, TicksFallOnRoundNumbers) {
