@@ -417,22 +417,12 @@ void frmVesko::AddMenus() {
   });
 
   // File: the session, the formats other programs read, and the curves; Quit stays last.
-  QMenu* file = FileMenu();
-  QAction* before = file->actions().front();  // the picture commands come after the session's
-  file->insertAction(before, file_->OpenAction);
-  file->insertMenu(before, file_->RecentMenu);
-  file->insertAction(before, file_->SaveAction);
-  file->insertAction(before, file_->SaveAsAction);
-  file->insertSeparator(before);
-  file->insertMenu(before, file_->ImportMenu);
-  file->insertMenu(before, file_->ExportMenu);
-  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), file);
+  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), FileMenu());
   connect(csv, &QAction::triggered, this, [this] {
     ShowLearningCurves();
     curves_view_->ExportCsv();
   });
-  file->insertAction(before, csv);
-  file->insertSeparator(before);
+  file_->AddToMenu(*FileMenu(), {csv});
   connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
 
   QAction* undo = EditMenu()->addAction("&Undo", this, &frmVesko::UndoGoBack);

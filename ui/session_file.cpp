@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -100,6 +101,19 @@ void SessionFile::SetSaveDialog(PathDialog dialog) {
 
 void SessionFile::SetQuestion(Question question) {
   CloseQuestion() = std::move(question);
+}
+
+void SessionFile::AddToMenu(QMenu& file, const QList<QAction*>& more) {
+  QAction* before = file.actions().front();  // what the menu holds already comes after
+  file.insertAction(before, OpenAction);
+  file.insertMenu(before, RecentMenu);
+  file.insertAction(before, SaveAction);
+  file.insertAction(before, SaveAsAction);
+  file.insertSeparator(before);
+  file.insertMenu(before, ImportMenu);
+  file.insertMenu(before, ExportMenu);
+  file.insertActions(before, more);
+  file.insertSeparator(before);
 }
 
 SessionFile::SessionFile(QWidget* window, Kind kind, Opener open, Saver save)

@@ -58,6 +58,10 @@ class SessionFile : public QObject {
   using Applier = std::function<QString(const QString& path, const QByteArray& data)>;
   QAction* AddImport(const QString& text, const QString& filter, Applier apply);
 
+  // Puts these commands at the top of a File menu: Open, Open Recent, Save, Save As, then Import,
+  // Export and the window's own `more`, each group closed by a separator.
+  void AddToMenu(QMenu& file, const QList<QAction*>& more);
+
   // Opens path after asking about unsaved changes; false (after a message) when it cannot.
   bool Open(const QString& path);
   // Save writes to the file the session came from, or asks for one as Save As does.
