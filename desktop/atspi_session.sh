@@ -26,8 +26,9 @@ wait_for() {
   [ -s "$1" ]
 }
 
-# The display: Xvfb picks a free number and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The display: Xvfb picks a free number and writes it to the file. Without -noreset it starts over
+# whenever its last client leaves, and a program started in that moment cannot connect.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids="$pids $!"
 wait_for "$work/display" || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 DISPLAY=:$(head -n 1 "$work/display")

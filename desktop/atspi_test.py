@@ -9,6 +9,7 @@ five seconds of continuous training may send at most 100 name or description cha
 import re
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -85,13 +86,18 @@ class Window(unittest.TestCase):
     program = None  # a key of PROGRAMS
 
     def setUp(self):
+        # What the program says on standard error is kept, to be shown if it dies.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([PROGRAMS[self.program], "--seed", "7"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
         desktop = pyatspi.Registry.getDesktop(0)
 
         def frame():
             if self.process.poll() is not None:
-                raise AssertionError("the program ended with status %s" % self.process.returncode)
+                self.errors.seek(0)
+                said = self.errors.read().decode(errors="replace")
+                raise AssertionError("the program ended with status %s; it said:\n%s"
+                                     % (self.process.returncode, said))
             for app in desktop:
                 if app is not None and app.get_process_id() == self.process.pid and app.childCount > 0:
                     return app[0]
@@ -103,6 +109,7 @@ class Window(unittest.TestCase):
     def tearDown(self):
         self.process.kill()
         self.process.wait(30)
+        self.errors.close()
 
     def find(self, pattern):
         for node in tree(self.frame):
