@@ -132,6 +132,7 @@ class XorAccessibilityTest : public ::testing::Test {
 
 TEST_F(XorAccessibilityTest, EveryControlHasAName) {
   ExpectFrameOfNamedShownControls(*form);
+  ExpectEveryControlNamed(*form);
   const struct {
     QWidget* control;
     const char* name;
@@ -270,6 +271,7 @@ class EncoderAccessibilityTest : public ::testing::Test {
 
 TEST_F(EncoderAccessibilityTest, EveryControlHasAName) {
   ExpectFrameOfNamedShownControls(form);
+  ExpectEveryControlNamed(form);
   const struct {
     QWidget* control;
     const char* name;

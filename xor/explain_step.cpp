@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "runtime/random.h"
 #include "runtime/rounding.h"
@@ -40,6 +41,13 @@ double D(float v) {
 std::string Op(double v) {
   const std::string text = Sig7(v);
   return v < 0 || text.starts_with(kMinus) ? "(" + text + ")" : text;
+}
+
+// Adds a line that works out the value of one weight or bias (its diagram element).
+void AddValueLine(ExplainStage& st, std::string line, int element) {
+  st.values.resize(st.lines.size(), -1);
+  st.lines.push_back(std::move(line));
+  st.values.push_back(element);
 }
 
 std::string NeuronName(int n) {
@@ -141,12 +149,15 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
     } else {
       for (int n = 0; n < 3; ++n) {
         for (int j = 0; j < 2; ++j) {
-          st.lines.push_back(NeuronName(n) + " weight " + std::to_string(j + 1) + ": " +
-                             Op(D(s.before[n].Weights[j])) + " \u00d7 " + Sig7(s.factor) + " = " +
-                             Sig7(D(s.decayed[n].Weights[j])));
+          AddValueLine(st,
+                       NeuronName(n) + " weight " + std::to_string(j + 1) + ": " + Op(D(s.before[n].Weights[j])) +
+                           " \u00d7 " + Sig7(s.factor) + " = " + Sig7(D(s.decayed[n].Weights[j])),
+                       LineInto(n, j));
         }
-        st.lines.push_back(NeuronName(n) + " bias: " + Op(D(s.before[n].Bias)) + " \u00d7 " + Sig7(s.factor) +
-                           " = " + Sig7(D(s.decayed[n].Bias)));
+        AddValueLine(st,
+                     NeuronName(n) + " bias: " + Op(D(s.before[n].Bias)) + " \u00d7 " + Sig7(s.factor) + " = " +
+                         Sig7(D(s.decayed[n].Bias)),
+                     BiasDisc(n));
       }
     }
     for (int n = 0; n < 3; ++n) {
@@ -240,9 +251,12 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
 
   // The weight changes: the output's first, then each hidden neuron's, as UpdateWeights runs.
   const XorNeurons& a = s.after;
-  const auto change = [&](ExplainStage& st, int n, const std::string& what, float old, double input, float now) {
-    st.lines.push_back(what + " = " + Op(D(old)) + " + (" + r + " \u00d7 " + Op(input) + ") \u00d7 " +
-                       Op(D(c[n].Delta)) + " = " + Sig7(D(now)));
+  const auto change = [&](ExplainStage& st, int n, const std::string& what, float old, double input, float now,
+                          int element) {
+    AddValueLine(st,
+                 what + " = " + Op(D(old)) + " + (" + r + " \u00d7 " + Op(input) + ") \u00d7 " + Op(D(c[n].Delta)) +
+                     " = " + Sig7(D(now)),
+                 element);
   };
   for (int n : {2, 0, 1}) {
     const std::string title = n == 2 ? "Output weights" : "Hidden " + std::to_string(n + 1) + " weights";
@@ -250,8 +264,8 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
     st.lines.push_back("new = old + (learning rate \u00d7 input) \u00d7 delta, with the learning rate " + r);
     const double inputs[2] = {n == 2 ? D(f[0].Output) : in[0], n == 2 ? D(f[1].Output) : in[1]};
     for (int j = 0; j < 2; ++j)
-      change(st, n, "weight " + std::to_string(j + 1), w[n].Weights[j], inputs[j], a[n].Weights[j]);
-    change(st, n, "bias", w[n].Bias, 1, a[n].Bias);
+      change(st, n, "weight " + std::to_string(j + 1), w[n].Weights[j], inputs[j], a[n].Weights[j], LineInto(n, j));
+    change(st, n, "bias", w[n].Bias, 1, a[n].Bias, BiasDisc(n));
     if (n < 2 && (in[0] == 0 || in[1] == 0)) st.lines.push_back("a weight whose input is 0 does not change");
     stages.push_back(st);
   }
@@ -271,6 +285,8 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
     if (Diverged(s)) st.lines.push_back("The network has diverged: some of its values are not finite numbers.");
     stages.push_back(st);
   }
+  for (ExplainStage& st : stages)
+    st.values.resize(st.lines.size(), -1);
   return stages;
 }
 

@@ -43,6 +43,9 @@ struct ExplainStage {
   std::vector<std::string> lines;
   std::vector<int> lit;
   const XorNeurons* shows = nullptr;  // points into the sample
+  // For each line, the element of the weight or bias whose value it works out, so that the value
+  // can be set by hand from the line; -1 for a line about no single weight or bias.
+  std::vector<int> values = {};
 };
 
 // The stages in order: the decay, the inputs, each hidden neuron, the output, the error, the output

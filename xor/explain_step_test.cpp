@@ -95,6 +95,13 @@ TEST(ExplainStepTest, HandSetStepWithAClippedHiddenDelta) {
   EXPECT_EQ(stages[12].title, "New values");
   // The diagram lights hidden 1's lines and bias while its net input is worked out.
   EXPECT_EQ(stages[2].lit, (std::vector<int>{4, 5, 9}));
+  // Each line that works out one weight or bias names its element, for setting it by hand: the
+  // output's stage has a heading line, then its two lines and its bias disc.
+  for (const ExplainStage& stage : stages)
+    EXPECT_EQ(stage.values.size(), stage.lines.size()) << stage.title;
+  EXPECT_EQ(stages[9].values, (std::vector<int>{-1, 7, 8, 11}));
+  EXPECT_EQ(stages[10].values, (std::vector<int>{-1, 4, 5, 9, -1}));
+  EXPECT_EQ(stages[2].values, std::vector<int>(stages[2].lines.size(), -1));
 }
 
 // The decay at the learning rate 4 is the first thing a round's sample does.
@@ -106,6 +113,8 @@ TEST(ExplainStepTest, DecayAtTheFirstRoundsLearningRate) {
   EXPECT_EQ(s.decayed[2].Bias, static_cast<float>(0.5 * s.factor));
   const std::vector<ExplainStage> stages = ExplainStages(s);
   EXPECT_TRUE(Has(stages[0].lines, "hidden 1 weight 2: (\u22120.5) \u00d7 0.9962517 = \u22120.4981259"));
+  // Two heading lines, then each neuron's two weights and bias.
+  EXPECT_EQ(stages[0].values, (std::vector<int>{-1, -1, 4, 5, 9, 3, 6, 10, 7, 8, 11}));
 }
 
 // Whatever the network, row and learning rate, the captured step ends where XorTrainSample does.

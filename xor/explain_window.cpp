@@ -81,6 +81,10 @@ ExplainWindow::ExplainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(next, &QPushButton::clicked, this, [this] { SetStage(stage_ + 1); });
   connect(copy, &QPushButton::clicked, this, &ExplainWindow::CopyText);
   connect(apply, &QPushButton::clicked, this, [this] { emit ApplyRequested(Row()); });
+  connect(lines, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    const DiagramHit value = ValueOfLine(lines->row(item));
+    if (value.kind != DiagramHit::Kind::Nothing) emit EditRequested(value);
+  });
   connect(row_box, &QComboBox::activated, this, [this](int index) {
     row_by_hand_ = true;
     SetRow(index + 1);
@@ -147,19 +151,31 @@ void ExplainWindow::SetStage(int stage) {
   ShowStage();
 }
 
+DiagramHit ExplainWindow::ValueOfLine(int line) const {
+  if (!sample_ || line < 0) return {};
+  const std::vector<int>& values = stages_[static_cast<std::size_t>(stage_)].values;
+  if (line >= static_cast<int>(values.size())) return {};
+  const int element = values[static_cast<std::size_t>(line)];
+  if (element < 0 || element >= static_cast<int>(elements_.size())) return {};
+  return elements_[static_cast<std::size_t>(element)].shows;
+}
+
 void ExplainWindow::ShowStage() {
+  const int chosen = shown_stage_ == stage_ ? lines->currentRow() : -1;
+  shown_stage_ = stage_;
   lines->clear();
   back->setEnabled(stage_ > 0);
   next->setEnabled(stage_ + 1 < StageCount());
   apply->setEnabled(sample_.has_value());
   copy->setEnabled(sample_.has_value());
-  std::vector<NetElement> elements;
+  std::vector<NetElement>& elements = elements_;
   if (!sample_) {
     heading->setText(QString("Row %1 cannot be trained: its cells are not all numbers.").arg(Row()));
     XorNetElements(diagram->ScaleWidth(), diagram->ScaleHeight(), snapshot_.network[0], snapshot_.network[1],
                    snapshot_.network[2], elements);
     diagram->Cls();
     DrawNetElements(*diagram, elements);
+    shown_stage_ = -1;
     return;
   }
   const ExplainStage& st = stages_[static_cast<std::size_t>(stage_)];
@@ -169,8 +185,11 @@ void ExplainWindow::ShowStage() {
                        .arg(stage_ + 1)
                        .arg(StageCount())
                        .arg(QString::fromStdString(st.title)));
-  for (const std::string& line : st.lines)
-    lines->addItem(QString::fromStdString(line));
+  for (std::size_t i = 0; i < st.lines.size(); ++i) {
+    auto* item = new QListWidgetItem(QString::fromStdString(st.lines[i]), lines);
+    if (i < st.values.size() && st.values[i] >= 0) item->setToolTip("Enter or double-click: set this value by hand");
+  }
+  if (chosen >= 0 && chosen < lines->count()) lines->setCurrentRow(chosen);
   const XorNeurons& shown = *st.shows;
   XorNetElements(diagram->ScaleWidth(), diagram->ScaleHeight(), shown[0], shown[1], shown[2], elements);
   diagram->Cls();

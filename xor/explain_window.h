@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/net_diagram.h"
 #include "xor/explain_step.h"
 
 class QComboBox;
@@ -52,6 +53,8 @@ class ExplainWindow : public QWidget {
   // The worked step as Copy as Text gives it; empty when the row cannot be trained.
   [[nodiscard]] QString WorkedText() const;
   [[nodiscard]] const std::optional<ExplainedSample>& Sample() const { return sample_; }
+  // The weight or bias whose value a line of the shown stage works out; kind Nothing for others.
+  [[nodiscard]] DiagramHit ValueOfLine(int line) const;
 
   Canvas* diagram = nullptr;  // the XOR diagram, lit for the stage
   QLabel* heading = nullptr;  // which sample, and the stage's title
@@ -65,6 +68,8 @@ class ExplainWindow : public QWidget {
  signals:
   // Apply: train this row's sample once on the XOR window's network.
   void ApplyRequested(int row);
+  // Enter (or a double-click) on a line that works out a weight or bias: set that value by hand.
+  void EditRequested(const bw::DiagramHit& value);
 
  private:
   void Rebuild();    // works the sample out again from the snapshot and the row
@@ -76,6 +81,8 @@ class ExplainWindow : public QWidget {
   std::optional<ExplainedSample> sample_;
   std::vector<ExplainStage> stages_;
   int stage_ = 0;
+  int shown_stage_ = -1;              // the stage the lines show, to keep the chosen line when it is redrawn
+  std::vector<NetElement> elements_;  // the diagram as the shown stage draws it
   QTimer pending_;  // shows a snapshot that came while the last one was shown less than 50 ms ago
 };
 

@@ -247,6 +247,50 @@ TEST_F(ExplainWindowTest, HandEditsSetRefuseAndUndo) {
   EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
 }
 
+// Enter on a line of Explain Step that works out a weight or bias edits that value of the window's
+// network, as a double-click on the diagram does.
+TEST_F(ExplainWindowTest, EnterOnAValueInExplainStepSetsIt) {
+  form->OpenExplainStep();
+  ExplainWindow* w = form->ExplainStep();
+  while (w->Stage() + 1 < w->StageCount() && w->Sample() && ExplainStages(*w->Sample())[w->Stage()].title != "Output weights")
+    w->SetStage(w->Stage() + 1);
+  ASSERT_EQ(ExplainStages(*w->Sample())[w->Stage()].title, "Output weights");
+  // The heading line names no value: Enter does nothing.
+  w->lines->setFocus();
+  w->lines->setCurrentRow(0);
+  QTest::keyClick(w->lines, Qt::Key_Return);
+  EXPECT_EQ(form->HandEditor(), nullptr);
+  // The bias line: the editor shows the network's value; Escape cancels, Enter sets.
+  const int bias_line = 3;
+  ASSERT_TRUE(w->lines->item(bias_line)->text().startsWith("bias = "));
+  EXPECT_EQ(w->ValueOfLine(bias_line), (DiagramHit{DiagramHit::Kind::Disc, 2, 0, 0}));
+  const float bias = form->XorNet().XorOut.Bias;
+  w->lines->setCurrentRow(bias_line);
+  QTest::keyClick(w->lines, Qt::Key_Return);
+  ASSERT_NE(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->HandEditor()->parentWidget(), w->lines->viewport());
+  EXPECT_EQ(form->HandEditor()->text().toStdString(), SingleText(bias));
+  QTest::keyClick(form->HandEditor(), Qt::Key_Escape);
+  EXPECT_EQ(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  QTest::keyClick(w->lines, Qt::Key_Return);
+  ASSERT_NE(form->HandEditor(), nullptr);
+  form->HandEditor()->setText("nan");  // refused: the editor stays and nothing changes
+  QTest::keyClick(form->HandEditor(), Qt::Key_Return);
+  ASSERT_NE(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  form->HandEditor()->setText("-1.25");
+  QTest::keyClick(form->HandEditor(), Qt::Key_Return);
+  EXPECT_EQ(form->HandEditor(), nullptr);
+  EXPECT_EQ(form->XorNet().XorOut.Bias, -1.25f);
+  // The window works the step out again from the edited network, on the same stage and line.
+  w->ShowPending();
+  EXPECT_EQ(w->Sample()->before[2].Bias, -1.25f);
+  EXPECT_EQ(w->lines->currentRow(), bias_line);
+  form->UndoHandEdit();
+  EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+}
+
 TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   QAction* read = Find(form->HelpMenu(), "&Reading the Pictures");
   ASSERT_NE(read, nullptr);

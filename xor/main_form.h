@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 
 #include "engine/network.h"
@@ -59,10 +60,12 @@ class MainForm : public Form {
   // Trains one sample of row (1 to 4) as a round would, then tests and redraws as the end of a
   // round does, without a chart column; Explain Step's Apply.
   void ApplyOneSample(int row);
-  // Hand edits (main_form_edit.cpp): a double-click on a line or disc of either diagram opens a
-  // small editor over it; Enter sets that weight or bias of the XOR network, Escape cancels, and
-  // text that is not a finite number is refused with a message. Undo takes edits back one by one.
+  // Hand edits (main_form_edit.cpp): a double-click on a line or disc of either diagram, or Enter on
+  // a line of Explain Step that works out a weight or bias, opens a small editor over it; Enter
+  // sets that weight or bias of the XOR network, Escape cancels, and text that is not a finite
+  // number is refused with a message. Undo takes edits back one by one.
   void EditAt(Canvas* picture, int x, int y);
+  void EditFromExplain(const DiagramHit& hit);
   [[nodiscard]] QLineEdit* HandEditor() const { return editor_; }
   void UndoHandEdit();
   [[nodiscard]] bool SetHandValue(const DiagramHit& hit, const QString& text);
@@ -253,8 +256,12 @@ class MainForm : public Form {
     float old;       // its value before the edit
   };
   std::vector<HandEdit> hand_edits_;  // for Undo, the latest last
+  // Opens the editor for hit's value over the widget at a point; back gets the keyboard after it.
+  void OpenHandEditor(const DiagramHit& hit, QWidget* over, QPoint at, QWidget* back);
+  void CloseHandEditor();
   QLineEdit* editor_ = nullptr;       // the open hand editor, if any
   DiagramHit editing_;                // what it edits
+  QPointer<QWidget> editor_back_;     // where the keyboard goes when it closes
 };
 
 }  // namespace bw

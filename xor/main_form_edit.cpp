@@ -1,8 +1,11 @@
-// Weights and biases of the XOR network set by hand from either diagram.
+// Weights and biases of the XOR network set by hand from either diagram or from Explain Step.
 #include <cmath>
+
+#include <algorithm>
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 
 #include "runtime/number_text.h"
@@ -33,11 +36,16 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     EditAt(static_cast<Canvas*>(watched), at.x(), at.y());
     return true;
   }
-  if (watched == editor_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    editor_->deleteLater();
-    editor_ = nullptr;
-    return true;
+  if (watched == editor_ && event->type() == QEvent::KeyPress) {
+    // Enter is taken here: a line edit passes it on, and in Explain Step's list it would open the
+    // editor again.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape || ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                                  SetHandValue(editing_, editor_->text()))) {
+      CloseHandEditor();
+      return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // refused: the editor stays
   }
   return Form::eventFilter(watched, event);
 }
@@ -45,23 +53,39 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 void MainForm::EditAt(Canvas* picture, int x, int y) {
   // Each diagram answers from the elements it drew.
   const DiagramHit hit = picture == picNetork ? xor_picture_.HitAt(x, y) : engine_picture_.HitAt(x, y);
+  OpenHandEditor(hit, picture, QPoint(x, y), picture);
+}
+
+void MainForm::EditFromExplain(const DiagramHit& hit) {
+  if (!explain_) return;
+  QListWidget* list = explain_->lines;
+  const QListWidgetItem* item = list->currentItem();
+  const QPoint at = item ? list->visualItemRect(item).topLeft() : QPoint();
+  OpenHandEditor(hit, list->viewport(), at, list);
+}
+
+void MainForm::OpenHandEditor(const DiagramHit& hit, QWidget* over, QPoint at, QWidget* back) {
   const float* value = ValueOf(xor_, hit);
   if (!value) return;
-  if (editor_) editor_->deleteLater();
+  CloseHandEditor();
   editing_ = hit;
-  editor_ = new QLineEdit(QString::fromStdString(SingleText(*value)), picture);
+  editor_back_ = back;
+  editor_ = new QLineEdit(QString::fromStdString(SingleText(*value)), over);
   editor_->setAccessibleName(hit.kind == DiagramHit::Kind::Disc ? "bias" : "weight");
-  editor_->setGeometry(std::clamp(x, 0, std::max(picture->width() - 90, 0)), std::clamp(y, 0, std::max(picture->height() - 24, 0)), 90, 24);
+  editor_->setGeometry(std::clamp(at.x(), 0, std::max(over->width() - 90, 0)),
+                       std::clamp(at.y(), 0, std::max(over->height() - 24, 0)), 90, 24);
   editor_->installEventFilter(this);
-  connect(editor_, &QLineEdit::returnPressed, this, [this] {
-    if (editor_ && SetHandValue(editing_, editor_->text())) {
-      editor_->deleteLater();
-      editor_ = nullptr;
-    }
-  });
   editor_->show();
   editor_->selectAll();
   editor_->setFocus();
+}
+
+void MainForm::CloseHandEditor() {
+  if (!editor_) return;
+  editor_->deleteLater();
+  editor_ = nullptr;
+  if (editor_back_) editor_back_->setFocus();  // the keyboard goes on where the editor came from
+  editor_back_ = nullptr;
 }
 
 bool MainForm::SetHandValue(const DiagramHit& hit, const QString& text) {

@@ -64,6 +64,7 @@ void MainForm::OpenExplainStep() {
   if (!explain_) {
     explain_ = new ExplainWindow(this);
     connect(explain_, &ExplainWindow::ApplyRequested, this, &MainForm::ApplyOneSample);
+    connect(explain_, &ExplainWindow::EditRequested, this, &MainForm::EditFromExplain);
   }
   explain_->Follow(ExplainSnapshot(), true);
   explain_->show();
