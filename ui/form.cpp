@@ -68,17 +68,25 @@ class StatusText : public QWidget {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumHeight(fontMetrics().height() + 2);
   }
+  // Asked for before each paint, to bring in a text that is worked out only when it is shown.
+  std::function<void()> before_paint;
+
   void SetText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     SetSpokenName(*this, text);  // a screen reader hears it at most once a second, the last always
-    update();
+    if (!painting_) update();
   }
   [[nodiscard]] const QString& Text() const { return text_; }
   [[nodiscard]] QSize sizeHint() const override { return {0, fontMetrics().height() + 2}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (before_paint) {
+      painting_ = true;
+      before_paint();
+      painting_ = false;
+    }
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
@@ -86,6 +94,7 @@ class StatusText : public QWidget {
 
  private:
   QString text_;
+  bool painting_ = false;
 };
 
 Form::Form(Border border) : QWidget(nullptr), border_(border) {
@@ -155,6 +164,7 @@ void Form::AddBars(const QString& command_menu) {
   menus_[3] = menu_bar_->addMenu(command_menu);
   menus_[4] = menu_bar_->addMenu("&Help");
   status_ = new StatusText(status_bar_);
+  status_->before_paint = [this] { RefreshStatus(); };
   status_bar_->addWidget(status_, 1);
   status_bar_->setSizeGripEnabled(border_ == Border::Sizable);
 
@@ -177,18 +187,39 @@ void Form::PlaceBars() {
 
 void Form::SetStatusText(const QString& text) {
   status_text_ = text;
+  status_stale_ = false;
   if (status_) status_->SetText(StatusShown());
 }
 
 void Form::SetStatusExtra(const QString& text) {
+  RefreshStatus();
   status_extra_ = text;
   if (status_) status_->SetText(StatusShown());
 }
 
 QString Form::StatusShown() const {
-  if (status_extra_.isEmpty()) return status_text_;
-  if (status_text_.isEmpty()) return status_extra_;
-  return status_text_ + QString::fromUtf8(" \u00b7 ") + status_extra_;
+  const QString own = status_stale_ ? status_source_() : status_text_;
+  if (status_extra_.isEmpty()) return own;
+  if (own.isEmpty()) return status_extra_;
+  return own + QString::fromUtf8(" \u00b7 ") + status_extra_;
+}
+
+void Form::SetStatusSource(std::function<QString()> source) {
+  status_source_ = std::move(source);
+  StatusChanged();
+}
+
+void Form::StatusChanged() {
+  if (!status_source_) return;
+  status_stale_ = true;
+  if (status_) status_->update();  // the text is worked out when it paints
+}
+
+void Form::RefreshStatus() {
+  if (!status_stale_) return;
+  status_text_ = status_source_();
+  status_stale_ = false;
+  if (status_) status_->SetText(StatusShown());
 }
 
 void Form::AddPictureCommands(const std::vector<std::pair<QString, Canvas*>>& pictures) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,11 @@ class Form : public QWidget {
   void SetStatusText(const QString& text);
   void SetStatusExtra(const QString& text);
   [[nodiscard]] QString StatusShown() const;
+  // Instead of SetStatusText: the window's own state is worked out by `source` only when the status
+  // bar paints or StatusShown reads it, so that a window whose state changes every round formats it
+  // at most once a painted frame. StatusChanged says that the source's text may have changed.
+  void SetStatusSource(std::function<QString()> source);
+  void StatusChanged();
   // Copy Picture (Edit) and Save Picture As… (File) for each picture, under the given names.
   void AddPictureCommands(const std::vector<std::pair<QString, Canvas*>>& pictures);
 
@@ -117,7 +123,10 @@ class Form : public QWidget {
   QStatusBar* status_bar_ = nullptr;
   StatusText* status_ = nullptr;  // the status bar's text
   QMenu* menus_[5] = {};          // File, Edit, View, Train or Run, Help
+  void RefreshStatus();           // the status bar takes the source's text if it may have changed
   QString status_text_;           // the window's own state
+  std::function<QString()> status_source_;
+  bool status_stale_ = false;     // the source's text may differ from status_text_
   QString status_extra_;          // shown after it, such as a file name
 };
 

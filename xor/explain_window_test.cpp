@@ -22,6 +22,7 @@
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
 #include "runtime/random.h"
+#include "ui/accessible.h"
 #include "ui/color.h"
 #include "ui/help_windows.h"
 #include "ui/net_diagram.h"
@@ -95,6 +96,15 @@ TEST_F(ExplainWindowTest, MenusAndStatusBar) {
 
   // The bars lie beside the designed area, not over it: the window shows the area's own pixels.
   QApplication::processEvents();
+  // The status bar works its text out when it paints: what it shows and says is what is read.
+  QWidget* status = nullptr;
+  for (QWidget* w : form->StatusBar()->findChildren<QWidget*>()) {
+    if (w->property(kStatusProperty).toBool()) status = w;
+  }
+  ASSERT_NE(status, nullptr);
+  const QString expected = QString::fromUtf8("round 1 \u00b7 learning rate %1 \u00b7 xor.session").arg(rate);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return SpokenName(*status) == expected; }, 2000))
+      << SpokenName(*status).toStdString();
   const QImage whole = form->grab().toImage();
   const QImage area = form->Area()->grab().toImage();
   EXPECT_EQ(whole.copy(form->Area()->geometry()), area);

@@ -472,6 +472,8 @@ void MainForm::CellEdited(int cell) {
 
 void MainForm::NoteDivergence() {
   const bool finite = Finite(xor_.XorHidden[0]) && Finite(xor_.XorHidden[1]) && Finite(xor_.XorOut);
+  // Only a change is set: each setting sends the label an event, and every round asks twice.
+  if (finite == lblTotError->toolTip().isEmpty()) return;
   lblTotError->setToolTip(finite ? QString()
                                  : QString("The network has diverged: its weights are no longer finite "
                                            "numbers. Reset Weights starts it again."));

@@ -184,7 +184,8 @@ class MainForm : public Form {
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
   // The menu bar and the status bar (main_form_menus.cpp).
   void MakeMenus();
-  void ShowStatus();
+  void ShowStatus();                   // the status bar's text may have changed
+  [[nodiscard]] QString StatusLine() const;  // what it then shows
   // The test's error of one row: twice the distance of its target cell from the output for the
   // row's fixed pair, in single precision. Evaluates x, so its outputs change.
   float RowError(XorNetwork& x, int row) const;

@@ -29,16 +29,20 @@ void MainForm::MakeMenus() {
   train->addAction("C&reate Engine Network", Command1, &CommandButton::Press);
   train->addAction("C&opy to Engine", Command2, &CommandButton::Press);
   AddHelpCommands(*this);
-  ShowStatus();
+  SetStatusSource([this] { return StatusLine(); });
+}
+
+void MainForm::ShowStatus() {
+  StatusChanged();  // formatted when the status bar paints or is read
 }
 
 // "round 312 · learning rate .3151 · continuous"
-void MainForm::ShowStatus() {
+QString MainForm::StatusLine() const {
   QString text = QString::fromUtf8("round %1 \u00b7 learning rate %2")
                      .arg(round_count_)
                      .arg(QString::fromStdString(FormatNumber(net_.LearnRate, "##.0000")));
   if (tmrContinuous->Enabled()) text += QString::fromUtf8(" \u00b7 continuous");
-  SetStatusText(text);
+  return text;
 }
 
 }  // namespace bw
