@@ -250,7 +250,7 @@ void frmVesko::Command7Click() {
     restart_batch_ = batch_count_;
     restart_marks_.push_back(plotted_);
   }
-  ShowStatus();
+  StatusChanged();
   ShowExplain();
   if (!average) return;
   ChartAverage(*average);

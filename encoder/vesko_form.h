@@ -125,7 +125,7 @@ class frmVesko : public Form {
   void NameControls();
   // The menu bar and the status bar (vesko_form_menus.cpp).
   void MakeMenus();
-  void ShowStatus();
+  [[nodiscard]] QString StatusLine() const;  // the status bar's text, worked out when it is shown
 
   // Click handlers.
   void MakeNetClick();     // Command1

@@ -44,7 +44,7 @@ void frmVesko::MakeMenus() {
   run->addAction("&Test Net", Command3, &CommandButton::Press);
   // The shortcuts work with the menu closed, so Step checks for itself that the run is paused.
   AddHelpCommands(*this);
-  ShowStatus();
+  SetStatusSource([this] { return StatusLine(); });
 }
 
 void frmVesko::SetPaused(bool paused) {
@@ -53,7 +53,7 @@ void frmVesko::SetPaused(bool paused) {
     Timer1->SetEnabled(!paused);
     Timer2->SetEnabled(!paused);
   }
-  ShowStatus();
+  StatusChanged();
 }
 
 void frmVesko::StepOneBatch() {
@@ -99,12 +99,12 @@ QString frmVesko::ExplainShown() const {
 }
 
 // "batch 4120 · restart 9 at batch 3874 · paused"
-void frmVesko::ShowStatus() {
+QString frmVesko::StatusLine() const {
   QString text = QString("batch %1").arg(batch_count_);
   if (restart_count_ > 0)
     text += QString::fromUtf8(" \u00b7 restart %1 at batch %2").arg(restart_count_).arg(restart_batch_);
   if (paused_) text += QString::fromUtf8(" \u00b7 paused");
-  SetStatusText(text);
+  return text;
 }
 
 }  // namespace bw

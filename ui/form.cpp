@@ -185,39 +185,30 @@ void Form::PlaceBars() {
   status_bar_->setGeometry(0, top + area_->height(), width(), bottom);
 }
 
-void Form::SetStatusText(const QString& text) {
-  status_text_ = text;
-  status_stale_ = false;
-  if (status_) status_->SetText(StatusShown());
-}
-
-void Form::SetStatusExtra(const QString& text) {
-  RefreshStatus();
-  status_extra_ = text;
-  if (status_) status_->SetText(StatusShown());
-}
-
-QString Form::StatusShown() const {
-  const QString own = status_stale_ ? status_source_() : status_text_;
-  if (status_extra_.isEmpty()) return own;
-  if (own.isEmpty()) return status_extra_;
-  return own + QString::fromUtf8(" \u00b7 ") + status_extra_;
-}
-
 void Form::SetStatusSource(std::function<QString()> source) {
   status_source_ = std::move(source);
   StatusChanged();
 }
 
+void Form::SetStatusExtra(const QString& text) {
+  status_extra_ = text;
+  StatusChanged();
+}
+
 void Form::StatusChanged() {
-  if (!status_source_) return;
   status_stale_ = true;
   if (status_) status_->update();  // the text is worked out when it paints
 }
 
+QString Form::StatusShown() const {
+  const QString own = status_source_ ? status_source_() : QString();
+  if (status_extra_.isEmpty()) return own;
+  if (own.isEmpty()) return status_extra_;
+  return own + QString::fromUtf8(" \u00b7 ") + status_extra_;
+}
+
 void Form::RefreshStatus() {
   if (!status_stale_) return;
-  status_text_ = status_source_();
   status_stale_ = false;
   if (status_) status_->SetText(StatusShown());
 }

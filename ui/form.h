@@ -53,15 +53,13 @@ class Form : public QWidget {
   [[nodiscard]] QMenu* ViewMenu() const { return menus_[2]; }
   [[nodiscard]] QMenu* HelpMenu() const { return menus_[4]; }
   // The status bar reads the window's own state, then the extra text (such as a file name) after a
-  // middle dot when there is one.
-  void SetStatusText(const QString& text);
-  void SetStatusExtra(const QString& text);
-  [[nodiscard]] QString StatusShown() const;
-  // Instead of SetStatusText: the window's own state is worked out by `source` only when the status
-  // bar paints or StatusShown reads it, so that a window whose state changes every round formats it
-  // at most once a painted frame. StatusChanged says that the source's text may have changed.
+  // middle dot when there is one. The state is worked out by `source` only when the status bar
+  // paints or StatusShown reads it, so that a window whose state changes every round formats it at
+  // most once a painted frame; StatusChanged says that the source's text may have changed.
   void SetStatusSource(std::function<QString()> source);
   void StatusChanged();
+  void SetStatusExtra(const QString& text);
+  [[nodiscard]] QString StatusShown() const;
   // Copy Picture (Edit) and Save Picture As… (File) for each picture, under the given names.
   void AddPictureCommands(const std::vector<std::pair<QString, Canvas*>>& pictures);
 
@@ -123,10 +121,9 @@ class Form : public QWidget {
   QStatusBar* status_bar_ = nullptr;
   StatusText* status_ = nullptr;  // the status bar's text
   QMenu* menus_[5] = {};          // File, Edit, View, Train or Run, Help
-  void RefreshStatus();           // the status bar takes the source's text if it may have changed
-  QString status_text_;           // the window's own state
-  std::function<QString()> status_source_;
-  bool status_stale_ = false;     // the source's text may differ from status_text_
+  void RefreshStatus();           // the status bar takes its text anew if it may have changed
+  std::function<QString()> status_source_;  // the window's own state
+  bool status_stale_ = false;     // the status bar may show an old text
   QString status_extra_;          // shown after it, such as a file name
 };
 

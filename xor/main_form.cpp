@@ -1,11 +1,5 @@
 #include "xor/main_form.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMenu>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +7,10 @@
 #include <string>
 
 #include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
 
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -339,7 +337,7 @@ void MainForm::btnReset_Click() {
   DrawXorDiagram();
   SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
-  ShowStatus();
+  StatusChanged();
   FollowExplain(false);
   StartRun("Reset Weights");
 }
@@ -364,6 +362,13 @@ void MainForm::Command2_Click() {
   xor_.CopyToNewNet();
   DrawEngineDiagram();
   SetSpokenName(*picNet, "engine network diagram: a copy of the XOR network");  // heard when it changes
+}
+
+QStringList MainForm::ListEntries(const std::array<float, 4>& errors) {
+  QStringList entries;
+  for (int r = 0; r < 4; ++r)
+    entries << Formatted(errors[r], "##.0000") + " " + QString::number(r);
+  return entries;
 }
 
 float MainForm::RowError(XorNetwork& x, int row) const {
@@ -402,23 +407,20 @@ void MainForm::btnTrain_Click() {
   kept_sample_ = false;
   btnTest_Click();
   list_errors_ = test_errors_;
-  QStringList rows;
-  for (int r = 0; r < 4; ++r)
-    rows << lblNetOut[r]->Caption() + " " + QString::number(r);
-  List1->SetEntries(rows);  // the list is drawn again only when an entry changed
+  List1->SetEntries(ListEntries(list_errors_));  // the list is drawn again only when an entry changed
 
   // The worst row last, the second worst before it.
   TrainRow(RowOf(List1->List(3)), 32);
   TrainRow(RowOf(List1->List(2)), 24);
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
-  FinishRound(true);
+  const float charted = FinishRound(true);
   ++round_count_;
   DescribeRound();
-  ShowStatus();
+  StatusChanged();
   FollowExplain(true);
   timeline_.Add(round_count_, CaptureRound(list_errors_));
-  curves_.Add(ChartedError(lblTotError->Caption()), net_.LearnRate);
+  curves_.Add(charted, net_.LearnRate);
   if (curves_view_) curves_view_->CurvesChanged();
   if (pending_go_back_) {
     const long round = *pending_go_back_;
@@ -428,17 +430,19 @@ void MainForm::btnTrain_Click() {
   }
 }
 
-void MainForm::FinishRound(bool chart) {
+float MainForm::FinishRound(bool chart) {
   btnTest_Click();
   DrawXorDiagram();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
+  const float charted = ChartedError(lblTotError->Caption());
   if (chart) {
-    PlotError(*picError, error_history_, ChartedError(lblTotError->Caption()));
+    PlotError(*picError, error_history_, charted);
     picError->RefreshHover();
   }
   net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
   lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
   Command2_Click();
+  return charted;
 }
 
 TrainingRow MainForm::ReadRow(int row) const {
@@ -487,7 +491,7 @@ void MainForm::continuous_Click() {
     tmrContinuous->SetEnabled(true);
     continuous->SetCaption("stop");
   }
-  ShowStatus();
+  StatusChanged();
 }
 
 void MainForm::tmrContinuous_Timer() {
@@ -516,10 +520,7 @@ void MainForm::ShowRound(long round, const XorRound& state) {
     lblNetOut[r]->SetCaption(Formatted(state.errors[r], "##.0000"));
   lblTotError->SetCaption(Formatted(TotalError(state.errors), "##.0000"));
   NoteDivergence();
-  QStringList rows;
-  for (int r = 0; r < 4; ++r)
-    rows << Formatted(state.list_errors[r], "##.0000") + " " + QString::number(r);
-  List1->SetEntries(rows);
+  List1->SetEntries(ListEntries(state.list_errors));
   DrawXorDiagram();
   // The chart as it stood: its columns plotted again from a clear picture.
   picError->Cls();
@@ -556,8 +557,7 @@ void MainForm::GoBackTo(long round) {
     pending_go_back_ = round;  // the round's yield is no place to change its network
     return;
   }
-  GoBackUndo undo{round_count_, {}, CaptureRound(list_errors_),
-                  {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output}};
+  GoBackUndo undo{round_count_, {}, CaptureRound(list_errors_), Outputs()};
   for (long r = round + 1; r <= timeline_.Last(); ++r)
     undo.tail.push_back(*timeline_.Find(r));
   timeline_.DropAfter(round);
@@ -565,6 +565,23 @@ void MainForm::GoBackTo(long round) {
   go_back_undo_.push_back(std::move(undo));
   undo_kinds_.push_back('g');
   StartRun(QString("going back to round %1").arg(round).toStdString());
+}
+
+std::array<float, 3> MainForm::Outputs() const {
+  return {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output};
+}
+
+void MainForm::PutBackNetwork(const XorRound& state, const std::array<float, 3>& outputs) {
+  PutBack(&state.net[0], xor_.XorHidden[0]);
+  PutBack(&state.net[4], xor_.XorHidden[1]);
+  PutBack(&state.net[8], xor_.XorOut);
+  xor_.XorHidden[0].Output = outputs[0];
+  xor_.XorHidden[1].Output = outputs[1];
+  xor_.XorOut.Output = outputs[2];
+  net_.LearnRate = state.learn_rate;
+  DrawXorDiagram();
+  NoteDivergence();
+  Command2_Click();
 }
 
 void MainForm::UndoGoBack() {
@@ -579,16 +596,7 @@ void MainForm::UndoGoBack() {
     timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
   if (timeline_.Holds(undo.round)) ShowRound(undo.round, *timeline_.Find(undo.round));
   // Then the network as it was, hand edits made after that round included.
-  PutBack(&undo.now.net[0], xor_.XorHidden[0]);
-  PutBack(&undo.now.net[4], xor_.XorHidden[1]);
-  PutBack(&undo.now.net[8], xor_.XorOut);
-  xor_.XorHidden[0].Output = undo.outputs[0];
-  xor_.XorHidden[1].Output = undo.outputs[1];
-  xor_.XorOut.Output = undo.outputs[2];
-  net_.LearnRate = undo.now.learn_rate;
-  DrawXorDiagram();
-  NoteDivergence();
-  Command2_Click();
+  PutBackNetwork(undo.now, undo.outputs);
   StartRun("undoing going back");
 }
 
@@ -597,7 +605,7 @@ void MainForm::StartRun(const std::string& how) {
   const bool first = curves_.Runs().empty() || (curves_.Runs().size() == 1 && curves_.Runs()[0].errors.empty());
   curves_.StartRun(how, first ? seed_ : std::nullopt, round_count_ + 1);
   run_start_ = CaptureRound(list_errors_);
-  run_start_outputs_ = {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output};
+  run_start_outputs_ = Outputs();
   if (curves_view_) curves_view_->CurvesChanged();
 }
 
@@ -605,16 +613,7 @@ void MainForm::RunAgainFromSameStart() {
   if (in_round_) return;
   if (tmrContinuous->Enabled()) continuous_Click();
   const std::int32_t from = curves_.Runs().empty() ? 0 : curves_.Runs().back().number;
-  PutBack(&run_start_.net[0], xor_.XorHidden[0]);
-  PutBack(&run_start_.net[4], xor_.XorHidden[1]);
-  PutBack(&run_start_.net[8], xor_.XorOut);
-  xor_.XorHidden[0].Output = run_start_outputs_[0];
-  xor_.XorHidden[1].Output = run_start_outputs_[1];
-  xor_.XorOut.Output = run_start_outputs_[2];
-  net_.LearnRate = run_start_.learn_rate;
-  DrawXorDiagram();
-  NoteDivergence();
-  Command2_Click();
+  PutBackNetwork(run_start_, run_start_outputs_);
   StartRun(QString("the same start as run %1").arg(from).toStdString());
 }
 

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "engine/network.h"
 #include "session/fann.h"
@@ -184,13 +185,16 @@ class MainForm : public Form {
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
   // The menu bar and the status bar (main_form_menus.cpp).
   void MakeMenus();
-  void ShowStatus();                   // the status bar's text may have changed
-  [[nodiscard]] QString StatusLine() const;  // what it then shows
+  [[nodiscard]] QString StatusLine() const;  // the status bar's text, worked out when it is shown
   // The test's error of one row: twice the distance of its target cell from the output for the
   // row's fixed pair, in single precision. Evaluates x, so its outputs change.
   float RowError(XorNetwork& x, int row) const;
   // The end of a round after the training: test, draw, chart (when asked), learning rate, Copy.
-  void FinishRound(bool chart);
+  // Gives the total error as the chart takes it.
+  float FinishRound(bool chart);
+  // The list's entries for the row errors: ".0179 2", the error then the row counted from 0. Sorted,
+  // the last is the row a round trains first.
+  [[nodiscard]] static QStringList ListEntries(const std::array<float, 4>& errors);
   // What Explain Step is handed (main_form_explain.cpp): the network as it stands, for the row the
   // next round trains first; or the network as the last sample of the last round found it.
   [[nodiscard]] XorSnapshot ExplainSnapshot() const;
@@ -211,6 +215,9 @@ class MainForm : public Form {
   // The timeline's round as it stands now, and the window put back to one.
   [[nodiscard]] XorRound CaptureRound(const std::array<float, 4>& list_errors) const;
   void ShowRound(long round, const XorRound& state);
+  // The neurons' outputs; and a kept network put back with them, its learning rate, drawn and copied.
+  [[nodiscard]] std::array<float, 3> Outputs() const;
+  void PutBackNetwork(const XorRound& state, const std::array<float, 3>& outputs);
   // A new run in the learning curves, starting with the next round.
   void StartRun(const std::string& how);
   void AddMenus();

@@ -3,8 +3,6 @@
 
 #include <QStringList>
 
-#include "runtime/number_text.h"
-#include "runtime/parse.h"
 #include "ui/program.h"
 #include "xor/main_form.h"
 
@@ -14,21 +12,14 @@ XorSnapshot MainForm::ExplainSnapshot() const {
   XorSnapshot s;
   s.network = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
   s.learn_rate = net_.LearnRate == 0 ? 4 : net_.LearnRate;  // a round starts a reset network at 4
-  for (int r = 0; r < 4; ++r) {
-    std::array<double, 3> cells{};
-    bool numbers = true;
-    for (int c = 0; c < 3; ++c) {
-      const std::optional<double> n = StrictNumber(TrainData[3 * r + c]->Text().toStdString());
-      numbers = numbers && n.has_value();
-      cells[c] = n.value_or(0);
-    }
-    if (numbers) s.rows[r] = cells;
-  }
+  for (int r = 0; r < 4; ++r)
+    s.rows[r] = ReadRow(r).Numbers();
   // The next round trains first the row whose list entry sorts last.
   XorNetwork probe = xor_;
-  QStringList entries;
+  std::array<float, 4> errors{};
   for (int r = 0; r < 4; ++r)
-    entries << QString::fromStdString(FormatNumber(RowError(probe, r), "##.0000")) + " " + QString::number(r);
+    errors[r] = RowError(probe, r);
+  const QStringList entries = ListEntries(errors);
   const QString worst = *std::max_element(entries.begin(), entries.end());
   s.row = worst.back().digitValue() + 1;
   s.what = QString("The sample the next round trains first");
@@ -77,7 +68,7 @@ void MainForm::ApplyOneSample(int row) {
   if (net_.LearnRate == 0) net_.LearnRate = 4;
   TrainRow(row - 1, 1);
   FinishRound(false);
-  ShowStatus();
+  StatusChanged();
   FollowExplain(false);
   StartRun("one sample applied from Explain Step");
 }

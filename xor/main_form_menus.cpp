@@ -32,10 +32,6 @@ void MainForm::MakeMenus() {
   SetStatusSource([this] { return StatusLine(); });
 }
 
-void MainForm::ShowStatus() {
-  StatusChanged();  // formatted when the status bar paints or is read
-}
-
 // "round 312 · learning rate .3151 · continuous"
 QString MainForm::StatusLine() const {
   QString text = QString::fromUtf8("round %1 \u00b7 learning rate %2")

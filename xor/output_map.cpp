@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <QPainter>
 
 #include "engine/sigmoid.h"
 #include "engine/network.h"
-#include "runtime/parse.h"
 #include "runtime/rounding.h"
 #include "ui/controls.h"
 #include "ui/program.h"
 #include "ui/raster.h"
+#include "xor/training_cells.h"
 #include "xor/xor_network.h"
 
 namespace bw {
@@ -67,14 +68,13 @@ MapSnapshot MakeMapSnapshot(const XorNetwork& net, const std::array<TextBox*, 12
   s.hidden2 = UnitOf(net.XorHidden[1]);
   s.out = UnitOf(net.XorOut);
   for (int r = 0; r < 4; ++r) {
-    std::optional<double> v[3];
+    std::string texts[3];
     for (int c = 0; c < 3; ++c) {
-      if (const TextBox* box = cells[static_cast<std::size_t>(3 * r + c)])
-        v[c] = StrictNumber(box->Text().toStdString());
+      if (const TextBox* box = cells[static_cast<std::size_t>(3 * r + c)]) texts[c] = box->Text().toStdString();
     }
-    MapSnapshot::Row& row = s.rows[static_cast<std::size_t>(r)];
-    row.numbers = v[0] && v[1] && v[2];
-    if (row.numbers) row = {true, *v[0], *v[1], *v[2]};
+    // The row as training reads it.
+    if (const auto v = ReadTrainingRow(r, {texts[0], texts[1], texts[2]}).Numbers())
+      s.rows[static_cast<std::size_t>(r)] = {true, (*v)[0], (*v)[1], (*v)[2]};
   }
   return s;
 }
