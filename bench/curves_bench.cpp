@@ -28,7 +28,7 @@ void BM_LearningCurvesRedraw(benchmark::State& state) {
   QImage image(800, 500, QImage::Format_RGB32);
   const CurvesFrame frame = FrameFor(curves, image.size(), state.range(0) != 0, std::nullopt);
   for (auto _ : state) {
-    DrawCurves(image, curves, frame);
+    DrawCurves(image, curves, frame, "round");
     benchmark::DoNotOptimize(image.bits());
   }
   state.counters["points"] = static_cast<double>(curves.Points());

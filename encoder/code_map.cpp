@@ -23,16 +23,6 @@ constexpr int kLabels = 20;  // room for the position numbers left of the grids
 // Cells across: outputs, a gap, targets, two gaps, hidden outputs.
 constexpr int kAcross = CodeMap::kOutputs + 1 + CodeMap::kOutputs + 2 + CodeMap::kHidden;
 
-QString ValueText(float v) {
-  return std::isfinite(v) ? QString::number(static_cast<double>(v), 'f', 4) : QString("diverged");
-}
-
-QFont PictureFont() {
-  QFont font = MakeFont("Arial", 8);
-  font.setStyleStrategy(QFont::NoAntialias);
-  return font;
-}
-
 }  // namespace
 
 bool WrongSide(float output, float target) {
@@ -75,11 +65,6 @@ CodeMapLayout LayoutCodeMap(QSize size) {
   l.targets = QRect(l.outputs.right() + 1 + cell, top, cell * CodeMap::kOutputs, height);
   l.hidden = QRect(l.targets.right() + 1 + 2 * cell, top, cell * CodeMap::kHidden, height);
   return l;
-}
-
-void DrawCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map) {
-  DrawCodeMapFrame(image, layout);
-  UpdateCodeMap(image, layout, map);
 }
 
 void DrawCodeMapFrame(QImage& image, const CodeMapLayout& layout) {

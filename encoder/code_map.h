@@ -47,8 +47,6 @@ struct CodeMapLayout {
 // The frame of an output on the wrong side.
 inline constexpr QRgb kWrongFrame = 0xffff0000;
 
-// Draws the whole picture: DrawCodeMapFrame, then UpdateCodeMap.
-void DrawCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& map);
 // The parts that depend on the layout alone: background, the grids' titles and the positions.
 void DrawCodeMapFrame(QImage& image, const CodeMapLayout& layout);
 // The parts that depend on the network, over a frame drawn for the same layout: the count "wrong

@@ -243,7 +243,8 @@ void frmVesko::Command7Click() {
   }
   ++batch_count_;
   const std::optional<float> average = ShowAverageError();
-  if (code_map_) code_map_->Follow(net_);  // after a restart, the fresh network
+  // After a restart, the fresh network; a closed map is brought up to date when it opens.
+  if (code_map_ && code_map_->isVisible()) code_map_->Follow(net_);
   timeline_.Add(batch_count_, net_, random_);
   if (!average) {
     ++restart_count_;

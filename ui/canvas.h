@@ -171,4 +171,13 @@ class Canvas : public QWidget {
   QRect clip_;                               // the area Redraw is drawing; null otherwise
 };
 
+// The image encoded in `format` ("PNG", "BMP") and written with WriteFileAtomically: empty on
+// success, otherwise the reason.
+[[nodiscard]] QString WriteImageFile(const QString& path, const QImage& image, const char* format);
+
+// Save Picture As for any picture: asks for a path as a canvas's context menu does (its dialog, its
+// folders, `name` with ".png" suggested) and writes the image there as PNG, saying a failure in a
+// message. True when the picture was saved.
+bool SaveImageAs(QWidget* parent, const QImage& image, const QString& name);
+
 }  // namespace bw

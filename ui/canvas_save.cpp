@@ -41,10 +41,42 @@ QString AskForPngPath(QWidget* parent, const QString& suggested) {
              : QString();
 }
 
+// Writes the image as PNG; on failure a message box names the path and the reason.
+bool WritePngOrSay(const QString& path, const QImage& image) {
+  const QString reason = WriteImageFile(path, image, "PNG");
+  if (reason.isEmpty()) return true;
+  MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
+         "Save Picture As");
+  return false;
+}
+
 }  // namespace
 
+QString WriteImageFile(const QString& path, const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) return "the image could not be encoded";
+  return WriteFileAtomically(path, bytes);
+}
+
+bool SaveImageAs(QWidget* parent, const QImage& image, const QString& name) {
+  // The first save of a run starts in the user's Pictures folder (home without one), later ones
+  // where the last picture went.
+  QString folder = LastSaveFolder();
+  if (folder.isEmpty()) {
+    folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  }
+  const QString suggested = QDir(folder).filePath(name + ".png");
+  const QString path = SaveDialogHook() ? SaveDialogHook()(parent, suggested) : AskForPngPath(parent, suggested);
+  if (path.isEmpty() || !WritePngOrSay(path, image)) return false;
+  LastSaveFolder() = QFileInfo(path).absolutePath();
+  return true;
+}
+
 bool Canvas::SavePicture(const QString& path) const {
-  return image_.save(path, "BMP");
+  return WriteImageFile(path, image_, "BMP").isEmpty();
 }
 
 void Canvas::contextMenuEvent(QContextMenuEvent* event) {
@@ -69,30 +101,13 @@ void Canvas::SetSaveDialog(SaveDialog dialog) {
 }
 
 void Canvas::SavePictureAs() {
-  // The first save of a run starts in the user's Pictures folder (home without one), later ones
-  // where the last picture went.
-  QString folder = LastSaveFolder();
-  if (folder.isEmpty()) {
-    folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-  }
-  const QString name = (picture_name_.isEmpty() ? QString("picture") : picture_name_) + ".png";
-  const QString suggested = QDir(folder).filePath(name);
-  const QString path = SaveDialogHook() ? SaveDialogHook()(this, suggested) : AskForPngPath(this, suggested);
-  if (!path.isEmpty() && SavePng(path)) LastSaveFolder() = QFileInfo(path).absolutePath();
+  FitImage();
+  SaveImageAs(this, image_, picture_name_.isEmpty() ? QString("picture") : picture_name_);
 }
 
 bool Canvas::SavePng(const QString& path) {
   FitImage();
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  const QString reason = image_.save(&buffer, "PNG") ? WriteFileAtomically(path, png)
-                                                     : QString("the image could not be encoded");
-  if (reason.isEmpty()) return true;
-  MsgBox(QString("Could not save the picture to %1: %2").arg(QDir::toNativeSeparators(path), reason),
-         "Save Picture As");
-  return false;
+  return WritePngOrSay(path, image_);
 }
 
 }  // namespace bw

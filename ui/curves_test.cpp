@@ -117,10 +117,11 @@ TEST_F(LearningCurvesTest, HoverNamesRunRoundAndErrorAndDivergence) {
   };
   const auto hit = at(102, 2.0);
   ASSERT_TRUE(hit);
-  EXPECT_EQ(CurvePointText(curves_, *hit), "run 2 (Reset Weights, seed 5), round 102: error 2");
+  EXPECT_EQ(CurvePointText(curves_, *hit, "round"), "run 2 (Reset Weights, seed 5), round 102: error 2");
+  EXPECT_EQ(CurvePointText(curves_, *hit, "batch"), "run 2 (Reset Weights, seed 5), batch 102: error 2");
   const auto gone = CurvePointAt(curves_, f, QPoint(static_cast<int>(std::floor(f.X(103))), f.plot.top()), 2);
   ASSERT_TRUE(gone);
-  EXPECT_EQ(CurvePointText(curves_, *gone), "run 2 (Reset Weights, seed 5), round 103: diverged");
+  EXPECT_EQ(CurvePointText(curves_, *gone, "round"), "run 2 (Reset Weights, seed 5), round 103: diverged");
   EXPECT_FALSE(CurvePointAt(curves_, f, QPoint(f.plot.right() - 5, f.plot.bottom() - 5), 3));
 }
 

@@ -13,13 +13,13 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QBuffer>
 
+#include "ui/canvas.h"
+#include "ui/program.h"
 #include "ui/save_file.h"
 
 namespace bw {
@@ -227,7 +227,7 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
 
 }  // namespace
 
-void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f) {
+void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f, const QString& unit) {
   image.fill(kBack);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -270,7 +270,7 @@ void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f) {
   // The axes' names.
   painter.setPen(QColor::fromRgb(kAxis));
   painter.drawText(QRect(plot.left(), plot.bottom() + 8 + metrics.height(), plot.width(), metrics.height()),
-                   Qt::AlignHCenter, "round");
+                   Qt::AlignHCenter, unit);
   painter.save();
   painter.translate(12, plot.center().y());
   painter.rotate(-90);
@@ -331,13 +331,13 @@ std::optional<CurvePoint> CurvePointAt(const Curves& curves, const CurvesFrame& 
   return best;
 }
 
-QString CurvePointText(const Curves& curves, const CurvePoint& point) {
+QString CurvePointText(const Curves& curves, const CurvePoint& point, const QString& unit) {
   const Curves::Run& run = curves.Runs()[point.run];
   QString how = QString::fromStdString(run.start);
   if (run.seed) how += QString(", seed %1").arg(*run.seed);
   const QString value =
       std::isfinite(point.error) ? "error " + QString::fromStdString(TickText(point.error)) : QString("diverged");
-  return QString("run %1 (%2), round %3: %4").arg(run.number).arg(how).arg(point.round).arg(value);
+  return QString("run %1 (%2), %3 %4: %5").arg(run.number).arg(how, unit).arg(point.round).arg(value);
 }
 
 LearningCurves::LearningCurves(const Curves& curves, const QString& unit, QWidget* parent)
@@ -376,18 +376,9 @@ void LearningCurves::Render() {
   frame_ = FrameFor(curves_, size, log_, zoom_);
   QElapsedTimer clock;
   clock.start();
-  DrawCurves(image_, curves_, frame_);
+  DrawCurves(image_, curves_, frame_, unit_);
   // Drawing takes at most a tenth of the time, however many rounds there are to draw.
   pace_.setInterval(std::clamp(static_cast<int>(clock.elapsed()) * 10, 33, 1000));
-  if (unit_ != "round") {
-    // The axis name drawn by DrawCurves is "round"; other units are written over it.
-    QPainter painter(&image_);
-    const QFontMetrics metrics(painter.font());
-    const QRect under(frame_.plot.left(), frame_.plot.bottom() + 8 + metrics.height(), frame_.plot.width(),
-                      metrics.height());
-    painter.fillRect(under, QColor::fromRgb(kBack));
-    painter.drawText(under, Qt::AlignHCenter, unit_);
-  }
   drawn_version_ = curves_.Version();
   stale_ = false;
 }
@@ -431,7 +422,7 @@ void LearningCurves::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (const auto point = CurvePointAt(curves_, frame_, p, 6))
-    QToolTip::showText(event->globalPosition().toPoint(), CurvePointText(curves_, *point), this);
+    QToolTip::showText(event->globalPosition().toPoint(), CurvePointText(curves_, *point, unit_), this);
   else
     QToolTip::hideText();
 }
@@ -505,32 +496,18 @@ void LearningCurves::CopyPicture() {
   QGuiApplication::clipboard()->setImage(Picture());
 }
 
-namespace {
-
-void WriteOrSay(QWidget* parent, const QString& path, const QByteArray& data, const QString& what) {
-  const QString reason = WriteFileAtomically(path, data);
-  if (!reason.isEmpty())
-    QMessageBox::warning(parent, "Learning Curves", QString("Could not save the %1 to %2: %3").arg(what, path, reason));
-}
-
-}  // namespace
-
 void LearningCurves::SavePictureAs() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save Picture As", QDir::home().filePath("learning-curves.png"),
-                                                    "PNG pictures (*.png)");
-  if (path.isEmpty()) return;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  Picture().save(&buffer, "PNG");
-  WriteOrSay(this, path, bytes, "picture");
+  SaveImageAs(this, Picture(), "learning-curves");
 }
 
 void LearningCurves::ExportCsv() {
   const QString path = QFileDialog::getSaveFileName(this, "Export Curves as CSV",
                                                     QDir::home().filePath("learning-curves.csv"), "CSV files (*.csv)");
   if (path.isEmpty()) return;
-  WriteOrSay(this, path, QByteArray::fromStdString(curves_.Csv()), "curves");
+  const QString reason = WriteFileAtomically(path, QByteArray::fromStdString(curves_.Csv()));
+  if (!reason.isEmpty())
+    MsgBox(QString("Could not save the curves to %1: %2").arg(QDir::toNativeSeparators(path), reason),
+           "Export Curves as CSV");
 }
 
 }  // namespace bw

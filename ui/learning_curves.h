@@ -41,9 +41,10 @@ struct CurvesZoom {
 [[nodiscard]] CurvesFrame FrameFor(const Curves& curves, QSize size, bool log,
                                    const std::optional<CurvesZoom>& zoom);
 
-// Draws axes with ticks and grid, one curve per run in its own colour, and the legend. A
-// non-finite error is drawn at the top of the plot in the chart's diverged red.
-void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& frame);
+// Draws axes with ticks and grid, the x axis named by `unit` ("round", "batch"), one curve per run
+// in its own colour, and the legend. A non-finite error is drawn at the top of the plot in the
+// chart's diverged red.
+void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& frame, const QString& unit);
 
 // The run colour for a run number (a fixed cycle of ten well-separated colours).
 [[nodiscard]] QRgb RunColor(std::int32_t run_number);
@@ -57,9 +58,9 @@ struct CurvePoint {
 [[nodiscard]] std::optional<CurvePoint> CurvePointAt(const Curves& curves, const CurvesFrame& frame, QPoint p,
                                                      int reach);
 
-// The hover text of a point: "run 2 (Reset Weights, seed 7), round 312: error 0.0151", or
-// "… : diverged" for a non-finite error.
-[[nodiscard]] QString CurvePointText(const Curves& curves, const CurvePoint& point);
+// The hover text of a point: "run 2 (Reset Weights, seed 7), round 312: error 0.0151" (with the
+// unit "round"), or "… : diverged" for a non-finite error.
+[[nodiscard]] QString CurvePointText(const Curves& curves, const CurvePoint& point, const QString& unit);
 
 // The Learning Curves window: the curves of the window that owns it, redrawn at most 30 times a
 // second and only when they changed. Wheel zooms around the pointer, a dragged box zooms to it, a

@@ -14,6 +14,16 @@
 
 namespace bw {
 
+QString ValueText(float v) {
+  return std::isfinite(v) ? QString::number(static_cast<double>(v), 'f', 4) : QString("diverged");
+}
+
+QFont PictureFont() {
+  QFont font = MakeFont("Arial", 8);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
 namespace {
 
 // ColorBrewer PuOr, eleven classes, from 0 (purple) to 1 (orange).

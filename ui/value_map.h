@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include "ui/color.h"
 
@@ -11,6 +13,11 @@ namespace bw {
 
 // Pictures of values between 0 and 1 on a grid of cells, shared by the XOR output map and the
 // encoder's code map.
+
+// A value as the maps write it: four decimals, or "diverged" when it is not finite.
+[[nodiscard]] QString ValueText(float v);
+// The maps' font for labels and titles: 8-point Arial without smoothing.
+[[nodiscard]] QFont PictureFont();
 
 // The colour of a value that is not a number: the error chart's colour of its largest error, which
 // it also gives an error that is not finite.

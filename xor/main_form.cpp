@@ -344,7 +344,8 @@ void MainForm::btnReset_Click() {
 
 void MainForm::DrawXorDiagram() {
   xor_picture_.ShowXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
-  if (output_map_) output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
+  // A closed map is brought up to date when it opens.
+  if (output_map_ && output_map_->isVisible()) output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
 }
 
 void MainForm::DrawEngineDiagram() {
@@ -380,17 +381,11 @@ float MainForm::RowError(XorNetwork& x, int row) const {
 }
 
 void MainForm::btnTest_Click() {
-  float e[4];
   for (int r = 0; r < 4; ++r) {
-    e[r] = RowError(xor_, r);
-    test_errors_[r] = e[r];
-    lblNetOut[r]->SetCaption(Formatted(e[r], "##.0000"));
+    test_errors_[r] = RowError(xor_, r);
+    lblNetOut[r]->SetCaption(Formatted(test_errors_[r], "##.0000"));
   }
-  float total = e[0];
-  for (int r = 1; r < 4; ++r) {
-    if (e[r] > total) total = e[r];
-  }
-  lblTotError->SetCaption(Formatted(total, "##.0000"));
+  lblTotError->SetCaption(Formatted(TotalError(test_errors_), "##.0000"));
   NoteDivergence();
 }
 

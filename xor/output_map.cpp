@@ -29,16 +29,6 @@ int Px(double v) {
   return RoundToInt32(v);
 }
 
-QFont PictureFont() {
-  QFont font = MakeFont("Arial", 8);
-  font.setStyleStrategy(QFont::NoAntialias);
-  return font;
-}
-
-QString ValueText(float v) {
-  return std::isfinite(v) ? QString::number(static_cast<double>(v), 'f', 4) : QString("diverged");
-}
-
 // A piece of the contour two pixels thick, from (x1, y1) to (x2, y2): a block of 2 × 2 pixels at
 // every half pixel along it. Pieces are short (a cell or two), so a few steps each.
 void ContourPiece(const Raster& raster, double x1, double y1, double x2, double y2) {

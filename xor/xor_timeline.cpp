@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/number_text.h"
-#include "runtime/parse.h"
-
 namespace bw {
 
 float TotalError(const std::array<float, 4>& errors) {
@@ -13,10 +10,6 @@ float TotalError(const std::array<float, 4>& errors) {
     if (errors[r] > total) total = errors[r];
   }
   return total;
-}
-
-double AdaptiveRate(const std::array<float, 4>& errors) {
-  return LeadingNumber(FormatNumber(TotalError(errors), "##.0000")) + static_cast<double>(0.3f);
 }
 
 void XorTimeline::Add(std::int64_t round, const XorRound& state) {

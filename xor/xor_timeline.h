@@ -59,8 +59,4 @@ class XorTimeline {
 // The total error a round shows for its row errors: the largest, as the test finds it.
 [[nodiscard]] float TotalError(const std::array<float, 4>& errors);
 
-// The learning rate a round leaves with these closing row errors: the total error as shown, read
-// back, plus 0.3 in single precision.
-[[nodiscard]] double AdaptiveRate(const std::array<float, 4>& errors);
-
 }  // namespace bw

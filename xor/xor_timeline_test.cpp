@@ -143,7 +143,7 @@ TEST(XorTimelineTest, AHundredThousandRoundsFitInEightMegabytes) {
   for (long r = 1; r <= 100'050; ++r) {
     round.errors[0] = static_cast<float>(r);
     round.list_errors = round.errors;  // not what the round before left: every round an extra
-    round.learn_rate = AdaptiveRate(round.errors);
+    round.learn_rate = 0.3 + r;
     timeline.Add(r, round);
   }
   EXPECT_EQ(timeline.First(), 51);
@@ -157,7 +157,7 @@ TEST(XorTimelineTest, AHundredThousandRoundsFitInEightMegabytes) {
     const XorRound before = round;
     round.list_errors = before.errors;
     round.errors[1] = static_cast<float>(r);
-    round.learn_rate = AdaptiveRate(round.errors);
+    round.learn_rate = 0.3 + r;
     usual.Add(r, round);
   }
   EXPECT_LE(usual.Bytes(), 8'000'000u);
