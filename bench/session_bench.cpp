@@ -50,8 +50,15 @@ void BM_OpenEncoderSession(benchmark::State& state) {
   const QString path = bench.dir.filePath("bench.bwenc");
   if (!bw::WriteFileAtomically(path, bw::WriteEncoderSession(bench.form.CaptureSession())).isEmpty()) return;
   for (auto _ : state) {
-    const QString error = bench.form.OpenSessionFile(path);
-    if (!error.isEmpty()) state.SkipWithError(error.toStdString().c_str());
+    // As File ▸ Open reads it, without the settings' recent files.
+    QString error;
+    const std::optional<QByteArray> data = bw::ReadSmallFile(path, error);
+    const std::optional<bw::EncoderSession> session = data ? bw::ReadEncoderSession(*data, error) : std::nullopt;
+    if (!session) {
+      state.SkipWithError(error.toStdString().c_str());
+      break;
+    }
+    bench.form.RestoreSession(*session);
   }
 }
 BENCHMARK(BM_OpenEncoderSession)->Unit(benchmark::kMillisecond);

@@ -101,9 +101,6 @@ class frmVesko : public Form {
   // Everything needed to continue exactly where the window stands, and back (vesko_session.cpp).
   [[nodiscard]] EncoderSession CaptureSession() const;
   void RestoreSession(const EncoderSession& session);
-  // Reads a session file into the window; gives the message to show when it cannot, and then
-  // leaves the window as it was.
-  [[nodiscard]] QString OpenSessionFile(const QString& path);
   // The file behind the session: its commands, name and modified mark.
   [[nodiscard]] SessionFile& File() { return *file_; }
 

@@ -12,7 +12,11 @@ namespace bw {
 void frmVesko::MakeFileCommands() {
   file_ = new SessionFile(
       this, {"encoder workbench session", "bwenc", "recent/encoder"},
-      [this](const QString& path) { return OpenSessionFile(path); },
+      [this](const QString&, const QByteArray& bytes) {
+        QString error;
+        if (const std::optional<EncoderSession> session = ReadEncoderSession(bytes, error)) RestoreSession(*session);
+        return error;
+      },
       [this] { return WriteEncoderSession(CaptureSession()); });
   // The commands that change what a session holds mark it modified after their own work.
   for (CommandButton* b : {Command1, Command3, Command6, Command7})
@@ -73,7 +77,6 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   lblError->SetCaption(s.average_shown);
   batch_count_ = s.batches;
   RestoreChart(*PicError, error_history_, s.chart);
-  PicError->RefreshHover();
   random_.SetState(s.random);
   DrawNetClick();
   SetSpokenName(*picNet, "network diagram: 32-10-5 network as the session left it");
@@ -82,23 +85,10 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   timeline_.Clear();
   go_back_undo_.clear();
   charted_.clear();
-  std::vector<float> columns;
   for (const auto& value : s.chart.values) {
-    if (value) columns.push_back(value->value);
+    if (value) charted_.emplace_back(0, value->value);
   }
-  for (const float v : columns)
-    charted_.emplace_back(0, v);
   StartRun("load");
-}
-
-QString frmVesko::OpenSessionFile(const QString& path) {
-  QString error;
-  const std::optional<QByteArray> bytes = ReadSmallFile(path, error);
-  if (!bytes) return error;
-  const std::optional<EncoderSession> session = ReadEncoderSession(*bytes, error);
-  if (!session) return FileProblem(path, error);
-  RestoreSession(*session);
-  return QString();
 }
 
 }  // namespace bw

@@ -64,6 +64,7 @@ void RestoreChart(Canvas& canvas, ChartHistory& history, const ChartState& chart
   for (const auto& v : chart.values)
     values.push_back(v ? std::optional(ChartHistory::Column{v->value, v->age}) : std::nullopt);
   history.Restore(values);
+  canvas.RefreshHover();  // a tooltip shown over the chart reads the restored values
 }
 
 namespace {
@@ -116,7 +117,7 @@ void SessionFile::AddToMenu(QMenu& file, const QList<QAction*>& more) {
   file.insertSeparator(before);
 }
 
-SessionFile::SessionFile(QWidget* window, Kind kind, Opener open, Saver save)
+SessionFile::SessionFile(QWidget* window, Kind kind, Applier open, Saver save)
     : QObject(window),
       window_(window),
       kind_(std::move(kind)),
@@ -197,7 +198,7 @@ void SessionFile::ChooseAndOpen() {
 
 bool SessionFile::Open(const QString& path) {
   if (!MayDiscard()) return false;
-  const QString problem = open_(path);
+  const QString problem = ReadInto(path, open_);
   if (!problem.isEmpty()) {
     MsgBox(problem, kind_.description);
     return false;
@@ -262,16 +263,22 @@ QAction* SessionFile::AddImport(const QString& text, const QString& filter, Appl
     const QString path = OpenDialog() ? OpenDialog()(window_, folder)
                                       : QFileDialog::getOpenFileName(window_, "Import", folder, filter);
     if (path.isEmpty()) return;
-    QString error;
-    const std::optional<QByteArray> data = ReadSmallFile(path, error);
-    if (data) error = apply(path, *data);
-    if (!error.isEmpty()) {
-      MsgBox(data ? FileProblem(path, error) : error, kind_.description);
+    const QString problem = ReadInto(path, apply);
+    if (!problem.isEmpty()) {
+      MsgBox(problem, kind_.description);
       return;
     }
     SetModified();
   });
   return action;
+}
+
+QString SessionFile::ReadInto(const QString& path, const Applier& apply) {
+  QString error;
+  const std::optional<QByteArray> data = ReadSmallFile(path, error);
+  if (!data) return error;
+  error = apply(path, *data);
+  return error.isEmpty() ? error : FileProblem(path, error);
 }
 
 QStringList SessionFile::RecentFiles() const {

@@ -36,11 +36,13 @@ class SessionFile : public QObject {
     QString suffix;       // without the point: "bwxor"
     QString recent_key;   // the settings key of the recent files
   };
-  using Opener = std::function<QString(const QString& path)>;
+  // Takes a file's contents into the window, or gives the problem and leaves the window as it was.
+  using Applier = std::function<QString(const QString& path, const QByteArray& data)>;
   using Saver = std::function<QByteArray()>;
 
   // Adds the actions to window (Ctrl+O, Ctrl+S, Ctrl+Shift+S) and watches it for closing and drops.
-  SessionFile(QWidget* window, Kind kind, Opener open, Saver save);
+  // open takes a session file's contents, save gives them.
+  SessionFile(QWidget* window, Kind kind, Applier open, Saver save);
 
   QAction* OpenAction = nullptr;    // "&Open…"
   QAction* SaveAction = nullptr;    // "&Save"
@@ -53,9 +55,7 @@ class SessionFile : public QObject {
   // shows make's error. make sees the chosen path, so one command can write two formats by suffix.
   using Maker = std::function<std::optional<QByteArray>(const QString& path, QString& error)>;
   QAction* AddExport(const QString& text, const QString& name, const QString& filter, Maker make);
-  // An import command: asks for a file, reads it (16 MB at most) and hands it to apply, which
-  // changes the window and gives nothing, or gives the problem and leaves the window as it was.
-  using Applier = std::function<QString(const QString& path, const QByteArray& data)>;
+  // An import command: asks for a file, reads it (16 MB at most) and hands it to apply.
   QAction* AddImport(const QString& text, const QString& filter, Applier apply);
 
   // Puts these commands at the top of a File menu: Open, Open Recent, Save, Save As, then Import,
@@ -95,6 +95,8 @@ class SessionFile : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Reads path (16 MB at most) and hands it to apply: the message to show, empty when it worked.
+  [[nodiscard]] static QString ReadInto(const QString& path, const Applier& apply);
   void ChooseAndOpen();
   bool WriteTo(const QString& path);
   void Remember(const QString& path);
@@ -103,7 +105,7 @@ class SessionFile : public QObject {
 
   QWidget* window_;  // the window whose session this is
   Kind kind_;
-  Opener open_;
+  Applier open_;
   Saver save_;
   QString path_;           // the file opened or saved last; empty before
   bool modified_ = false;  // changed since then

@@ -104,9 +104,6 @@ class MainForm : public Form {
   // Everything needed to continue exactly where the window stands, and back (xor_session.cpp).
   [[nodiscard]] XorSession CaptureSession() const;
   void RestoreSession(const XorSession& session);
-  // Reads a session file into the window; gives the message to show when it cannot, and then
-  // leaves the window as it was.
-  [[nodiscard]] QString OpenSessionFile(const QString& path);
   // The file behind the session: its commands, name and modified mark.
   [[nodiscard]] SessionFile& File() { return *file_; }
 

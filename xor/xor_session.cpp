@@ -13,7 +13,11 @@ namespace bw {
 void MainForm::MakeFileCommands() {
   file_ = new SessionFile(
       this, {"XOR workbench session", "bwxor", "recent/xor"},
-      [this](const QString& path) { return OpenSessionFile(path); },
+      [this](const QString&, const QByteArray& bytes) {
+        QString error;
+        if (const std::optional<XorSession> session = ReadXorSession(bytes, error)) RestoreSession(*session);
+        return error;
+      },
       [this] { return WriteXorSession(CaptureSession()); });
   // Every command that changes what a session holds marks it modified; the window's own handlers
   // are connected first, so the mark comes after their work.
@@ -85,8 +89,7 @@ XorSession MainForm::CaptureSession() const {
   s.xor_net = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
   s.engine = {net_.HiddenLayer, net_.OutputLayer, net_.Inputs, net_.Targets};
   s.learn_rate = net_.LearnRate;
-  for (int cell = 0; cell < 12; ++cell)
-    s.cells[static_cast<std::size_t>(cell)] = TrainData[static_cast<std::size_t>(cell)]->Text();
+  s.cells = Table();
   for (int r = 0; r < 4; ++r)
     s.row_errors[static_cast<std::size_t>(r)] = lblNetOut[static_cast<std::size_t>(r)]->Caption();
   s.total_error = lblTotError->Caption();
@@ -129,16 +132,6 @@ void MainForm::RestoreSession(const XorSession& s) {
   timeline_.Clear();
   go_back_undo_.clear();
   StartRun("load");
-}
-
-QString MainForm::OpenSessionFile(const QString& path) {
-  QString error;
-  const std::optional<QByteArray> bytes = ReadSmallFile(path, error);
-  if (!bytes) return error;
-  const std::optional<XorSession> session = ReadXorSession(*bytes, error);
-  if (!session) return FileProblem(path, error);
-  RestoreSession(*session);
-  return QString();
 }
 
 }  // namespace bw
