@@ -183,7 +183,7 @@ std::string UsageText(const std::string& name, const std::string& window) {
 }
 
 std::optional<int> HandleOptions(int argc, char** argv, const std::string& window,
-                                 Options& options) {
+                                 Options& options, const Explainer& explain) {
   const std::string name = argc > 0 && argv[0] ? std::string(argv[0]) : std::string("workbench");
   const std::string base = ShownArgument(name.substr(name.find_last_of('/') + 1));
   options = ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -198,6 +198,16 @@ std::optional<int> HandleOptions(int argc, char** argv, const std::string& windo
     if (failure.empty()) return 0;
     std::fprintf(stderr, "%s: could not write the %s: %s\n", base.c_str(),
                  options.help ? "usage" : "version", failure.c_str());
+    return 1;
+  }
+  if (options.explain_row) {
+    if (!explain) {
+      std::fprintf(stderr, "%s: --explain is an option of the XOR workbench only\n", base.c_str());
+      return 2;
+    }
+    const std::string failure = WriteOut(explain(options));
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "%s: could not write the worked step: %s\n", base.c_str(), failure.c_str());
     return 1;
   }
   return std::nullopt;

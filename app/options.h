@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,11 +39,15 @@ struct Options {
 // (`window`) and every option.
 [[nodiscard]] std::string UsageText(const std::string& name, const std::string& window);
 
-// Handles the command line of a workbench before any window exists: prints the usage, the version
-// or the error itself. Returns the exit status to stop with (0 after --help or --version, 2 after an
-// error), or nothing when the program should go on and open its window. Output that cannot be
-// written (a full disk, a closed pipe) is an error said on standard error, with status 1.
+// The text --explain prints for the options given.
+using Explainer = std::function<std::string(const Options& options)>;
+
+// Handles the command line of a workbench before any window exists: prints the usage, the version,
+// the text of `explain` for --explain, or the error itself. Returns the exit status to stop with (0
+// after --help, --version or --explain, 2 after an error, --explain included for a workbench
+// without `explain`), or nothing when the program should go on and open its window. Output that
+// cannot be written (a full disk, a closed pipe) is an error said on standard error, with status 1.
 [[nodiscard]] std::optional<int> HandleOptions(int argc, char** argv, const std::string& window,
-                                               Options& options);
+                                               Options& options, const Explainer& explain);
 
 }  // namespace bw

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include <QApplication>
@@ -16,20 +15,13 @@ namespace bw {
 // engine and the window, and runs until the window closes. `window` names it in the usage text;
 // `desktop_name` is its installed menu entry without ".desktop".
 //
-// `explain`, when given, runs --explain ROW instead of the window (no application object, no display)
-// and gives the exit status; a workbench without it refuses --explain.
+// `explain`, when given, gives the text --explain ROW prints instead of opening the window (no
+// application object, no display); a workbench without it refuses --explain.
 template <class Window>
 int RunWorkbench(int argc, char** argv, const std::string& window, const char* desktop_name,
-                 int (*explain)(const Options&) = nullptr) {
+                 const Explainer& explain = {}) {
   Options options;
-  if (const auto status = HandleOptions(argc, argv, window, options)) return *status;
-  if (options.explain_row) {
-    if (explain) return explain(options);
-    const std::string name = argc > 0 && argv[0] ? std::string(argv[0]) : std::string("workbench");
-    std::fprintf(stderr, "%s: --explain is an option of the XOR workbench only\n",
-                 name.substr(name.find_last_of('/') + 1).c_str());
-    return 2;
-  }
+  if (const auto status = HandleOptions(argc, argv, window, options, explain)) return *status;
   int qt_argc = 1;  // the command line is ours; Qt's settings come from its environment variables
   QApplication app(qt_argc, argv);
   // Ties the window to its installed menu entry and icon (the desktop matches them by these names).

@@ -1,6 +1,4 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "app/workbench.h"
 #include "xor/explain_step.h"
@@ -11,7 +9,7 @@ namespace {
 
 // --explain ROW: the first round's sample of that row of the XOR table, on the network the window
 // starts with (drawn as its load draws it), at the first round's learning rate 4.
-int PrintExplainedStep(const bw::Options& options) {
+std::string ExplainedStep(const bw::Options& options) {
   bw::Random random;
   if (options.seed) random.Replay(*options.seed);
   bw::Network net(random);
@@ -23,14 +21,7 @@ int PrintExplainedStep(const bw::Options& options) {
   const double* cells = kTable[row - 1];
   const bw::ExplainedSample sample = bw::ExplainSample({xor_net.XorHidden[0], xor_net.XorHidden[1], xor_net.XorOut},
                                                        4, row, cells[0], cells[1], cells[2]);
-  // Output that cannot be written is an error, as for --help and --version.
-  errno = 0;
-  if (std::fputs(bw::ExplainText(sample).c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "xor-workbench: could not write the worked step: %s\n",
-                 std::strerror(errno != 0 ? errno : EIO));
-    return 1;
-  }
-  return 0;
+  return bw::ExplainText(sample);
 }
 
 }  // namespace
@@ -38,5 +29,5 @@ int PrintExplainedStep(const bw::Options& options) {
 // The XOR workbench.
 int main(int argc, char** argv) {
   return bw::RunWorkbench<bw::MainForm>(argc, argv, "XOR workbench (\"Basic Neural Network\")",
-                                        "backprop.workbench.Xor", PrintExplainedStep);
+                                        "backprop.workbench.Xor", ExplainedStep);
 }

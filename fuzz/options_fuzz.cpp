@@ -154,7 +154,8 @@ Handled Handle(const std::string& program, const std::vector<std::string>& args,
   dup2(err.fd, 2);
   Options options;
   Handled h;
-  h.status = HandleOptions(static_cast<int>(strings.size()), argv.data(), "XOR workbench", options);
+  h.status = HandleOptions(static_cast<int>(strings.size()), argv.data(), "XOR workbench", options,
+                           [](const Options& o) { return "row " + std::to_string(*o.explain_row) + "\n"; });
   std::fflush(stdout);
   std::clearerr(stdout);
   std::fflush(stderr);
@@ -214,6 +215,15 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
       FUZZ_CHECK(h.err.empty());
       FUZZ_CHECK(h.out.rfind(expected.help ? "usage: " + base + " " : base + " ", 0) == 0);
     }
+  } else if (expected.explain_row) {
+    if (full_disk) {
+      FUZZ_CHECK(h.status == 1);
+      FUZZ_CHECK(h.err == base + ": could not write the worked step: " + std::strerror(ENOSPC) + "\n");
+    } else {
+      FUZZ_CHECK(h.status == 0);
+      FUZZ_CHECK(h.err.empty());
+      FUZZ_CHECK(h.out == "row " + std::to_string(*expected.explain_row) + "\n");
+    }
   } else {
     FUZZ_CHECK(!h.status);
     FUZZ_CHECK(h.out.empty() && h.err.empty());
@@ -228,12 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const bool full_disk = in.ConsumeBool();
   // Arguments often near the real ones, so that the parser's paths are reached.
-  static const char* const kWords[] = {"--help", "-h", "--version", "--seed", "--seed=", "--seed=1"};
+  static const char* const kWords[] = {"--help", "-h", "--version", "--seed", "--seed=", "--seed=1", "--explain"};
   std::string program = in.ConsumeBool() ? in.ConsumeRandomLengthString(80) : "/usr/bin/xor-workbench";
   std::vector<std::string> args;
   const int count = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < count; ++i) {
-    std::string arg = in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, 5)] : "";
+    std::string arg = in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, 6)] : "";
     arg += in.ConsumeRandomLengthString(120);
     args.push_back(arg.substr(0, arg.find('\0')));  // an argument ends at its first NUL
   }
