@@ -20,13 +20,14 @@
 
 #include "ui/canvas.h"
 #include "ui/program.h"
+#include "ui/rasterizer.h"
+#include "ui/value_map.h"
 #include "ui/save_file.h"
 
 namespace bw {
 
 namespace {
 
-constexpr QRgb kDiverged = qRgb(255, 0, 60);  // the error chart's colour of a non-finite error
 constexpr QRgb kAxis = qRgb(0, 0, 0);
 constexpr QRgb kGrid = qRgb(225, 225, 225);
 constexpr QRgb kBack = qRgb(255, 255, 255);
@@ -147,24 +148,6 @@ QString RunLabel(const Curves::Run& run) {
   return label;
 }
 
-// Paints rows y0 to y1 (either order) of column x in colour, within the plot.
-void Column(QImage& image, const QRect& plot, int x, int y0, int y1, QRgb color) {
-  if (x < plot.left() || x > plot.right()) return;
-  const int top = std::max(std::min(y0, y1), plot.top()), bottom = std::min(std::max(y0, y1), plot.bottom());
-  for (int y = top; y <= bottom; ++y)
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
-}
-
-// A one-pixel line from (x0, y0) to (x1, y1), x0 < x1, within the plot.
-void Join(QImage& image, const QRect& plot, int x0, int y0, int x1, int y1, QRgb color) {
-  const int steps = std::max(x1 - x0, std::abs(y1 - y0));
-  for (int i = 0; i <= steps; ++i) {
-    const int x = x0 + static_cast<int>(std::lround(static_cast<double>(x1 - x0) * i / steps));
-    const int y = y0 + static_cast<int>(std::lround(static_cast<double>(y1 - y0) * i / steps));
-    if (plot.contains(x, y)) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
-  }
-}
-
 // One run's curve: per pixel column the span from the lowest to the highest round there, joined to
 // the last round of the column before, so a million rounds cost one pass over the values and one
 // short span per column.
@@ -175,7 +158,8 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
       std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(f.x0)) - run.first_round - 1);
   const std::int64_t end =
       std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(f.x1)) - run.first_round + 2);
-  const QRgb color = RunColor(run.number) | 0xff000000u;
+  const Pen pen{Raster(image, f.plot), RunColor(run.number) | 0xff000000u};
+  const Pen diverged{Raster(image, f.plot), ToQColor(kDivergedColor).rgb()};
   const double scale = (f.plot.width() - 1) / (f.x1 - f.x0);
   const double left = f.plot.left() - f.x0 * scale;
   bool have_last = false;
@@ -205,7 +189,7 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
       continue;
     }
     const int x = static_cast<int>(column);
-    if (bad) Column(image, f.plot, x, f.plot.top(), f.plot.top() + 2, kDiverged | 0xff000000u);
+    if (bad) ThinLine(diverged, x, f.plot.top(), x, f.plot.top() + 2);
     if (!any) {
       have_last = false;
       continue;
@@ -213,12 +197,12 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
     const auto row = [&](float v) { return static_cast<int>(std::lround(f.Y(v))); };
     int top = row(hi), bottom = row(lo);
     if (have_last && x - last_x > 1) {
-      Join(image, f.plot, last_x, last, x, row(first), color);  // rounds wider apart than a pixel
+      ThinLine(pen, last_x, last, x, row(first));  // rounds wider apart than a pixel
     } else if (have_last) {
       top = std::min(top, last);
       bottom = std::max(bottom, last);
     }
-    Column(image, f.plot, x, top, bottom, color);
+    ThinLine(pen, x, top, x, bottom);
     last = row(final);
     last_x = x;
     have_last = true;

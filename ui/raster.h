@@ -92,10 +92,6 @@ class Raster {
     if (Clip(y, x0, x1)) FillRun(Row(y) + x0, x1 - x0 + 1, rgb);
   }
 
-  void Dot(std::int64_t x, std::int64_t y, QRgb rgb) const {
-    if (x >= left_ && y >= top_ && x < right_ && y < bottom_) Row(y)[x] = rgb;
-  }
-
  private:
   uchar* bits_;            // the image's first row
   std::int64_t stride_;    // bytes from one row to the next
