@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -24,6 +23,7 @@
 #include "ui/error_chart.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
@@ -59,16 +59,6 @@ int NonBlackPixels(const QImage& image) {
       count += image.pixelColor(x, y) != QColor(0, 0, 0);
   }
   return count;
-}
-
-// Runs queued events until the condition holds or five seconds have passed.
-template <class Condition>
-bool WaitFor(Condition condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return condition();
 }
 
 // The real window on a seeded generator and a clock that stands still; its running timers are

@@ -15,6 +15,7 @@
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QImage>
@@ -26,6 +27,16 @@
 #include "ui/color.h"
 
 namespace bw {
+
+// Runs queued events until the condition holds or five seconds have passed.
+template <class Condition>
+bool WaitFor(Condition condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
 
 // The bounding box of some pixels, and how many there are.
 struct Box {

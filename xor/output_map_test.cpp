@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -55,15 +54,6 @@ MapSnapshot Snapshot(MapSnapshot::Unit h1, MapSnapshot::Unit h2, MapSnapshot::Un
   s.hidden2 = h2;
   s.out = out;
   return s;
-}
-
-template <class Condition>
-bool WaitFor(Condition condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return condition();
 }
 
 TEST(OutputMapTest, EveryCellIsXorForwardAtItsCentreBitForBit) {
