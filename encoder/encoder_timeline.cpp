@@ -28,13 +28,7 @@ void EncoderTimeline::Add(std::int64_t batch, const EncoderBatch& state) {
 
 void EncoderTimeline::Add(std::int64_t batch, const Network& net, const Random& random) {
   // Assigning into the slot's own vectors reuses their buffers: no allocation once the ring is full.
-  EncoderBatch& kept = Next(batch);
-  kept.hidden = net.HiddenLayer;
-  kept.output = net.OutputLayer;
-  kept.inputs = net.Inputs;
-  kept.targets = net.Targets;
-  kept.learn_rate = net.LearnRate;
-  kept.random = random.GetState();
+  Keep(net, random, Next(batch));
 }
 
 const EncoderBatch* EncoderTimeline::Find(std::int64_t batch) const {
@@ -65,6 +59,15 @@ std::size_t EncoderTimeline::Bytes() const {
     bytes += b.inputs.capacity() * sizeof(std::int32_t) + b.targets.capacity() * sizeof(float);
   }
   return bytes;
+}
+
+void Keep(const Network& net, const Random& random, EncoderBatch& batch) {
+  batch.hidden = net.HiddenLayer;
+  batch.output = net.OutputLayer;
+  batch.inputs = net.Inputs;
+  batch.targets = net.Targets;
+  batch.learn_rate = net.LearnRate;
+  batch.random = random.GetState();
 }
 
 void Restore(const EncoderBatch& batch, Network& net, Random& random) {

@@ -50,7 +50,9 @@ class EncoderTimeline {
   std::int64_t first_ = 1;          // number of the oldest batch held
 };
 
-// Puts a batch back into the engine and the generator.
+// Keeps the engine and the generator as they stand in batch (assigning into its vectors), and puts
+// a batch back into them.
+void Keep(const Network& net, const Random& random, EncoderBatch& batch);
 void Restore(const EncoderBatch& batch, Network& net, Random& random);
 
 }  // namespace bw

@@ -351,12 +351,7 @@ void frmVesko::ShowBatch(long batch) {
 void frmVesko::GoBackTo(long batch) {
   if (!CanGoBackTo(batch)) return;
   GoBackUndo undo{batch_count_, {}, {}, {}};
-  undo.now.hidden = net_.HiddenLayer;
-  undo.now.output = net_.OutputLayer;
-  undo.now.inputs = net_.Inputs;
-  undo.now.targets = net_.Targets;
-  undo.now.learn_rate = net_.LearnRate;
-  undo.now.random = random_.GetState();
+  Keep(net_, random_, undo.now);
   for (long b = batch + 1; b <= timeline_.Last(); ++b)
     undo.tail.push_back(*timeline_.Find(b));
   for (const auto& c : charted_) {
