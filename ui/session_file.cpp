@@ -186,8 +186,12 @@ bool SessionFile::MayDiscard() {
   return false;
 }
 
+QString SessionFile::Folder() const {
+  return path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+}
+
 void SessionFile::ChooseAndOpen() {
-  const QString start = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+  const QString start = Folder();
   const QString path = OpenDialog()
                            ? OpenDialog()(window_, start)
                            : QFileDialog::getOpenFileName(
@@ -223,12 +227,15 @@ bool SessionFile::SaveAs() {
   return WriteTo(path);
 }
 
+bool SessionFile::WriteOrSay(const QString& path, const QByteArray& data) const {
+  const QString reason = WriteFileAtomically(path, data);
+  if (reason.isEmpty()) return true;
+  MsgBox(QString("Cannot save %1: %2.").arg(QDir::toNativeSeparators(path), reason), kind_.description);
+  return false;
+}
+
 bool SessionFile::WriteTo(const QString& path) {
-  const QString reason = WriteFileAtomically(path, save_());
-  if (!reason.isEmpty()) {
-    MsgBox(QString("Cannot save %1: %2.").arg(QDir::toNativeSeparators(path), reason), kind_.description);
-    return false;
-  }
+  if (!WriteOrSay(path, save_())) return false;
   SetState(QFileInfo(path).absoluteFilePath(), false);
   Remember(path_);
   return true;
@@ -237,7 +244,7 @@ bool SessionFile::WriteTo(const QString& path) {
 QAction* SessionFile::AddExport(const QString& text, const QString& name, const QString& filter, Maker make) {
   QAction* action = ExportMenu->addAction(text);
   connect(action, &QAction::triggered, this, [this, name, filter, make = std::move(make)] {
-    const QString folder = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+    const QString folder = Folder();
     const QString suggested = QDir(folder).filePath(name);
     const QString path = SaveDialog() ? SaveDialog()(window_, suggested)
                                       : QFileDialog::getSaveFileName(window_, "Export", suggested, filter);
@@ -249,9 +256,7 @@ QAction* SessionFile::AddExport(const QString& text, const QString& name, const 
              kind_.description);
       return;
     }
-    const QString reason = WriteFileAtomically(path, *data);
-    if (!reason.isEmpty())
-      MsgBox(QString("Cannot save %1: %2.").arg(QDir::toNativeSeparators(path), reason), kind_.description);
+    WriteOrSay(path, *data);
   });
   return action;
 }
@@ -259,7 +264,7 @@ QAction* SessionFile::AddExport(const QString& text, const QString& name, const 
 QAction* SessionFile::AddImport(const QString& text, const QString& filter, Applier apply) {
   QAction* action = ImportMenu->addAction(text);
   connect(action, &QAction::triggered, this, [this, filter, apply = std::move(apply)] {
-    const QString folder = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+    const QString folder = Folder();
     const QString path = OpenDialog() ? OpenDialog()(window_, folder)
                                       : QFileDialog::getOpenFileName(window_, "Import", folder, filter);
     if (path.isEmpty()) return;

@@ -95,6 +95,10 @@ class SessionFile : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Where a dialog starts: the session file's folder, or home without one.
+  [[nodiscard]] QString Folder() const;
+  // Writes data to path with WriteFileAtomically; false after a message when that fails.
+  bool WriteOrSay(const QString& path, const QByteArray& data) const;
   // Reads path (16 MB at most) and hands it to apply: the message to show, empty when it worked.
   [[nodiscard]] static QString ReadInto(const QString& path, const Applier& apply);
   void ChooseAndOpen();
