@@ -32,13 +32,18 @@
 
 namespace {
 
-// The window's designed area, without its menu and status bars.
+// Writes a picture as PNG; false after a message when it cannot.
+template <class Picture>
+bool SavePng(const Picture& picture, const char* path) {
+  if (picture.save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
 // A picture of the widget as it shows on the screen.
 bool Save(QWidget& widget, const char* path) {
   QApplication::processEvents();
-  if (widget.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
-  std::fprintf(stderr, "cannot write %s\n", path);
-  return false;
+  return SavePng(widget.grab(), path);
 }
 
 // The designed window, without the menu bar and status bar around it.
@@ -100,9 +105,7 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
   painter.setBrush(Qt::white);
   painter.drawPolygon(arrow.translated(tip_of_arrow));
   painter.end();
-  if (picture.save(QString::fromLocal8Bit(path), "PNG")) return true;
-  std::fprintf(stderr, "cannot write %s\n", path);
-  return false;
+  return SavePng(picture, path);
 }
 
 bool XorPicture(const char* path) {
@@ -131,9 +134,7 @@ bool CurvesPicture(const char* path) {
   bw::LearningCurves& curves = *form.LearningCurvesWindow();
   curves.resize(640, 400);
   QApplication::processEvents();
-  if (curves.Picture().save(QString::fromLocal8Bit(path), "PNG")) return true;
-  std::fprintf(stderr, "cannot write %s\n", path);
-  return false;
+  return SavePng(curves.Picture(), path);
 }
 
 bool ExplainPicture(const char* path) {
@@ -148,10 +149,7 @@ bool ExplainPicture(const char* path) {
   window.ShowPending();
   window.resize(window.sizeHint().expandedTo(QSize(640, 420)));
   window.SetStage(2);
-  QApplication::processEvents();
-  if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) return true;
-  std::fprintf(stderr, "cannot write %s\n", path);
-  return false;
+  return Save(window, path);
 }
 
 bool EncoderPicture(const char* path, bool hover) {
@@ -181,7 +179,7 @@ bool OutputMapPicture(const char* path) {
   form.ShowOutputMap();
   auto* map = form.findChild<bw::OutputMapWindow*>();
   map->resize(620, 400);
-  return Save(static_cast<QWidget&>(*map), path);
+  return Save(*map, path);
 }
 
 bool CodeMapPicture(const char* path) {
@@ -198,7 +196,7 @@ bool CodeMapPicture(const char* path) {
     form.Command7->Press();
   auto* map = form.findChild<bw::CodeMapWindow*>();
   map->resize(420, 560);
-  return Save(static_cast<QWidget&>(*map), path);
+  return Save(*map, path);
 }
 
 }  // namespace
