@@ -66,9 +66,7 @@ frmVesko::frmVesko(Network& net, Random& random)
 void frmVesko::ShowCodeMap() {
   if (!code_map_) code_map_ = new CodeMapWindow(this);
   code_map_->Follow(net_);
-  code_map_->show();
-  code_map_->raise();
-  code_map_->activateWindow();
+  ShowCompanion(*code_map_);
 }
 
 void frmVesko::MakeControls() {
@@ -399,9 +397,7 @@ void frmVesko::ShowLearningCurves() {
     curves_view_->CanGoBack = [this](std::int64_t batch) { return CanGoBackTo(static_cast<long>(batch)); };
     curves_view_->GoBack = [this](std::int64_t batch) { GoBackTo(static_cast<long>(batch)); };
   }
-  curves_view_->show();
-  curves_view_->raise();
-  curves_view_->activateWindow();
+  ShowCompanion(*curves_view_);
 }
 
 void frmVesko::AddMenus() {

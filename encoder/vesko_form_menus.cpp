@@ -84,8 +84,7 @@ void frmVesko::OpenExplainStep() {
     layout->addWidget(copy, 0, Qt::AlignRight);
     explain_->resize(520, 560);
   }
-  explain_->show();
-  explain_->raise();
+  ShowCompanion(*explain_);
   ShowExplain();
 }
 

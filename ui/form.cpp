@@ -97,6 +97,12 @@ class StatusText : public QWidget {
   bool painting_ = false;
 };
 
+void ShowCompanion(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
 Form::Form(Border border) : QWidget(nullptr), border_(border) {
   InstallAccessibility();
   // The classic default is an 8-point sans serif whose captions fit controls sized for it; the

@@ -18,6 +18,9 @@ namespace bw {
 class Canvas;
 class StatusText;
 
+// Shows a companion window (Explain Step, a map, the curves, help) in front, with the keyboard.
+void ShowCompanion(QWidget& window);
+
 // A top-level window. Controls are placed absolutely, in pixels of the client area. The outer size
 // is the client size plus the frame: 8 pixels wide and 28 tall (title bar and borders).
 //

@@ -97,11 +97,7 @@ void AddHelpCommands(Form& form) {
   QMenu* help = form.HelpMenu();
   if (!help) return;
   auto* legend = new LegendWindow(&form);
-  QAction* read = help->addAction("&Reading the Pictures", legend, [legend] {
-    legend->show();
-    legend->raise();
-    legend->activateWindow();
-  });
+  QAction* read = help->addAction("&Reading the Pictures", legend, [legend] { ShowCompanion(*legend); });
   read->setShortcut(QKeySequence::HelpContents);
   help->addAction("&About", &form, [&form] {
     QMessageBox::about(&form, "About Backprop Workbench",

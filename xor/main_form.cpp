@@ -104,9 +104,7 @@ MainForm::MainForm(Network& net, Random& random)
 void MainForm::ShowOutputMap() {
   if (!output_map_) output_map_ = new OutputMapWindow(this);
   output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
-  output_map_->show();
-  output_map_->raise();
-  output_map_->activateWindow();
+  ShowCompanion(*output_map_);
 }
 
 void MainForm::MakePictures() {
@@ -633,9 +631,7 @@ void MainForm::ShowLearningCurves() {
     curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(static_cast<long>(round)); };
     curves_view_->GoBack = [this](std::int64_t round) { GoBackTo(static_cast<long>(round)); };
   }
-  curves_view_->show();
-  curves_view_->raise();
-  curves_view_->activateWindow();
+  ShowCompanion(*curves_view_);
 }
 
 void MainForm::AddMenus() {

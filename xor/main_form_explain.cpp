@@ -58,9 +58,7 @@ void MainForm::OpenExplainStep() {
     connect(explain_, &ExplainWindow::EditRequested, this, &MainForm::EditFromExplain);
   }
   explain_->Follow(ExplainSnapshot(), true);
-  explain_->show();
-  explain_->raise();
-  explain_->activateWindow();
+  ShowCompanion(*explain_);
 }
 
 void MainForm::ApplyOneSample(int row) {
