@@ -639,6 +639,17 @@ TEST_F(PictureFileTest, AFullDiskSaysSoAndKeepsTheOldFileWhole) {
   EXPECT_EQ(old.readAll(), QByteArray("the picture saved yesterday"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.png"})
       << "no temporary left";
+
+  // The bitmap file of the classic helpers is written the same way: it fails, and the old file stays.
+  old.close();
+  {
+    const FileSizeLimit limit(64);
+    saved = canvas.SavePicture(path);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("the picture saved yesterday"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.png"});
 }
 
 TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
