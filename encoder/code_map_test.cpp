@@ -185,13 +185,25 @@ TEST_F(CodeMapWindowTest, TheMapFollowsEachBatchWithoutDisturbingTheEngine) {
   EXPECT_EQ(net_.Targets, targets);
   EXPECT_TRUE(SameLayer(net_.HiddenLayer, hidden));
   EXPECT_TRUE(SameLayer(net_.OutputLayer, output));
-  // A fresh network shows as a fresh grid.
+  // A fresh network shows as a fresh grid, at once and after its first batch; going back to a
+  // batch shows that batch's network.
+  const auto shows_the_engine = [&] {
+    Network copy(net_);
+    CodeMap expected;
+    ComputeCodeMap(copy, expected);
+    return map->Map().outputs == expected.outputs;
+  };
   form_.Command1->Press();
+  EXPECT_TRUE(shows_the_engine());
   form_.Command7->Press();
-  Network copy(net_);
-  CodeMap expected;
-  ComputeCodeMap(copy, expected);
-  EXPECT_EQ(map->Map().outputs, expected.outputs);
+  EXPECT_TRUE(shows_the_engine());
+  const long batch = form_.BatchCount();
+  form_.Command7->Press();
+  form_.GoBackTo(batch);
+  ASSERT_EQ(form_.BatchCount(), batch);
+  EXPECT_TRUE(shows_the_engine());
+  form_.UndoGoBack();
+  EXPECT_TRUE(shows_the_engine());
 }
 
 TEST_F(CodeMapWindowTest, ADivergedNetworkAndAnyWindowSizeDrawWithoutFault) {

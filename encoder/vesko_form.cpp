@@ -69,6 +69,10 @@ void frmVesko::ShowCodeMap() {
   ShowCompanion(*code_map_);
 }
 
+void frmVesko::FollowCodeMap() {
+  if (code_map_ && code_map_->isVisible()) code_map_->Follow(net_);
+}
+
 void frmVesko::MakeControls() {
   Command1 = new CommandButton(this, "make net", QRect(9, 9, 67, 21));
   Command2 = new CommandButton(this, "draw net", QRect(9, 34, 67, 18));
@@ -203,6 +207,7 @@ void frmVesko::MakeNetClick() {
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
   SetSpokenName(*picNet, QString("network diagram: %1 network with new random weights").arg(ShapeOf(net_)));
+  FollowCodeMap();
   StartRun(restarting_ ? "restart" : "make net");
 }
 
@@ -241,8 +246,7 @@ void frmVesko::Command7Click() {
   }
   ++batch_count_;
   const std::optional<float> average = ShowAverageError();
-  // After a restart, the fresh network; a closed map is brought up to date when it opens.
-  if (code_map_ && code_map_->isVisible()) code_map_->Follow(net_);
+  FollowCodeMap();
   timeline_.Add(batch_count_, net_, random_);
   if (!average) {
     ++restart_count_;
@@ -342,6 +346,7 @@ void frmVesko::ShowBatch(long batch) {
   DescribeBatch(*picNet, *PicError, average);
   PicError->RefreshHover();
   DrawNetClick();
+  FollowCodeMap();
   PicError->Refresh();
   picNet->Refresh();
 }
@@ -380,6 +385,7 @@ void frmVesko::UndoGoBack() {
   Restore(undo.now, net_, random_);
   batch_count_ = undo.batch;
   DrawNetClick();
+  FollowCodeMap();
   StartRun("undoing going back");
 }
 

@@ -155,6 +155,8 @@ class frmVesko : public Form {
   ChartHistory error_history_;       // the average errors PicError shows, for its hover text
 
   CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
+  // An open code map takes the engine's network; a closed one is brought up to date when it opens.
+  void FollowCodeMap();
   // The window as it was after a batch, put back; the chart drawn again from its columns.
   void ShowBatch(long batch);
   void StartRun(const std::string& how);

@@ -88,6 +88,7 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   for (const auto& value : s.chart.values) {
     if (value) charted_.emplace_back(0, value->value);
   }
+  FollowCodeMap();
   StartRun("load");
 }
 
