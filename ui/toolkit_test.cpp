@@ -18,19 +18,10 @@
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/program.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
-
-// Runs pending events until done() or two seconds have passed.
-template <class Done>
-bool WaitFor(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 2000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 // Ends and message boxes are recorded instead of carried out.
 class ToolkitTest : public ::testing::Test {
