@@ -27,7 +27,8 @@ bw_install_missing() {
 # line to run. One query for all of them, so that a run with nothing missing costs little.
 bw_install_packages() {
   local missing
-  missing=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>&1 |
+  # dpkg-query fails when a package was never known to this machine; that is an answer, not an error.
+  missing=$({ dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>&1 || true; } |
             awk '/^dpkg-query: no packages found matching/ { print $NF; next } $2 != "ii" { print $1 }' |
             sort -u | tr '\n' ' ')
   missing=${missing% }
