@@ -5,9 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -438,43 +435,6 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
     return std::nullopt;
   }
   return s;
-}
-
-QString FileProblem(const QString& path, const QString& problem) {
-  return QString("Cannot open %1: %2.").arg(QDir::toNativeSeparators(path), problem);
-}
-
-std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    error = FileProblem(path, "there is no such file");
-    return std::nullopt;
-  }
-  if (info.isDir()) {
-    error = FileProblem(path, "it is a folder, not a file");
-    return std::nullopt;
-  }
-  if (info.size() > kMaxFileBytes) {
-    error = FileProblem(path, QString("it is %1 MB, larger than the 16 MB a session or network file may be")
-                                  .arg(static_cast<double>(info.size()) / (1024.0 * 1024.0), 0, 'f', 1));
-    return std::nullopt;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = FileProblem(path, file.errorString());
-    return std::nullopt;
-  }
-  // Reads at most one byte beyond the limit: a file that grew meanwhile is refused, not read whole.
-  QByteArray data = file.read(kMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError) {
-    error = FileProblem(path, file.errorString());
-    return std::nullopt;
-  }
-  if (data.size() > kMaxFileBytes) {
-    error = FileProblem(path, "it is larger than the 16 MB a session or network file may be");
-    return std::nullopt;
-  }
-  return data;
 }
 
 }  // namespace bw

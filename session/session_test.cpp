@@ -8,12 +8,9 @@
 #include <functional>
 #include <limits>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include "session/json_reader.h"
 
@@ -224,32 +221,6 @@ TEST(SessionTest, ChartColumnsMustBeWellFormedRuns) {
     });
     EXPECT_TRUE(XorError(data).startsWith("\"chart.columns[0]\" should be runs of pixels")) << column;
   }
-}
-
-TEST(SessionTest, FilesThatCannotBeReadAreNamed) {
-  QTemporaryDir dir;
-  QString error;
-  const QString missing = dir.filePath("gone.bwxor");
-  EXPECT_FALSE(ReadSmallFile(missing, error));
-  EXPECT_EQ(error, "Cannot open " + QDir::toNativeSeparators(missing) + ": there is no such file.");
-  EXPECT_FALSE(ReadSmallFile(dir.path(), error));
-  EXPECT_TRUE(error.endsWith(": it is a folder, not a file.")) << error.toStdString();
-
-  // A sparse file: refused by its size, before anything is read.
-  QFile big(dir.filePath("big.bwenc"));
-  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-  ASSERT_TRUE(big.resize(kMaxFileBytes + 1));
-  big.close();
-  EXPECT_FALSE(ReadSmallFile(big.fileName(), error));
-  EXPECT_TRUE(error.contains("larger than the 16 MB")) << error.toStdString();
-
-  QFile small(dir.filePath("ok.bwxor"));
-  ASSERT_TRUE(small.open(QIODevice::WriteOnly));
-  small.write("{}");
-  small.close();
-  const std::optional<QByteArray> data = ReadSmallFile(small.fileName(), error);
-  ASSERT_TRUE(data);
-  EXPECT_EQ(*data, "{}");
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <fann.h>
 
-#include <QFile>
 #include <QTemporaryDir>
+
+#include "session/file_io.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
@@ -14,17 +15,12 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace bw {
 namespace {
 
-QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& data) {
-  QFile file(dir.filePath(name));
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(data);
-  return file.fileName();
-}
-
+// A file's bytes, as the windows read them.
 QByteArray Read(const QString& path) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return file.readAll();
+  QString error;
+  const std::optional<QByteArray> data = ReadSmallFile(path, error);
+  EXPECT_TRUE(data) << error.toStdString();
+  return data.value_or(QByteArray());
 }
 
 const TrainingTable kTable{"0", "0", "0.1", "0", "1", "0.9", "1", "0", "0.9", "1", "1", "0.1"};
@@ -50,7 +46,8 @@ TEST(FannTest, TrainingDataGoesBothWaysWithFann) {
   const std::optional<QByteArray> ours = WriteFannData(kTable, error);
   ASSERT_TRUE(ours);
   EXPECT_EQ(*ours, "4 2 1\n0 0\n0.1\n0 1\n0.9\n1 0\n0.9\n1 1\n0.1\n");
-  const QString path = Write(dir, "ours.data", *ours);
+  const QString path = dir.filePath("ours.data");
+  ASSERT_EQ(WriteFileAtomically(path, *ours), "");
   fann_train_data* back = fann_read_train_from_file(path.toLocal8Bit().constData());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(fann_length_train_data(back), 4u);

@@ -18,11 +18,11 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "session/file_io.h"
 #include "ui/canvas.h"
 #include "ui/program.h"
 #include "ui/rasterizer.h"
 #include "ui/value_map.h"
-#include "ui/save_file.h"
 
 namespace bw {
 

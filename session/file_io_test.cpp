@@ -1,4 +1,4 @@
-#include "ui/save_file.h"
+#include "session/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "ui/test_support.h"
+#include "session/file_size_limit.h"
 
 namespace bw {
 namespace {
@@ -95,6 +95,32 @@ TEST_F(WriteFileTest, AReadOnlyFolderKeepsTheOldFile) {
   EXPECT_TRUE(reason.contains(SystemWords(EACCES))) << reason.toStdString();
   EXPECT_EQ(Contents(old_path), kOld);
   EXPECT_EQ(Files(), QStringList{"keep.png"});
+}
+
+TEST(ReadFileTest, FilesThatCannotBeReadAreNamed) {
+  QTemporaryDir dir;
+  QString error;
+  const QString missing = dir.filePath("gone.bwxor");
+  EXPECT_FALSE(ReadSmallFile(missing, error));
+  EXPECT_EQ(error, "Cannot open " + QDir::toNativeSeparators(missing) + ": there is no such file.");
+  EXPECT_FALSE(ReadSmallFile(dir.path(), error));
+  EXPECT_TRUE(error.endsWith(": it is a folder, not a file.")) << error.toStdString();
+
+  // A sparse file: refused by its size, before anything is read.
+  QFile big(dir.filePath("big.bwenc"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(kMaxFileBytes + 1));
+  big.close();
+  EXPECT_FALSE(ReadSmallFile(big.fileName(), error));
+  EXPECT_TRUE(error.contains("larger than the 16 MB")) << error.toStdString();
+
+  QFile small(dir.filePath("ok.bwxor"));
+  ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+  small.write("{}");
+  small.close();
+  const std::optional<QByteArray> data = ReadSmallFile(small.fileName(), error);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*data, "{}");
 }
 
 }  // namespace
