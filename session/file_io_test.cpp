@@ -3,6 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +23,10 @@
 #include <QTemporaryDir>
 
 #include "session/file_size_limit.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace bw {
 namespace {
@@ -97,22 +111,105 @@ TEST_F(WriteFileTest, AReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(Files(), QStringList{"keep.png"});
 }
 
-TEST(ReadFileTest, FilesThatCannotBeReadAreNamed) {
+// A folder of things that are not regular files, each under a name a session could have.
+class SpecialFiles : public ::testing::Test {
+ protected:
+  SpecialFiles() {
+    EXPECT_EQ(mkfifo(Raw(pipe), 0600), 0);
+    // Root makes a device node of its own (the null device's numbers); anyone else names the real
+    // null device, which they cannot replace anyway.
+    if (mknod(Raw(dir.filePath("device.bwxor")), S_IFCHR | 0600, makedev(1, 3)) == 0)
+      device = dir.filePath("device.bwxor");
+    socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Raw(socket).constData(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(QDir(dir.path()).mkdir("folder.bwxor"));
+    EXPECT_TRUE(QFile::link(pipe, dir.filePath("link-to-pipe.bwxor")));
+    EXPECT_TRUE(QFile::link(dir.filePath("loop.bwxor"), dir.filePath("loop.bwxor")));
+    EXPECT_TRUE(QFile::link(dir.filePath("gone.bwxor"), dir.filePath("dangling.bwxor")));
+  }
+  ~SpecialFiles() override { ::close(socket_fd); }
+
+  static QByteArray Raw(const QString& path) { return QFile::encodeName(path); }
+
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath("pipe.bwxor");
+  QString device = "/dev/null";
+  const QString socket = dir.filePath("socket.bwxor");
+  int socket_fd = -1;
+};
+
+// The read's error, or nothing when it did not come back within two seconds (a FIFO opened for
+// reading waits for a writer): the thread is left behind, and the test fails instead of hanging.
+std::optional<QString> ReadError(const QString& path) {
+  auto done = std::make_shared<std::promise<QString>>();
+  std::future<QString> error = done->get_future();
+  std::thread([done, path] {
+    QString problem;
+    EXPECT_FALSE(ReadSmallFile(path, problem));
+    done->set_value(problem);
+  }).detach();
+  if (error.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return std::nullopt;
+  return error.get();
+}
+
+TEST_F(SpecialFiles, OnlyRegularFilesAreReadAndNothingWaits) {
+  const struct {
+    QString path;
+    QString problem;
+  } cases[] = {
+      {pipe, "it is a named pipe (FIFO), not a regular file"},
+      {dir.filePath("link-to-pipe.bwxor"), "it is a named pipe (FIFO), not a regular file"},
+      {device, "it is a device, not a regular file"},
+      {socket, "it is a socket, not a regular file"},
+      {dir.filePath("folder.bwxor"), "it is a folder, not a file"},
+      {dir.filePath("gone.bwxor"), "there is no such file"},
+      {dir.filePath("loop.bwxor"), "its symbolic links lead round in a loop"},
+      {dir.filePath("dangling.bwxor"),
+       "it is a symbolic link to " + dir.filePath("gone.bwxor") + ", which does not exist"},
+      {dir.filePath("folder.bwxor/../pipe.bwxor/x"), "a part of its path is a file, not a folder"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QString> error = ReadError(c.path);
+    ASSERT_TRUE(error) << "blocked on " << c.path.toStdString();
+    EXPECT_EQ(*error, "Cannot open " + c.path + ": " + c.problem + ".");
+  }
+}
+
+TEST(ReadFileTest, ANameThatIsNotUtf8IsSaidToBeOne) {
+  QTemporaryDir dir;
+  const QByteArray raw = QFile::encodeName(dir.path()) +
+                         "/run \xff"
+                         "1.bwxor";
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  // The name as Qt gives it (from the command line, a drop or a dialog): the byte became U+FFFD.
+  const QString name = QFile::decodeName(raw);
+  QString error;
+  EXPECT_FALSE(ReadSmallFile(name, error));
+  EXPECT_EQ(error, "Cannot open " + name +
+                       ": its name is not valid UTF-8, and this program can open files only by names that "
+                       "are; rename it.");
+}
+
+TEST(ReadFileTest, SizesAreSaidInBytes) {
   QTemporaryDir dir;
   QString error;
-  const QString missing = dir.filePath("gone.bwxor");
-  EXPECT_FALSE(ReadSmallFile(missing, error));
-  EXPECT_EQ(error, "Cannot open " + QDir::toNativeSeparators(missing) + ": there is no such file.");
-  EXPECT_FALSE(ReadSmallFile(dir.path(), error));
-  EXPECT_TRUE(error.endsWith(": it is a folder, not a file.")) << error.toStdString();
-
   // A sparse file: refused by its size, before anything is read.
   QFile big(dir.filePath("big.bwenc"));
   ASSERT_TRUE(big.open(QIODevice::WriteOnly));
   ASSERT_TRUE(big.resize(kMaxFileBytes + 1));
   big.close();
   EXPECT_FALSE(ReadSmallFile(big.fileName(), error));
-  EXPECT_TRUE(error.contains("larger than the 16 MB")) << error.toStdString();
+  EXPECT_EQ(error, "Cannot open " + big.fileName() +
+                       ": it is 16777217 bytes, larger than the 16 MB (16777216 bytes) this program reads.");
+  ASSERT_TRUE(big.resize(kMaxFileBytes));
+  const std::optional<QByteArray> whole = ReadSmallFile(big.fileName(), error);
+  ASSERT_TRUE(whole) << error.toStdString();
+  EXPECT_EQ(whole->size(), kMaxFileBytes);
 
   QFile small(dir.filePath("ok.bwxor"));
   ASSERT_TRUE(small.open(QIODevice::WriteOnly));
@@ -121,6 +218,45 @@ TEST(ReadFileTest, FilesThatCannotBeReadAreNamed) {
   const std::optional<QByteArray> data = ReadSmallFile(small.fileName(), error);
   ASSERT_TRUE(data);
   EXPECT_EQ(*data, "{}");
+}
+
+TEST_F(SpecialFiles, ASaveNeverReplacesWhatIsNotARegularFile) {
+  const struct {
+    QString path;
+    const char* problem;
+  } cases[] = {
+      {pipe, "it is a named pipe (FIFO), not a regular file"},
+      {dir.filePath("link-to-pipe.bwxor"), "it is a named pipe (FIFO), not a regular file"},
+      {device, "it is a device, not a regular file"},
+      {socket, "it is a socket, not a regular file"},
+      {dir.filePath("folder.bwxor"), "it is a folder, not a file"},
+      {dir.filePath("loop.bwxor"), "its symbolic links lead round in a loop"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteFileAtomically(c.path, "saved"), QString::fromUtf8(c.problem)) << c.path.toStdString();
+    struct stat after {};
+    EXPECT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
+    EXPECT_FALSE(S_ISREG(after.st_mode)) << c.path.toStdString() << " was replaced";
+  }
+  struct stat pipe_after {};
+  ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &pipe_after), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe_after.st_mode));
+  QStringList made{"dangling.bwxor", "folder.bwxor", "link-to-pipe.bwxor",
+                   "loop.bwxor",     "pipe.bwxor",   "socket.bwxor"};
+  if (device != "/dev/null") made.insert(1, "device.bwxor");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            made)
+      << "no temporary file is left";
+}
+
+TEST(WriteFileLinkTest, ALinkIsFollowedToTheFileItNames) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("real.bwxor"), link = dir.filePath("link.bwxor");
+  ASSERT_EQ(WriteFileAtomically(target, "old"), "");
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_EQ(WriteFileAtomically(link, "new"), "");
+  EXPECT_EQ(Contents(target), "new");
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }
 
 }  // namespace
