@@ -17,6 +17,7 @@
 
 #include "app/options.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/shown_text.h"
 
 namespace bw {
 namespace {
@@ -185,7 +186,7 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
     FUZZ_CHECK(!options.help && !options.version && !options.seed);
   }
   for (const std::string& arg : args) {
-    const std::string shown = ShownArgument(arg);
+    const std::string shown = ShownText(arg);
     FUZZ_CHECK(HarmlessLine(shown));
     FUZZ_CHECK(Characters(shown) <= 60);
     // Plain text is shown as it is; everything else is escaped or cut, never dropped silently.
@@ -194,7 +195,7 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
   }
 
   const Handled h = Handle(program, args, full_disk);
-  const std::string base = ShownArgument(program.substr(program.find_last_of('/') + 1));
+  const std::string base = ShownText(program.substr(program.find_last_of('/') + 1));
   const std::string first_line = h.err.substr(0, h.err.find('\n'));
   if (!expected.ok) {
     FUZZ_CHECK(h.status == 2);
@@ -238,7 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const bool full_disk = in.ConsumeBool();
   // Arguments often near the real ones, so that the parser's paths are reached.
-  static const char* const kWords[] = {"--help", "-h", "--version", "--seed", "--seed=", "--seed=1", "--explain"};
+  static const char* const kWords[] = {"--help",  "-h",       "--version", "--seed",
+                                       "--seed=", "--seed=1", "--explain"};
   std::string program = in.ConsumeBool() ? in.ConsumeRandomLengthString(80) : "/usr/bin/xor-workbench";
   std::vector<std::string> args;
   const int count = in.ConsumeIntegralInRange(0, 6);
