@@ -46,7 +46,7 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-// One character of an argument as ShownArgument writes it.
+// One character of a text as ShownText writes it.
 std::string ShownCharacter(char32_t cp, std::string_view bytes) {
   switch (cp) {
     case '\\':
