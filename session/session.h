@@ -64,7 +64,7 @@ struct EncoderSession {
   Random::State random;      // the generator
 };
 
-// Equal in every value saved (floats compared as numbers, so 0 equals -0, and NaN equals NaN).
+// Equal in every value saved (numbers compared with their sign, so -0 is not 0, and NaN equals NaN).
 [[nodiscard]] bool SameSession(const XorSession& a, const XorSession& b);
 [[nodiscard]] bool SameSession(const EncoderSession& a, const EncoderSession& b);
 
@@ -72,6 +72,10 @@ struct EncoderSession {
 inline constexpr char kXorFormat[] = "backprop-workbench-xor";
 inline constexpr char kEncoderFormat[] = "backprop-workbench-encoder";
 inline constexpr int kSessionVersion = 1;
+
+// The most rounds or batches a session holds: more than a run can reach (35 years at 1000 rounds a
+// second), and few enough that every round number is exact in a double, as the curves use it.
+inline constexpr std::int64_t kMaxRounds = std::int64_t{1} << 40;
 
 // Indented UTF-8 JSON of a session. Every float is written so that it reads back as the same
 // single-precision value (the shortest such decimal where one exists), the learning rate as the
