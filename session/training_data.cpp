@@ -1,20 +1,56 @@
 #include "session/training_data.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
+#include "runtime/shown_text.h"
 
 namespace bw {
 namespace {
 
 const char* const kColumns[3] = {"input 1", "input 2", "target"};
 
+// A text of the file as a message quotes it: control characters (a NUL too) escaped, long ones cut.
+QString Shown(const QString& text) {
+  return QString::fromStdString(ShownText(text.toStdString()));
+}
+
 QString NotANumber(int row, int column, const QString& text) {
-  return QString("row %1, %2: \"%3\" is not a number").arg(row + 1).arg(kColumns[column], text.left(40));
+  return QString("row %1, %2: \"%3\" is not a number").arg(row + 1).arg(kColumns[column], Shown(text));
+}
+
+// The file as text. A spreadsheet's "Unicode text" is UTF-16, whose NUL bytes would otherwise end
+// up in the cells: named as what it is, as is any other text that is not UTF-8.
+std::optional<QString> Utf8Text(const QByteArray& data, QString& error) {
+  const auto starts = [&](const char* bom, qsizetype size) { return data.startsWith(QByteArray(bom, size)); };
+  // Without a byte-order mark, UTF-16 of ASCII text has a NUL in every other byte.
+  const auto nul_every_other = [&](qsizetype first) {
+    const qsizetype n = std::min<qsizetype>(data.size() & ~qsizetype{1}, 64);
+    if (n < 2) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+      if ((data[i] == '\0') != (i % 2 == first)) return false;
+    }
+    return true;
+  };
+  if (starts("\xff\xfe\0\0", 4) || starts("\0\0\xfe\xff", 4)) {
+    error = "it is UTF-32 text; the training table is read from UTF-8 text";
+  } else if (starts("\xff\xfe", 2) || starts("\xfe\xff", 2) || nul_every_other(0) || nul_every_other(1)) {
+    error = "it is UTF-16 text; the training table is read from UTF-8 text";
+  } else {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(data);
+    if (!utf8.hasError()) return text;
+    error =
+        "it is not UTF-8 text (a spreadsheet may have saved it in another encoding); the training table "
+        "is read from UTF-8 text";
+  }
+  return std::nullopt;
 }
 
 // Each cell's number, or the first cell that is none.
@@ -67,12 +103,14 @@ std::optional<QByteArray> WriteCsv(const TrainingTable& table, QString& error) {
 }
 
 std::optional<TrainingTable> ReadFannData(const QByteArray& data, QString& error) {
-  const QStringList words = QString::fromUtf8(data).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  const std::optional<QString> text = Utf8Text(data, error);
+  if (!text) return std::nullopt;
+  const QStringList words = text->split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
   if (words.size() < 3 || words[0] != "4" || words[1] != "2" || words[2] != "1") {
     error = words.size() >= 3 ? QString(
                                     "it holds %1 pairs of %2 inputs and %3 outputs; the training table needs "
                                     "4 pairs of 2 inputs and 1 output")
-                                    .arg(words[0].left(20), words[1].left(20), words[2].left(20))
+                                    .arg(Shown(words[0]), Shown(words[1]), Shown(words[2]))
                               : QString("it does not start with FANN's counts of pairs, inputs and outputs");
     return std::nullopt;
   }
@@ -88,7 +126,9 @@ std::optional<TrainingTable> ReadFannData(const QByteArray& data, QString& error
 }
 
 std::optional<TrainingTable> ReadCsv(const QByteArray& data, QString& error) {
-  QString text = QString::fromUtf8(data);
+  std::optional<QString> utf8 = Utf8Text(data, error);
+  if (!utf8) return std::nullopt;
+  QString& text = *utf8;
   if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
   std::vector<QStringList> rows;
   for (QString line : text.split('\n')) {

@@ -4,6 +4,8 @@
 
 #include <fann.h>
 
+#include <string_view>
+
 #include <QTemporaryDir>
 
 #include "session/file_io.h"
@@ -98,6 +100,65 @@ TEST(FannTest, CsvGoesBothWaysAndCellsFollowTheTablesRules) {
   EXPECT_FALSE(WriteCsv(typed, error));
   EXPECT_EQ(error, "row 3, input 2: \"one\" is not a number");
   EXPECT_FALSE(WriteFannData(typed, error));
+}
+
+using namespace std::string_view_literals;
+
+// Bytes with NULs among them.
+QByteArray Bytes(std::string_view bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// UTF-16 as a spreadsheet saves "Unicode text": with its byte-order mark, or without one.
+QByteArray Utf16(const QString& text, bool big_endian, bool mark) {
+  QByteArray out = mark ? (big_endian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2)) : QByteArray();
+  for (const QChar c : text) {
+    const char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xff);
+    out += big_endian ? QByteArray{1, high} + low : QByteArray{1, low} + high;
+  }
+  return out;
+}
+
+TEST(TrainingDataTest, TextThatIsNotUtf8IsNamedAndCellsAreQuotedHarmlessly) {
+  const QString csv = "input 1,input 2,target\n0,0,0.1\n0,1,0.9\n1,0,0.9\n1,1,0.1\n";
+  const QString utf16 = "it is UTF-16 text; the training table is read from UTF-8 text";
+  struct Case {
+    QByteArray data;
+    QString message;
+  };
+  const Case cases[] = {
+      {Utf16(csv, false, true), utf16},
+      {Utf16(csv, true, true), utf16},
+      {Utf16(csv, false, false), utf16},
+      {Utf16(csv, true, false), utf16},
+      {Bytes("\xff\xfe\0\0"
+             "0\0\0\0"sv),
+       "it is UTF-32 text; the training table is read from UTF-8 text"},
+      {"input 1,input 2,target\n0,0,0.1\n0,1,0.9\n1,0,0.9\n1,1,0.1 \xe9t\xe9\n",
+       "it is not UTF-8 text (a spreadsheet may have saved it in another encoding); the training table is "
+       "read "
+       "from UTF-8 text"},
+      {Bytes("0,0,0.1\n0,1,0.9\n1,0\0,0.9\n1,1,0.1\n"sv), "row 3, input 2: \"0\\x00\" is not a number"},
+      {"0,0,0.1\n0,1,0.9\n1,0,\x1b[2J\x1b]0;x\a\n1,1,0.1\n",
+       "row 3, target: \"\\e[2J\\e]0;x\\x07\" is not a number"},
+      {"0,0,0.1\n0,1,0.9\n1,0,0.9\n1,1," + QByteArray(100, 'x') + "\n",
+       "row 4, target: \"" + QString(57, 'x') + "...\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    EXPECT_FALSE(ReadCsv(c.data, error));
+    EXPECT_EQ(error, c.message);
+  }
+  QString error;
+  EXPECT_FALSE(ReadFannData(Utf16("4 2 1\n0 0\n0.1\n", false, true), error));
+  EXPECT_EQ(error, utf16);
+  EXPECT_FALSE(ReadFannData("4\t2\x1b[1m 1\n", error));
+  EXPECT_EQ(
+      error,
+      "it holds 4 pairs of 2\\e[1m inputs and 1 outputs; the training table needs 4 pairs of 2 inputs and 1 "
+      "output");
+  EXPECT_FALSE(ReadFannData(Bytes("4 2 1\n0 0\n0.1\n0 1\n0.9\n1 0\n0.9\n1 1\n0.1\0\n"sv), error));
+  EXPECT_EQ(error, "row 4, target: \"0.1\\x00\" is not a number");
 }
 
 }  // namespace
