@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+
 #include "ui/learning_curves.h"
 
 namespace bw {
@@ -73,6 +76,54 @@ TEST(CurvesTest, TicksFallOnRoundNumbers) {
   EXPECT_EQ(TickText(0.0001), "0.0001");
   EXPECT_EQ(TickText(1e-6), "1e-06");
   EXPECT_EQ(TickText(200), "200");
+}
+
+// Ranges where a step is tiny against the numbers, or the numbers beyond any step: a few ticks in
+// order, inside the range, and an end (a loop that added 1 to a double near 2^53 never ended).
+TEST(CurvesTest, TicksOfAnyRangeAreFewAndInOrder) {
+  const double two_53 = 9007199254740992.0, two_40 = 1099511627776.0;
+  const struct {
+    double lo, hi;
+    int count;
+  } cases[] = {
+      {two_53, two_53 + 2, 5}, {two_53 * 1024, two_53 * 1024 + 4096, 7}, {two_40, two_40 + 1, 7},
+      {1e300, 1.0000001e300, 5}, {0, 1e-300, 6}, {-1e308, 1e308, 5}, {-1e-310, 1e-310, 4},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> ticks = LinearTicks(c.lo, c.hi, c.count);
+    EXPECT_LE(ticks.size(), static_cast<std::size_t>(c.count) + 2) << c.lo;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      EXPECT_TRUE(std::isfinite(ticks[k])) << c.lo;
+      EXPECT_GE(ticks[k], c.lo) << c.lo;
+      EXPECT_LE(ticks[k], c.hi + (c.hi - c.lo) * 1e-6) << c.lo;
+      if (k > 0) {
+        EXPECT_GT(ticks[k], ticks[k - 1]) << c.lo;
+      }
+    }
+  }
+  EXPECT_THAT(LinearTicks(two_40, two_40 + 1, 5),
+              ElementsAre(two_40, DoubleNear(two_40 + 0.2, 1e-3), DoubleNear(two_40 + 0.4, 1e-3),
+                          DoubleNear(two_40 + 0.6, 1e-3), DoubleNear(two_40 + 0.8, 1e-3), two_40 + 1));
+}
+
+// The rounds of a session that has run for 2^40 rounds, the most one holds.
+TEST(CurvesTest, TheLastRoundsASessionHoldsAreDrawnAndNamed) {
+  constexpr std::int64_t kLast = std::int64_t{1} << 40;
+  Curves curves;
+  curves.StartRun("load", std::nullopt, kLast - 9);
+  for (int r = 0; r < 10; ++r)
+    curves.Add(0.5f, 0.8);
+  LearningCurves view(curves, "round");
+  view.resize(500, 300);
+  const QImage& image = view.Picture();
+  const CurvesFrame f = view.Frame();
+  EXPECT_EQ(f.x0, static_cast<double>(kLast - 9));
+  EXPECT_EQ(f.x1, static_cast<double>(kLast));
+  const int y = static_cast<int>(std::lround(f.Y(0.5)));
+  EXPECT_EQ(image.pixel(f.plot.center().x(), y), RunColor(1));
+  const auto last = CurvePointAt(curves, f, QPoint(f.plot.right(), y), 3);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(CurvePointText(curves, *last, "round"), "run 1 (load), round 1099511627776: error 0.5");
 }
 
 // A window's curves: run 1 falls from 1 to 0.01 over 100 rounds, run 2 diverges at its third.
@@ -143,6 +194,55 @@ TEST_F(LearningCurvesTest, AnySizeDrawsWithoutTrouble) {
   Curves empty;
   LearningCurves blank(empty, "batch");
   EXPECT_FALSE(blank.Picture().isNull());
+}
+
+// Four hundred notches of the wheel backwards in the linear scale: the view stops at everything
+// held, as it stops two rounds across going forwards.
+TEST_F(LearningCurvesTest, ZoomingOutStopsAtEverythingHeld) {
+  view_.SetLogarithmic(false);
+  view_.Picture();
+  const CurvesFrame all = view_.Frame();
+  const QPointF at(all.plot.left() + 30, all.plot.top() + 20);
+  for (int notch = 0; notch < 400; ++notch) {
+    QWheelEvent wheel(at, view_.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view_, &wheel);
+    view_.Picture();
+  }
+  EXPECT_EQ(view_.Frame().x0, all.x0);
+  EXPECT_EQ(view_.Frame().x1, all.x1);
+  EXPECT_EQ(view_.Frame().y0, all.y0);
+  EXPECT_EQ(view_.Frame().y1, all.y1);
+  // In, then out again: back to everything.
+  QWheelEvent in(at, view_.mapToGlobal(at), QPoint(), QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&view_, &in);
+  view_.Picture();
+  EXPECT_GT(view_.Frame().x0, all.x0);
+  for (int notch = 0; notch < 10; ++notch) {
+    QWheelEvent out(at, view_.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view_, &out);
+    view_.Picture();
+  }
+  EXPECT_EQ(view_.Frame().x0, all.x0);
+  EXPECT_EQ(view_.Frame().x1, all.x1);
+}
+
+// A frame far wider than any whole number of rounds (as a zoom without a limit reached): every
+// round falls into the middle column, where it is drawn and found, with no conversion overflowing.
+TEST_F(LearningCurvesTest, AFrameBeyondEveryWholeNumberStillDrawsAndFinds) {
+  QImage image(500, 300, QImage::Format_RGB32);
+  const CurvesFrame f = FrameFor(curves_, image.size(), false, CurvesZoom{-1e30, 1e30, 0, 3});
+  DrawCurves(image, curves_, f, "round");
+  const int middle = static_cast<int>(std::floor(f.X(0)));
+  bool drawn = false;
+  for (int y = f.plot.top(); y <= f.plot.bottom(); ++y)
+    drawn = drawn || image.pixel(middle, y) == RunColor(2) || image.pixel(middle, y) == RunColor(1);
+  EXPECT_TRUE(drawn);
+  const auto point = CurvePointAt(curves_, f, QPoint(middle, static_cast<int>(std::lround(f.Y(0.5)))), 6);
+  ASSERT_TRUE(point);
+  EXPECT_NEAR(point->error, 0.5, 0.01);
 }
 
 }  // namespace
