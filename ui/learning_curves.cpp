@@ -301,8 +301,10 @@ std::optional<CurvePoint> CurvePointAt(const Curves& curves, const CurvesFrame& 
   for (std::size_t k = 0; k < curves.Runs().size(); ++k) {
     const Curves::Run& run = curves.Runs()[k];
     const auto n = static_cast<std::int64_t>(run.errors.size());
-    const std::int64_t begin = std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::floor(r0) - run.first_round), 0, n);
-    const std::int64_t end = std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::ceil(r1) - run.first_round + 1), 0, n);
+    const std::int64_t begin =
+        std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::floor(r0) - run.first_round), 0, n);
+    const std::int64_t end =
+        std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::ceil(r1) - run.first_round + 1), 0, n);
     for (std::int64_t i = begin; i < end; ++i) {
       const float v = run.errors[static_cast<std::size_t>(i)];
       const double x = f.X(static_cast<double>(run.first_round + i));
@@ -452,7 +454,8 @@ void LearningCurves::wheelEvent(QWheelEvent* event) {
   // at the edges are no whole numbers at all.
   const CurvesFrame all = FrameFor(curves_, size().expandedTo(QSize(1, 1)), log_, std::nullopt);
   z = {std::max(z.x0, all.x0), std::min(z.x1, all.x1), std::max(z.y0, all.y0), std::min(z.y1, all.y1)};
-  if (!(z.x1 > z.x0) || !(z.y1 > z.y0) || (z.x0 == all.x0 && z.x1 == all.x1 && z.y0 == all.y0 && z.y1 == all.y1)) {
+  if (!(z.x1 > z.x0) || !(z.y1 > z.y0) ||
+      (z.x0 == all.x0 && z.x1 == all.x1 && z.y0 == all.y0 && z.y1 == all.y1)) {
     ResetZoom();
     return;
   }
