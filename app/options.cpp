@@ -45,9 +45,18 @@ std::string WriteOut(const std::string& text) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
+  bool only_files = false;  // after "--", a name that starts with '-' is a file's too
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
+    if (!only_files && arg == "--") {
+      only_files = true;
+    } else if (!arg.empty() && (only_files || arg.front() != '-')) {
+      if (!options.file.empty())
+        return Failure("only one session file can be opened, not also '" + ShownText(arg) + "'");
+      options.file = arg;
+    } else if (only_files) {
+      return Failure("unknown argument '" + ShownText(arg) + "'");
+    } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
@@ -73,28 +82,29 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return failed;
       }
       options.explain_row = row.front() - '0';
-    } else if (!arg.empty() && arg.front() != '-') {
-      if (!options.file.empty())
-        return Failure("only one session file can be opened, not also '" + ShownText(arg) + "'");
-      options.file = arg;
     } else {
       return Failure("unknown argument '" + ShownText(arg) + "'");
     }
   }
   if (options.seed && !options.file.empty())
     return Failure("--seed cannot be used with a session file: the file holds the generator's state");
+  if (options.explain_row && !options.file.empty())
+    return Failure("--explain cannot be used with a session file: it works on the start table's network");
   return options;
 }
 
-std::string UsageText(const std::string& name, const std::string& window) {
-  return "usage: " + name + " [--seed N] [--help] [--version] [FILE]\n" + "Opens the " + window +
+std::string UsageText(const std::string& name, const std::string& window, bool explains) {
+  return "usage: " + name + " [--seed N]" + (explains ? " [--explain ROW]" : "") +
+         " [--help] [--version] [--] [FILE]\n" + "Opens the " + window +
          ", with the session FILE if one is given.\n"
          "  --seed N    a repeatable run: the random generator starts from N (0 to 2^64 - 1)\n"
-         "              and reseeds from a fixed sequence instead of the clock\n"
-         "  --explain ROW  (XOR workbench) print one training sample of row ROW (1 to 4) of the\n"
-         "              start table, worked out stage by stage as the first round trains it, and exit\n"
+         "              and reseeds from a fixed sequence instead of the clock\n" +
+         (explains ? "  --explain ROW  print one training sample of row ROW (1 to 4) of the start table,\n"
+                     "              worked out stage by stage as the first round trains it, and exit\n"
+                   : "") +
          "  --help, -h  print this text and exit\n"
-         "  --version   print the version and exit\n";
+         "  --version   print the version and exit\n"
+         "  --          what follows is the FILE, even a name that starts with -\n";
 }
 
 std::optional<int> HandleOptions(int argc, char** argv, const std::string& window, Options& options,
@@ -104,11 +114,12 @@ std::optional<int> HandleOptions(int argc, char** argv, const std::string& windo
   options = ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!options.error.empty()) {
     std::fprintf(stderr, "%s: %s\n%s", base.c_str(), options.error.c_str(),
-                 options.error_alone ? "" : UsageText(base, window).c_str());
+                 options.error_alone ? "" : UsageText(base, window, static_cast<bool>(explain)).c_str());
     return 2;
   }
   if (options.help || options.version) {
-    const std::string text = options.help ? UsageText(base, window) : base + " " + BW_VERSION + "\n";
+    const std::string text =
+        options.help ? UsageText(base, window, static_cast<bool>(explain)) : base + " " + BW_VERSION + "\n";
     const std::string failure = WriteOut(text);
     if (failure.empty()) return 0;
     std::fprintf(stderr, "%s: could not write the %s: %s\n", base.c_str(), options.help ? "usage" : "version",

@@ -23,13 +23,14 @@ struct Options {
 // Reads the arguments after the program's name. N is a decimal number from 0 to 2^64 − 1, digits
 // only (no sign, blanks or exponent). The first unknown argument, a missing or malformed number or
 // a repeated --seed gives an error naming it, and nothing else of the command line counts. One
-// argument not starting with '-' is a session FILE; a second one, or --seed with a file (whose
-// generator state the file holds), is an error.
+// argument not starting with '-' is a session FILE, as is one after "--" whatever it starts with;
+// a second one, or --seed or --explain with a file (the file holds the generator's state; the
+// worked step is of the start table), is an error.
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 
 // The usage text for the program `name` (several lines, ending in a newline): the window it opens
-// (`window`) and every option.
-[[nodiscard]] std::string UsageText(const std::string& name, const std::string& window);
+// (`window`) and every option, --explain only for a workbench that `explains`.
+[[nodiscard]] std::string UsageText(const std::string& name, const std::string& window, bool explains);
 
 // The text --explain prints for the options given.
 using Explainer = std::function<std::string(const Options& options)>;

@@ -52,9 +52,15 @@ Expected Rejected() {
 
 Expected Reference(const std::vector<std::string>& args) {
   Expected e;
+  bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (only_files) {
+      if (a.empty() || !e.file.empty()) return Rejected();
+      e.file = a;
+    } else if (a == "--") {
+      only_files = true;
+    } else if (a == "--help" || a == "-h") {
       e.help = true;
     } else if (a == "--version") {
       e.version = true;
@@ -80,7 +86,8 @@ Expected Reference(const std::vector<std::string>& args) {
       return Rejected();
     }
   }
-  if (e.seed && !e.file.empty()) return Rejected();  // the file holds the generator's state
+  if (e.seed && !e.file.empty()) return Rejected();         // the file holds the generator's state
+  if (e.explain_row && !e.file.empty()) return Rejected();  // the worked step is of the start table
   return e;
 }
 
@@ -240,12 +247,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool full_disk = in.ConsumeBool();
   // Arguments often near the real ones, so that the parser's paths are reached.
   static const char* const kWords[] = {"--help",  "-h",       "--version", "--seed",
-                                       "--seed=", "--seed=1", "--explain"};
+                                       "--seed=", "--seed=1", "--explain", "--"};
   std::string program = in.ConsumeBool() ? in.ConsumeRandomLengthString(80) : "/usr/bin/xor-workbench";
   std::vector<std::string> args;
   const int count = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < count; ++i) {
-    std::string arg = in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, 6)] : "";
+    std::string arg =
+        in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)] : "";
     arg += in.ConsumeRandomLengthString(120);
     args.push_back(arg.substr(0, arg.find('\0')));  // an argument ends at its first NUL
   }
