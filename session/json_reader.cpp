@@ -33,34 +33,36 @@ bool IsNumberByte(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// For a JSON number that a double cannot hold: "overflows" or "underflows"; nothing for any other
-// text (a malformed number, or one that is fine).
-std::optional<const char*> OutOfRange(std::string_view n) {
+enum class Beyond { kNothing, kTooSmall, kTooLarge };
+
+// Whether a JSON number is too close to 0 or too large for a double to hold (kNothing also for a
+// text that is not a JSON number).
+Beyond OutOfRange(std::string_view n) {
   std::size_t i = n.starts_with('-') ? 1 : 0;
   const std::size_t int_begin = i;
   while (i < n.size() && n[i] >= '0' && n[i] <= '9')
     ++i;
   const std::size_t int_end = i;
-  if (int_end == int_begin || (n[int_begin] == '0' && int_end - int_begin > 1)) return std::nullopt;
+  if (int_end == int_begin || (n[int_begin] == '0' && int_end - int_begin > 1)) return Beyond::kNothing;
   std::size_t frac_begin = i, frac_end = i;
   if (i < n.size() && n[i] == '.') {
     frac_begin = ++i;
     while (i < n.size() && n[i] >= '0' && n[i] <= '9')
       ++i;
     frac_end = i;
-    if (frac_end == frac_begin) return std::nullopt;
+    if (frac_end == frac_begin) return Beyond::kNothing;
   }
   std::int64_t exponent = 0;
   if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
     ++i;
     const bool negative = i < n.size() && n[i] == '-';
     if (i < n.size() && (n[i] == '-' || n[i] == '+')) ++i;
-    if (i == n.size()) return std::nullopt;
+    if (i == n.size()) return Beyond::kNothing;
     for (; i < n.size() && n[i] >= '0' && n[i] <= '9'; ++i)
       exponent = std::min<std::int64_t>(exponent * 10 + (n[i] - '0'), 1'000'000'000);
     if (negative) exponent = -exponent;
   }
-  if (i != n.size()) return std::nullopt;
+  if (i != n.size()) return Beyond::kNothing;
   // The power of ten of the first digit that is not 0.
   std::optional<std::int64_t> order;
   for (std::size_t k = int_begin; k < int_end && !order; ++k) {
@@ -69,8 +71,8 @@ std::optional<const char*> OutOfRange(std::string_view n) {
   for (std::size_t k = frac_begin; k < frac_end && !order; ++k) {
     if (n[k] != '0') order = -static_cast<std::int64_t>(k - frac_begin + 1);
   }
-  if (!order) return std::nullopt;  // a zero is always in range
-  return *order + exponent < 0 ? "underflows" : "overflows";
+  if (!order) return Beyond::kNothing;  // a zero is always in range
+  return *order + exponent < 0 ? Beyond::kTooSmall : Beyond::kTooLarge;
 }
 
 // What Qt's reader does not tell about a text it read: the keys given twice in an object and the
@@ -171,14 +173,12 @@ bool JsonReader::Parse(const QByteArray& data, QJsonObject& top) {
     while (end < data.size() && IsNumberByte(data[end]))
       ++end;
     const QByteArray number = data.mid(begin, end - begin);
-    if (const auto range = OutOfRange(number.toStdString())) {
+    if (const Beyond range = OutOfRange(number.toStdString()); range != Beyond::kNothing) {
       const QString where = Walk(data, begin).path;
-      const QString what = where.isEmpty() ? QString("the number %1").arg(Shown(number))
-                                           : QString("\"%1\" is %2,").arg(Shown(where), Shown(number));
-      return Fail(QString(std::string_view(*range) == "underflows"
-                              ? "%1 too close to 0 for a double-precision number (it underflows)"
-                              : "%1 beyond the range of a double-precision number (it overflows)")
-                      .arg(what));
+      return Fail(QString(range == Beyond::kTooSmall
+                              ? "\"%1\" is %2, too close to 0 for a double-precision number (it underflows)"
+                              : "\"%1\" is %2, beyond the range of a double-precision number (it overflows)")
+                      .arg(Shown(where), Shown(number)));
     }
   }
   if (parse.error != QJsonParseError::NoError) {

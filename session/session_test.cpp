@@ -386,6 +386,7 @@ TEST(SessionTest, NumbersOutOfRangeAreSaidAsTheyAre) {
       {text(rounds, "\"rounds\": 2.5,"),
        "\"rounds\" should be a whole number from 0 to 1099511627776, not 2.5"},
       {text(rounds, "\"rounds\": -0,"), ""},  // a count has no sign to keep
+      {"[1, -1e-400]", "\"[1]\" is -1e-400, too close to 0 for a double-precision number (it underflows)"},
   };
   for (const Case& c : cases) {
     QString error;
