@@ -38,8 +38,8 @@ QString NotRegular(mode_t mode) {
   return "it is not a regular file";
 }
 
-// The file's name as it stands in its folder when those bytes are not UTF-8 and Qt's reading of
-// them gives path's name: such a file exists, but no QString reaches it.
+// Whether path's folder holds a file whose name is not UTF-8 and that Qt reads as path's name
+// (each byte that is not UTF-8 becoming U+FFFD): such a file exists, but no QString reaches it.
 bool NameIsNotUtf8(const QString& path) {
   const QFileInfo info(path);
   if (!info.fileName().contains(QChar::ReplacementCharacter)) return false;
@@ -126,7 +126,9 @@ std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error) {
         data.resize(std::min<qsizetype>(2 * size, kMaxFileBytes + 1));
     }
     data.resize(size);
-    if (problem.isEmpty() && size > kMaxFileBytes) problem = TooLarge(size);
+    if (problem.isEmpty() && size > kMaxFileBytes)
+      problem = QString("it grew beyond the 16 MB (%1 bytes) this program reads while it was read")
+                    .arg(kMaxFileBytes);
   }
   ::close(fd);
   if (!problem.isEmpty()) return fail(problem);
