@@ -193,6 +193,7 @@ TEST(ReadFileTest, ANameThatIsNotUtf8IsSaidToBeOne) {
   EXPECT_EQ(error, "Cannot open " + name +
                        ": its name is not valid UTF-8, and this program can open files only by names that "
                        "are; rename it.");
+  ::unlink(raw.constData());  // the temporary folder cannot reach it by name either
 }
 
 TEST(ReadFileTest, SizesAreSaidInBytes) {
