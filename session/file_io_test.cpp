@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -133,6 +134,19 @@ class SpecialFiles : public ::testing::Test {
   ~SpecialFiles() override { ::close(socket_fd); }
 
   static QByteArray Raw(const QString& path) { return QFile::encodeName(path); }
+  // What is there and not a regular file, by what a message says of it.
+  struct Case {
+    QString path;
+    QString problem;
+  };
+  std::vector<Case> NotRegular() const {
+    return {{pipe, "it is a named pipe (FIFO), not a regular file"},
+            {dir.filePath("link-to-pipe.bwxor"), "it is a named pipe (FIFO), not a regular file"},
+            {device, "it is a device, not a regular file"},
+            {socket, "it is a socket, not a regular file"},
+            {dir.filePath("folder.bwxor"), "it is a folder, not a file"},
+            {dir.filePath("loop.bwxor"), "its symbolic links lead round in a loop"}};
+  }
 
   QTemporaryDir dir;
   const QString pipe = dir.filePath("pipe.bwxor");
@@ -156,21 +170,12 @@ std::optional<QString> ReadError(const QString& path) {
 }
 
 TEST_F(SpecialFiles, OnlyRegularFilesAreReadAndNothingWaits) {
-  const struct {
-    QString path;
-    QString problem;
-  } cases[] = {
-      {pipe, "it is a named pipe (FIFO), not a regular file"},
-      {dir.filePath("link-to-pipe.bwxor"), "it is a named pipe (FIFO), not a regular file"},
-      {device, "it is a device, not a regular file"},
-      {socket, "it is a socket, not a regular file"},
-      {dir.filePath("folder.bwxor"), "it is a folder, not a file"},
-      {dir.filePath("gone.bwxor"), "there is no such file"},
-      {dir.filePath("loop.bwxor"), "its symbolic links lead round in a loop"},
-      {dir.filePath("dangling.bwxor"),
-       "it is a symbolic link to " + dir.filePath("gone.bwxor") + ", which does not exist"},
-      {dir.filePath("folder.bwxor/../pipe.bwxor/x"), "a part of its path is a file, not a folder"},
-  };
+  std::vector<Case> cases = NotRegular();
+  cases.push_back({dir.filePath("gone.bwxor"), "there is no such file"});
+  cases.push_back({dir.filePath("dangling.bwxor"),
+                   "it is a symbolic link to " + dir.filePath("gone.bwxor") + ", which does not exist"});
+  cases.push_back(
+      {dir.filePath("folder.bwxor/../pipe.bwxor/x"), "a part of its path is a file, not a folder"});
   for (const auto& c : cases) {
     const std::optional<QString> error = ReadError(c.path);
     ASSERT_TRUE(error) << "blocked on " << c.path.toStdString();
@@ -222,19 +227,8 @@ TEST(ReadFileTest, SizesAreSaidInBytes) {
 }
 
 TEST_F(SpecialFiles, ASaveNeverReplacesWhatIsNotARegularFile) {
-  const struct {
-    QString path;
-    const char* problem;
-  } cases[] = {
-      {pipe, "it is a named pipe (FIFO), not a regular file"},
-      {dir.filePath("link-to-pipe.bwxor"), "it is a named pipe (FIFO), not a regular file"},
-      {device, "it is a device, not a regular file"},
-      {socket, "it is a socket, not a regular file"},
-      {dir.filePath("folder.bwxor"), "it is a folder, not a file"},
-      {dir.filePath("loop.bwxor"), "its symbolic links lead round in a loop"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(WriteFileAtomically(c.path, "saved"), QString::fromUtf8(c.problem)) << c.path.toStdString();
+  for (const Case& c : NotRegular()) {
+    EXPECT_EQ(WriteFileAtomically(c.path, "saved"), c.problem) << c.path.toStdString();
     struct stat after {};
     EXPECT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
     EXPECT_FALSE(S_ISREG(after.st_mode)) << c.path.toStdString() << " was replaced";

@@ -261,6 +261,12 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
   EXPECT_EQ(error, "it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
 }
 
+// The file's text with one piece replaced, for what Qt's JSON classes cannot write.
+QByteArray Replaced(QByteArray file, const QByteArray& from, const QByteArray& to) {
+  EXPECT_TRUE(file.contains(from)) << from.toStdString();
+  return file.replace(from, to);
+}
+
 // A list's element, changed in place.
 void SetElement(QJsonObject& o, const char* key, qsizetype index,
                 const std::function<void(QJsonValueRef)>& change) {
@@ -351,11 +357,7 @@ TEST(SessionTest, ListsOfTheWrongLengthAreNamed) {
 // Numbers beyond what a field holds say which way they are out, and whole numbers are written whole.
 TEST(SessionTest, NumbersOutOfRangeAreSaidAsTheyAre) {
   const QByteArray good = WriteXorSession(MakeXor());
-  const auto text = [&](const QByteArray& from, const QByteArray& to) {
-    QByteArray changed = good;
-    EXPECT_TRUE(changed.contains(from)) << from.toStdString();
-    return changed.replace(from, to);
-  };
+  const auto text = [&](const QByteArray& from, const QByteArray& to) { return Replaced(good, from, to); };
   const QByteArray bias = "\"bias\": 0.2,";  // engine.hidden[1]'s, the only one
   const QByteArray rounds = "\"rounds\": 12,";
   struct Case {
@@ -395,8 +397,8 @@ TEST(SessionTest, NumbersOutOfRangeAreSaidAsTheyAre) {
     EXPECT_EQ(error, c.message);
   }
   QString error;
-  QByteArray batches = WriteEncoderSession(MakeEncoder());
-  batches.replace("\"batches\": 300,", "\"batches\": 9007199254740992,");
+  const QByteArray batches =
+      Replaced(WriteEncoderSession(MakeEncoder()), "\"batches\": 300,", "\"batches\": 9007199254740992,");
   EXPECT_FALSE(ReadEncoderSession(batches, error));
   EXPECT_EQ(error, "\"batches\" should be a whole number from 0 to 1099511627776, not 9007199254740992");
 }
@@ -405,11 +407,7 @@ TEST(SessionTest, NumbersOutOfRangeAreSaidAsTheyAre) {
 // the file are quoted with their control characters escaped.
 TEST(SessionTest, KeysGivenTwiceAndStrangeNamesAreRefused) {
   const QByteArray good = WriteXorSession(MakeXor());
-  const auto text = [&](const QByteArray& from, const QByteArray& to) {
-    QByteArray changed = good;
-    EXPECT_TRUE(changed.contains(from)) << from.toStdString();
-    return changed.replace(from, to);
-  };
+  const auto text = [&](const QByteArray& from, const QByteArray& to) { return Replaced(good, from, to); };
   struct Case {
     QByteArray data;
     const char* message;

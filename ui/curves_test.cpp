@@ -1,6 +1,7 @@
 #include "ui/curves.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gmock/gmock.h>
@@ -14,8 +15,8 @@
 namespace bw {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::DoubleNear;
+using ::testing::ElementsAre;
 
 TEST(CurvesTest, EachStartBeginsARunAndAnEmptyRunIsReplaced) {
   Curves curves;
@@ -66,9 +67,9 @@ TEST(CurvesTest, TheOldestRunsGoFirstAndTheCurrentRunKeepsItsNewestRounds) {
 
 TEST(CurvesTest, TicksFallOnRoundNumbers) {
   EXPECT_THAT(LogTicks(0.001, 1), ElementsAre(0.001, 0.01, 0.1, 1));
-  EXPECT_THAT(LogTicks(0.02, 0.5), ElementsAre(DoubleNear(0.02, 1e-12), DoubleNear(0.05, 1e-12),
-                                               DoubleNear(0.1, 1e-12), DoubleNear(0.2, 1e-12),
-                                               DoubleNear(0.5, 1e-12)));
+  EXPECT_THAT(LogTicks(0.02, 0.5),
+              ElementsAre(DoubleNear(0.02, 1e-12), DoubleNear(0.05, 1e-12), DoubleNear(0.1, 1e-12),
+                          DoubleNear(0.2, 1e-12), DoubleNear(0.5, 1e-12)));
   EXPECT_THAT(LinearTicks(1, 1000, 5), ElementsAre(200, 400, 600, 800, 1000));
   EXPECT_THAT(LinearTicks(0, 1, 5), ElementsAre(0, 0.2, 0.4, DoubleNear(0.6, 1e-12), 0.8, 1));
   EXPECT_TRUE(LogTicks(0, 1).empty());
@@ -86,8 +87,10 @@ TEST(CurvesTest, TicksOfAnyRangeAreFewAndInOrder) {
     double lo, hi;
     int count;
   } cases[] = {
-      {two_53, two_53 + 2, 5}, {two_53 * 1024, two_53 * 1024 + 4096, 7}, {two_40, two_40 + 1, 7},
-      {1e300, 1.0000001e300, 5}, {0, 1e-300, 6}, {-1e308, 1e308, 5}, {-1e-310, 1e-310, 4},
+      {two_53, two_53 + 2, 5}, {two_53 * 1024, two_53 * 1024 + 4096, 7},
+      {two_40, two_40 + 1, 7}, {1e300, 1.0000001e300, 5},
+      {0, 1e-300, 6},          {-1e308, 1e308, 5},
+      {-1e-310, 1e-310, 4},
   };
   for (const auto& c : cases) {
     const std::vector<double> ticks = LinearTicks(c.lo, c.hi, c.count);
@@ -152,7 +155,8 @@ TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
   EXPECT_DOUBLE_EQ(f.y1, 2);
   // Round 50 of run 1, at its place on the logarithmic axis.
   const double error = std::pow(10.0, -2.0 * 49 / 99);
-  const int x = static_cast<int>(std::floor(f.X(50))), y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));
+  const int x = static_cast<int>(std::floor(f.X(50))),
+            y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));
   EXPECT_EQ(image.pixel(x, y), RunColor(1));
   // The diverged round of run 2 is marked at the top in red.
   const int last = static_cast<int>(std::lround(f.X(103)));
@@ -164,7 +168,9 @@ TEST_F(LearningCurvesTest, HoverNamesRunRoundAndErrorAndDivergence) {
   view_.Picture();
   const CurvesFrame f = view_.Frame();
   const auto at = [&](double round, double error) {
-    return CurvePointAt(curves_, f, QPoint(static_cast<int>(std::lround(f.X(round))), static_cast<int>(std::lround(f.Y(error)))), 6);
+    return CurvePointAt(
+        curves_, f,
+        QPoint(static_cast<int>(std::lround(f.X(round))), static_cast<int>(std::lround(f.Y(error)))), 6);
   };
   const auto hit = at(102, 2.0);
   ASSERT_TRUE(hit);
@@ -196,6 +202,16 @@ TEST_F(LearningCurvesTest, AnySizeDrawsWithoutTrouble) {
   EXPECT_FALSE(blank.Picture().isNull());
 }
 
+// Turns the wheel over the view by whole notches (forwards zooms in), the view drawn after each.
+void Wheel(LearningCurves& view, QPointF at, int notches) {
+  for (int k = 0; k < std::abs(notches); ++k) {
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    view.Picture();
+  }
+}
+
 // Four hundred notches of the wheel backwards in the linear scale: the view stops at everything
 // held, as it stops two rounds across going forwards.
 TEST_F(LearningCurvesTest, ZoomingOutStopsAtEverythingHeld) {
@@ -203,28 +219,15 @@ TEST_F(LearningCurvesTest, ZoomingOutStopsAtEverythingHeld) {
   view_.Picture();
   const CurvesFrame all = view_.Frame();
   const QPointF at(all.plot.left() + 30, all.plot.top() + 20);
-  for (int notch = 0; notch < 400; ++notch) {
-    QWheelEvent wheel(at, view_.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view_, &wheel);
-    view_.Picture();
-  }
+  Wheel(view_, at, -400);
   EXPECT_EQ(view_.Frame().x0, all.x0);
   EXPECT_EQ(view_.Frame().x1, all.x1);
   EXPECT_EQ(view_.Frame().y0, all.y0);
   EXPECT_EQ(view_.Frame().y1, all.y1);
   // In, then out again: back to everything.
-  QWheelEvent in(at, view_.mapToGlobal(at), QPoint(), QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier,
-                 Qt::NoScrollPhase, false);
-  QApplication::sendEvent(&view_, &in);
-  view_.Picture();
+  Wheel(view_, at, 3);
   EXPECT_GT(view_.Frame().x0, all.x0);
-  for (int notch = 0; notch < 10; ++notch) {
-    QWheelEvent out(at, view_.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view_, &out);
-    view_.Picture();
-  }
+  Wheel(view_, at, -10);
   EXPECT_EQ(view_.Frame().x0, all.x0);
   EXPECT_EQ(view_.Frame().x1, all.x1);
 }
