@@ -60,3 +60,9 @@ expect(${XOR} "--explain;5" 2 "^xor-workbench: --explain takes a training row fr
 expect(${XOR} "--explain;x" 2 "^xor-workbench: --explain takes a training row from 1 to 4, not 'x'\n$")
 expect(${XOR} "--explain" 2 "^xor-workbench: --explain takes a training row from 1 to 4, not ''\n$")
 expect(${ENCODER} "--explain;1" 2 "^encoder-workbench: --explain is an option of the XOR workbench only\n$")
+# A file beside --explain would be ignored: refused, as the usage says, and the usage line names
+# every option each program takes.
+expect(${XOR} "--explain;1;run.bwxor" 2
+       "^xor-workbench: --explain cannot be used with a session file: it works on the start table's network\nusage: ")
+expect(${XOR} "--help" 0 "^usage: xor-workbench \\[--seed N\\] \\[--explain ROW\\] \\[--help\\] \\[--version\\] \\[--\\] \\[FILE\\]\n")
+expect(${ENCODER} "--help" 0 "^usage: encoder-workbench \\[--seed N\\] \\[--help\\] \\[--version\\] \\[--\\] \\[FILE\\]\n")

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace bw {
@@ -12,32 +11,26 @@ namespace bw {
 // What the command line of a workbench asks for. Qt's own options are not taken on the command
 // line; its environment variables (QT_QPA_PLATFORM, QT_SCALE_FACTOR, …) still apply.
 struct Options {
-  bool help = false;                   // --help or -h: print the usage and stop
-  bool version = false;                // --version: print the version and stop
-  std::optional<std::uint64_t> seed;   // --seed N or --seed=N: a repeatable run from N
-  std::string file;                    // FILE: a session to open; empty for none
-  std::optional<int> explain_row;      // --explain ROW: print a worked training sample of row 1 to 4
-  std::string error;                   // not empty when the command line cannot be used
-  bool error_alone = false;            // the error is printed without the usage after it
+  bool help = false;                  // --help or -h: print the usage and stop
+  bool version = false;               // --version: print the version and stop
+  std::optional<std::uint64_t> seed;  // --seed N or --seed=N: a repeatable run from N
+  std::string file;                   // FILE: a session to open; empty for none
+  std::optional<int> explain_row;     // --explain ROW: print a worked training sample of row 1 to 4
+  std::string error;                  // not empty when the command line cannot be used
+  bool error_alone = false;           // the error is printed without the usage after it
 };
 
 // Reads the arguments after the program's name. N is a decimal number from 0 to 2^64 − 1, digits
 // only (no sign, blanks or exponent). The first unknown argument, a missing or malformed number or
 // a repeated --seed gives an error naming it, and nothing else of the command line counts. One
-// argument not starting with '-' is a session FILE; a second one, or --seed with a file (whose
-// generator state the file holds), is an error.
+// argument not starting with '-' is a session FILE, as is one after "--" whatever it starts with;
+// a second one, or --seed or --explain with a file (the file holds the generator's state; the
+// worked step is of the start table), is an error.
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 
-// An argument as an error message shows it: on one line and harmless to a terminal. Control
-// characters are escaped ("\e", "\n", "\t", "\r", others "\x07"), as are a backslash ("\\"),
-// bytes that are not UTF-8 ("\xff") and the characters that break or reorder a line (C1 controls,
-// line separators, direction overrides: "\u{2028}"); beyond 60 characters the text is cut after
-// whole characters and ends in "...".
-[[nodiscard]] std::string ShownArgument(std::string_view arg);
-
 // The usage text for the program `name` (several lines, ending in a newline): the window it opens
-// (`window`) and every option.
-[[nodiscard]] std::string UsageText(const std::string& name, const std::string& window);
+// (`window`) and every option, --explain only for a workbench that `explains`.
+[[nodiscard]] std::string UsageText(const std::string& name, const std::string& window, bool explains);
 
 // The text --explain prints for the options given.
 using Explainer = std::function<std::string(const Options& options)>;

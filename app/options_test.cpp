@@ -78,10 +78,27 @@ TEST(OptionsTest, ErrorsNameWhatIsWrong) {
   }
 }
 
-TEST(OptionsTest, ASessionFileIsTheOneArgumentWithoutADash) {
+TEST(OptionsTest, ASessionFileIsTheOneArgumentWithoutADashOrAnyAfterTwo) {
   EXPECT_EQ(ParseOptions({"/home/me/run 1.bwxor"}).file, "/home/me/run 1.bwxor");
   EXPECT_EQ(ParseOptions({"run.bwenc"}).error, "");
   EXPECT_TRUE(ParseOptions({}).file.empty());
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"--", "-odd.bwxor"}, "-odd.bwxor"}, {{"--", "--seed"}, "--seed"},           {{"--", "--"}, "--"},
+      {{"--help", "--", "-h"}, "-h"},       {{"--", "plain.bwxor"}, "plain.bwxor"}, {{"--"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Options options = ParseOptions(c.args);
+    EXPECT_EQ(options.error, "") << c.file;
+    EXPECT_EQ(options.file, c.file);
+  }
+  EXPECT_TRUE(ParseOptions({"--help", "--", "-h"}).help);
+  EXPECT_EQ(ParseOptions({"--", "-a", "-b"}).error, "only one session file can be opened, not also '-b'");
+  EXPECT_EQ(ParseOptions({"--", ""}).error, "unknown argument ''");
+  EXPECT_EQ(ParseOptions({"--seed", "1", "--", "-a"}).error,
+            "--seed cannot be used with a session file: the file holds the generator's state");
 }
 
 TEST(OptionsTest, ExplainTakesARowFromOneToFour) {
@@ -97,44 +114,37 @@ TEST(OptionsTest, ExplainTakesARowFromOneToFour) {
     EXPECT_FALSE(options.explain_row);
   }
   EXPECT_EQ(ParseOptions({"--explain", "1", "--explain", "2"}).error, "--explain is given twice");
+  // The worked step is of the start table: a file beside it would be ignored.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--explain", "1", "run.bwxor"},
+                                               {"run.bwxor", "--explain", "1"},
+                                               {"--explain", "1", "--", "-run.bwxor"}}) {
+    const Options options = ParseOptions(args);
+    EXPECT_EQ(options.error,
+              "--explain cannot be used with a session file: it works on the start table's network");
+    EXPECT_FALSE(options.error_alone);
+    EXPECT_FALSE(options.explain_row);
+  }
 }
 
 TEST(OptionsTest, HelpAndVersion) {
   EXPECT_TRUE(ParseOptions({"--help"}).help);
   EXPECT_TRUE(ParseOptions({"-h"}).help);
   EXPECT_TRUE(ParseOptions({"--version"}).version);
-  const std::string usage = UsageText("xor-workbench", "XOR workbench");
-  EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: xor-workbench [--seed N] [--help] [--version] [FILE]");
-  EXPECT_NE(usage.find("XOR workbench"), std::string::npos);
+  // The usage line names every option, and the text explains each.
+  const std::string xor_usage = UsageText("xor-workbench", "XOR workbench", true);
+  EXPECT_EQ(xor_usage.substr(0, xor_usage.find('\n')),
+            "usage: xor-workbench [--seed N] [--explain ROW] [--help] [--version] [--] [FILE]");
+  const std::string encoder_usage = UsageText("encoder-workbench", "encoder workbench", false);
+  EXPECT_EQ(encoder_usage.substr(0, encoder_usage.find('\n')),
+            "usage: encoder-workbench [--seed N] [--help] [--version] [--] [FILE]");
+  EXPECT_NE(xor_usage.find("Opens the XOR workbench"), std::string::npos);
+  for (const char* option :
+       {"\n  --seed N ", "\n  --explain ROW ", "\n  --help, -h ", "\n  --version ", "\n  -- "})
+    EXPECT_NE(xor_usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(encoder_usage.find("--explain"), std::string::npos);
 }
 
 TEST(OptionsTest, ArgumentsInErrorsAreOneHarmlessLine) {
-  const struct {
-    std::string arg;
-    std::string shown;
-  } cases[] = {
-      {"plain-Ärger", "plain-Ärger"},
-      {"\x1b[2J\x1b]0;title\x07", "\\e[2J\\e]0;title\\x07"},
-      {"1\nxor-workbench: forged", "1\\nxor-workbench: forged"},
-      {"a\tb\rc\x7f\\d", "a\\tb\\rc\\x7f\\\\d"},
-      {"\xc2\x9b"
-       "2J",
-       "\\u{9b}2J"},                                             // the one-character CSI
-      {"x\xe2\x80\xa8y\xe2\x80\xaez", "x\\u{2028}y\\u{202e}z"},  // line separator, direction override
-      {"\xff\xc0\xaf\xed\xa0\x80\xe2\x82", "\\xff\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82"},  // not UTF-8
-      {std::string(60, 'x'), std::string(60, 'x')},
-      {std::string(61, 'x'), std::string(57, 'x') + "..."},
-      {std::string(56, 'x') + "\x1b[2J", std::string(56, 'x') + "..."},  // an escape is never split
-      {std::string(30, '\a'), "\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07\\x07..."},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ShownArgument(c.arg), c.shown) << c.shown;
-  // 60 characters of which most take two or three bytes are still 60 characters.
-  std::string wide;
-  for (int i = 0; i < 60; ++i)
-    wide += "\xe2\x82\xac";  // €
-  EXPECT_EQ(ShownArgument(wide), wide);
-
   EXPECT_EQ(ParseOptions({"--seed", "\x1b[2J\n"}).error,
             "--seed takes a whole number from 0 to 18446744073709551615, not '\\e[2J\\n'");
   EXPECT_EQ(ParseOptions({"--seed=\x1b[2J"}).error,

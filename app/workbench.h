@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include "app/options.h"
@@ -34,7 +35,7 @@ int RunWorkbench(int argc, char** argv, const std::string& window, const char* d
   if (options.seed) form.SetSeed(*options.seed);  // named in the learning curves' legend
   form.Show();
   // A file that cannot be opened is said so in a message; the window stays, as at any start.
-  if (!options.file.empty()) form.File().Open(QString::fromLocal8Bit(options.file.c_str()));
+  if (!options.file.empty()) form.File().Open(QFile::decodeName(QByteArray::fromStdString(options.file)));
   return app.exec();
 }
 

@@ -8,8 +8,8 @@
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "session/file_io.h"
 #include "session/session.h"
-#include "ui/save_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The FANN network reader (in both windows' shapes) and the training-table readers with any bytes:
-// they never crash or hang, and what they accept writes back to a file that reads the same.
+// The FANN network reader, in both windows' shapes, with any bytes: it never crashes or hangs, and
+// what it accepts writes back to a file that reads the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,16 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   CheckNetwork(bytes, 2, 2, 1);
   CheckNetwork(bytes, 32, 10, 5);
-  QString error;
-  if (const auto table = bw::ReadFannData(bytes, error)) {
-    const auto written = bw::WriteFannData(*table, error);
-    FUZZ_CHECK(written);
-    FUZZ_CHECK(bw::ReadFannData(*written, error) == table);
-  }
-  if (const auto table = bw::ReadCsv(bytes, error)) {
-    const auto written = bw::WriteCsv(*table, error);
-    FUZZ_CHECK(written);
-    FUZZ_CHECK(bw::ReadCsv(*written, error) == table);
-  }
   return 0;
 }

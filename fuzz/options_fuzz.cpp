@@ -17,6 +17,7 @@
 
 #include "app/options.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/shown_text.h"
 
 namespace bw {
 namespace {
@@ -51,9 +52,15 @@ Expected Rejected() {
 
 Expected Reference(const std::vector<std::string>& args) {
   Expected e;
+  bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (only_files) {
+      if (a.empty() || !e.file.empty()) return Rejected();
+      e.file = a;
+    } else if (a == "--") {
+      only_files = true;
+    } else if (a == "--help" || a == "-h") {
       e.help = true;
     } else if (a == "--version") {
       e.version = true;
@@ -79,7 +86,8 @@ Expected Reference(const std::vector<std::string>& args) {
       return Rejected();
     }
   }
-  if (e.seed && !e.file.empty()) return Rejected();  // the file holds the generator's state
+  if (e.seed && !e.file.empty()) return Rejected();         // the file holds the generator's state
+  if (e.explain_row && !e.file.empty()) return Rejected();  // the worked step is of the start table
   return e;
 }
 
@@ -185,7 +193,7 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
     FUZZ_CHECK(!options.help && !options.version && !options.seed);
   }
   for (const std::string& arg : args) {
-    const std::string shown = ShownArgument(arg);
+    const std::string shown = ShownText(arg);
     FUZZ_CHECK(HarmlessLine(shown));
     FUZZ_CHECK(Characters(shown) <= 60);
     // Plain text is shown as it is; everything else is escaped or cut, never dropped silently.
@@ -194,7 +202,7 @@ void Check(const std::string& program, const std::vector<std::string>& args, boo
   }
 
   const Handled h = Handle(program, args, full_disk);
-  const std::string base = ShownArgument(program.substr(program.find_last_of('/') + 1));
+  const std::string base = ShownText(program.substr(program.find_last_of('/') + 1));
   const std::string first_line = h.err.substr(0, h.err.find('\n'));
   if (!expected.ok) {
     FUZZ_CHECK(h.status == 2);
@@ -238,12 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const bool full_disk = in.ConsumeBool();
   // Arguments often near the real ones, so that the parser's paths are reached.
-  static const char* const kWords[] = {"--help", "-h", "--version", "--seed", "--seed=", "--seed=1", "--explain"};
+  static const char* const kWords[] = {"--help",  "-h",       "--version", "--seed",
+                                       "--seed=", "--seed=1", "--explain", "--"};
   std::string program = in.ConsumeBool() ? in.ConsumeRandomLengthString(80) : "/usr/bin/xor-workbench";
   std::vector<std::string> args;
   const int count = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < count; ++i) {
-    std::string arg = in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, 6)] : "";
+    std::string arg =
+        in.ConsumeBool() ? kWords[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)] : "";
     arg += in.ConsumeRandomLengthString(120);
     args.push_back(arg.substr(0, arg.find('\0')));  // an argument ends at its first NUL
   }

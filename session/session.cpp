@@ -5,20 +5,15 @@
 #include <cmath>
 #include <string>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
+#include "runtime/shown_text.h"
 #include "session/json_reader.h"
 
 namespace bw {
 namespace {
 
-constexpr std::int64_t kMaxExact = std::int64_t{1} << 53;  // JSON numbers are exact up to here
 constexpr qsizetype kMaxChartSize = 10000;                 // columns, values and pixels in a column
 constexpr qsizetype kMaxCaption = 1000;                    // a label's or a list entry's caption
 constexpr qsizetype kMaxCell = 32767;                      // a training cell, as a text box holds
@@ -222,7 +217,7 @@ bool ReadChart(JsonReader& r, const QJsonValue& v, const QString& path, ChartSta
     ChartState::Value column;
     if (r.Object(values[x], where, {"value", "age"}, value) &&
         r.Float(value["value"], JsonReader::Member(where, "value"), column.value) &&
-        r.Integer(value["age"], JsonReader::Member(where, "age"), 0, kMaxExact, column.age))
+        r.Integer(value["age"], JsonReader::Member(where, "age"), 0, kMaxRounds, column.age))
       c.values[static_cast<std::size_t>(x)] = column;
   }
   return r.ok();
@@ -255,17 +250,7 @@ bool ReadRandom(JsonReader& r, const QJsonValue& v, const QString& path, Random:
 
 // The document's object after its format and version have been checked.
 bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJsonObject& top) {
-  QJsonParseError parse;
-  const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
-  if (parse.error != QJsonParseError::NoError) {
-    const bool cut = parse.offset >= data.trimmed().size() || data.trimmed().isEmpty();
-    return r.Fail(cut ? QString("the file ends before its JSON does (it is empty or cut short)")
-                      : QString("the file is not valid JSON (%1 at byte %2)")
-                            .arg(parse.errorString())
-                            .arg(parse.offset));
-  }
-  if (!doc.isObject()) return r.Fail("the file does not hold a JSON object");
-  top = doc.object();
+  if (!r.Parse(data, top)) return false;
   const QJsonValue name = top["format"];
   if (!name.isString())
     return r.Fail("the file is not a Backprop Workbench session: it has no \"format\" text");
@@ -275,8 +260,8 @@ bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJson
     if (name.toString() == QLatin1String(kEncoderFormat))
       return r.Fail(
           "it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)");
-    return r.Fail(
-        QString("its format is \"%1\", not a Backprop Workbench session").arg(name.toString().left(80)));
+    return r.Fail(QString("its format is \"%1\", not a Backprop Workbench session")
+                      .arg(QString::fromStdString(ShownText(name.toString().toStdString()))));
   }
   const QJsonValue version = top["version"];
   if (version.isDouble() && version.toDouble() > kSessionVersion)
@@ -291,8 +276,9 @@ bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJson
   return r.Array(top["timeline"], "timeline", 0, 0, timeline);
 }
 
-bool SameFloat(float a, float b) {
-  return a == b || (std::isnan(a) && std::isnan(b));
+// Equal values of the same sign (so -0 is not 0), or both NaN.
+bool SameFloat(double a, double b) {
+  return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
 }
 
 bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
@@ -326,14 +312,14 @@ bool SameEngine(const EngineState& a, const EngineState& b) {
 
 bool SameSession(const XorSession& a, const XorSession& b) {
   return std::equal(a.xor_net.begin(), a.xor_net.end(), b.xor_net.begin(), SameNeuron) &&
-         SameEngine(a.engine, b.engine) && a.learn_rate == b.learn_rate && a.cells == b.cells &&
+         SameEngine(a.engine, b.engine) && SameFloat(a.learn_rate, b.learn_rate) && a.cells == b.cells &&
          a.row_errors == b.row_errors && a.total_error == b.total_error &&
          a.learn_rate_shown == b.learn_rate_shown && a.error_list == b.error_list && a.rounds == b.rounds &&
          SameChart(a.chart, b.chart) && a.random == b.random;
 }
 
 bool SameSession(const EncoderSession& a, const EncoderSession& b) {
-  return SameEngine(a.engine, b.engine) && a.learn_rate == b.learn_rate && a.list == b.list &&
+  return SameEngine(a.engine, b.engine) && SameFloat(a.learn_rate, b.learn_rate) && a.list == b.list &&
          a.average_shown == b.average_shown && a.batches == b.batches && SameChart(a.chart, b.chart) &&
          a.random == b.random;
 }
@@ -343,7 +329,7 @@ QByteArray WriteXorSession(const XorSession& s) {
   o["network"] =
       QJsonObject{{"hidden", LayerJson({s.xor_net[0], s.xor_net[1]})}, {"output", NeuronJson(s.xor_net[2])}};
   o["engine"] = EngineJson(s.engine);
-  o["learn_rate"] = s.learn_rate;
+  o["learn_rate"] = DoubleJson(s.learn_rate);
   QJsonArray table;
   for (int row = 0; row < 4; ++row)
     table.append(QJsonArray{s.cells[3 * row], s.cells[3 * row + 1], s.cells[3 * row + 2]});
@@ -355,18 +341,18 @@ QByteArray WriteXorSession(const XorSession& s) {
   o["rounds"] = static_cast<double>(s.rounds);
   o["chart"] = ChartJson(s.chart);
   o["random"] = RandomJson(s.random);
-  return QJsonDocument(o).toJson(QJsonDocument::Indented);
+  return JsonText(o);
 }
 
 QByteArray WriteEncoderSession(const EncoderSession& s) {
   QJsonObject o = Header(kEncoderFormat);
   o["engine"] = EngineJson(s.engine);
-  o["learn_rate"] = s.learn_rate;
+  o["learn_rate"] = DoubleJson(s.learn_rate);
   o["shown"] = QJsonObject{{"list", Texts(s.list)}, {"average_error", s.average_shown}};
   o["batches"] = static_cast<double>(s.batches);
   o["chart"] = ChartJson(s.chart);
   o["random"] = RandomJson(s.random);
-  return QJsonDocument(o).toJson(QJsonDocument::Indented);
+  return JsonText(o);
 }
 
 std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error) {
@@ -403,7 +389,7 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
       r.String(shown["learn_rate"], "shown.learn_rate", kMaxCaption, s.learn_rate_shown);
       ReadTexts(r, shown["error_list"], "shown.error_list", -1, 4, kMaxCaption, s.error_list);
     }
-    r.Integer(top["rounds"], "rounds", 0, kMaxExact, s.rounds);
+    r.Integer(top["rounds"], "rounds", 0, kMaxRounds, s.rounds);
     ReadChart(r, top["chart"], "chart", s.chart);
     ReadRandom(r, top["random"], "random", s.random);
   }
@@ -429,7 +415,7 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
       ReadTexts(r, shown["list"], "shown.list", -1, 5, kMaxCaption, s.list);
       r.String(shown["average_error"], "shown.average_error", kMaxCaption, s.average_shown);
     }
-    r.Integer(top["batches"], "batches", 0, kMaxExact, s.batches);
+    r.Integer(top["batches"], "batches", 0, kMaxRounds, s.batches);
     ReadChart(r, top["chart"], "chart", s.chart);
     ReadRandom(r, top["random"], "random", s.random);
   }
@@ -438,43 +424,6 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
     return std::nullopt;
   }
   return s;
-}
-
-QString FileProblem(const QString& path, const QString& problem) {
-  return QString("Cannot open %1: %2.").arg(QDir::toNativeSeparators(path), problem);
-}
-
-std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    error = FileProblem(path, "there is no such file");
-    return std::nullopt;
-  }
-  if (info.isDir()) {
-    error = FileProblem(path, "it is a folder, not a file");
-    return std::nullopt;
-  }
-  if (info.size() > kMaxFileBytes) {
-    error = FileProblem(path, QString("it is %1 MB, larger than the 16 MB a session or network file may be")
-                                  .arg(static_cast<double>(info.size()) / (1024.0 * 1024.0), 0, 'f', 1));
-    return std::nullopt;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = FileProblem(path, file.errorString());
-    return std::nullopt;
-  }
-  // Reads at most one byte beyond the limit: a file that grew meanwhile is refused, not read whole.
-  QByteArray data = file.read(kMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError) {
-    error = FileProblem(path, file.errorString());
-    return std::nullopt;
-  }
-  if (data.size() > kMaxFileBytes) {
-    error = FileProblem(path, "it is larger than the 16 MB a session or network file may be");
-    return std::nullopt;
-  }
-  return data;
 }
 
 }  // namespace bw

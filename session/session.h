@@ -64,7 +64,7 @@ struct EncoderSession {
   Random::State random;      // the generator
 };
 
-// Equal in every value saved (floats compared as numbers, so 0 equals -0, and NaN equals NaN).
+// Equal in every value saved (numbers compared with their sign, so -0 is not 0, and NaN equals NaN).
 [[nodiscard]] bool SameSession(const XorSession& a, const XorSession& b);
 [[nodiscard]] bool SameSession(const EncoderSession& a, const EncoderSession& b);
 
@@ -73,8 +73,9 @@ inline constexpr char kXorFormat[] = "backprop-workbench-xor";
 inline constexpr char kEncoderFormat[] = "backprop-workbench-encoder";
 inline constexpr int kSessionVersion = 1;
 
-// The largest session or interchange file read; a larger one is refused before it is read.
-inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// The most rounds or batches a session holds: more than a run can reach (35 years at 1000 rounds a
+// second), and few enough that every round number is exact in a double, as the curves use it.
+inline constexpr std::int64_t kMaxRounds = std::int64_t{1} << 40;
 
 // Indented UTF-8 JSON of a session. Every float is written so that it reads back as the same
 // single-precision value (the shortest such decimal where one exists), the learning rate as the
@@ -88,12 +89,5 @@ inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 // a number that is not finite or out of range.
 [[nodiscard]] std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error);
 [[nodiscard]] std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString& error);
-
-// The bytes of a file of at most kMaxFileBytes. On failure (missing, a folder, unreadable, too
-// large, or changed while read) gives nothing and sets error to a sentence naming the file.
-[[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error);
-
-// "Cannot open FILE: problem." where FILE is the path as the system writes it.
-[[nodiscard]] QString FileProblem(const QString& path, const QString& problem);
 
 }  // namespace bw

@@ -8,14 +8,15 @@
 #include <functional>
 #include <limits>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include "session/json_reader.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace bw {
 namespace {
@@ -100,6 +101,54 @@ TEST(SessionTest, EveryValueReadsBackBitForBit) {
   ASSERT_TRUE(er) << error.toStdString();
   EXPECT_TRUE(SameSession(e, *er));
   EXPECT_FALSE(er->random.replay_tick);
+}
+
+TEST(SessionTest, AZeroKeepsItsSign) {
+  XorSession x = MakeXor();
+  x.xor_net[1].Bias = -0.0f;
+  x.xor_net[0].Weights[1] = 0.0f;
+  x.engine.output[0].Delta = -0.0f;
+  x.learn_rate = -0.0;
+  x.chart.values[1]->value = -0.0f;
+  x.cells[0] = "false";  // a text that looks like the mark of a negative zero stays a text
+  x.cells[1] = "say \"false\"";
+  const QByteArray text = WriteXorSession(x);
+  EXPECT_TRUE(text.contains("\"bias\": -0,")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\"learn_rate\": -0,"));
+  QString error;
+  const std::optional<XorSession> back = ReadXorSession(text, error);
+  ASSERT_TRUE(back) << error.toStdString();
+  EXPECT_TRUE(SameSession(x, *back));
+  EXPECT_TRUE(std::signbit(back->xor_net[1].Bias));
+  EXPECT_FALSE(std::signbit(back->xor_net[0].Weights[1]));
+  EXPECT_TRUE(std::signbit(back->engine.output[0].Delta));
+  EXPECT_TRUE(std::signbit(back->learn_rate));
+  EXPECT_TRUE(std::signbit(back->chart.values[1]->value));
+  EXPECT_EQ(back->cells[0], "false");
+  EXPECT_EQ(back->cells[1], "say \"false\"");
+
+  // The comparison of sessions tells -0 from 0.
+  XorSession plus = x;
+  plus.xor_net[1].Bias = 0.0f;
+  EXPECT_FALSE(SameSession(x, plus));
+  plus = x;
+  plus.learn_rate = 0;
+  EXPECT_FALSE(SameSession(x, plus));
+  EncoderSession e = MakeEncoder(), e_minus = e;
+  e_minus.engine.targets[2] = -0.0f;
+  e.engine.targets[2] = 0.0f;
+  EXPECT_FALSE(SameSession(e, e_minus));
+
+  // Written by hand: every form of a negative zero is one, wherever it stands.
+  for (const char* minus : {"-0", "-0.0", "-0e5", "-0.00E-3"}) {
+    QByteArray hand = WriteXorSession(MakeXor());
+    hand.replace("\"bias\": 0.1,", QByteArray("\"bias\": ") + minus + ",");
+    const std::optional<XorSession> read = ReadXorSession(hand, error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_TRUE(std::signbit(read->xor_net[0].Bias)) << minus;
+    EXPECT_TRUE(std::signbit(read->engine.hidden[0].Bias)) << minus;
+    EXPECT_FALSE(std::signbit(read->engine.hidden[1].Bias)) << minus;
+  }
 }
 
 // A float written as its shortest decimal where that reads back through a double, so files stay
@@ -212,6 +261,179 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
   EXPECT_EQ(error, "it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
 }
 
+// The file's text with one piece replaced, for what Qt's JSON classes cannot write.
+QByteArray Replaced(QByteArray file, const QByteArray& from, const QByteArray& to) {
+  EXPECT_TRUE(file.contains(from)) << from.toStdString();
+  return file.replace(from, to);
+}
+
+// A list's element, changed in place.
+void SetElement(QJsonObject& o, const char* key, qsizetype index,
+                const std::function<void(QJsonValueRef)>& change) {
+  QJsonArray a = o[key].toArray();
+  change(a[index]);
+  o[key] = a;
+}
+
+// Lists shorter than the shape are refused by their path, as longer ones are, and never read past
+// their end.
+TEST(SessionTest, ListsOfTheWrongLengthAreNamed) {
+  const QByteArray good = WriteXorSession(MakeXor());
+  auto engine = [&](const std::function<void(QJsonObject&)>& change) {
+    return Changed(good, [&](QJsonObject& o) {
+      QJsonObject e = o["engine"].toObject();
+      change(e);
+      o["engine"] = e;
+    });
+  };
+  auto weights = [](const QJsonArray& w) {
+    return [w](QJsonValueRef neuron) {
+      QJsonObject n = neuron.toObject();
+      n["weights"] = w;
+      neuron = n;
+    };
+  };
+  struct Case {
+    QByteArray data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {engine([&](QJsonObject& e) { SetElement(e, "hidden", 1, weights({0.5})); }),
+       "\"engine.hidden[1].weights\" should hold 2 entries, not 1"},
+      {engine([&](QJsonObject& e) { SetElement(e, "hidden", 0, weights({})); }),
+       "\"engine.hidden[0].weights\" should hold 2 entries, not 0"},
+      {engine([&](QJsonObject& e) {
+         SetElement(e, "output", 0, weights({1, 2, 3}));
+       }),
+       "\"engine.output[0].weights\" should hold 2 entries, not 3"},
+      {engine([](QJsonObject& e) { e["hidden"] = QJsonArray{e["hidden"].toArray()[0]}; }),
+       "\"engine.hidden\" should hold 2 entries, not 1"},
+      {engine([](QJsonObject& e) { e["inputs"] = QJsonArray{1}; }),
+       "\"engine.inputs\" should hold 2 entries, not 1"},
+      {engine([](QJsonObject& e) { e["targets"] = QJsonArray{}; }),
+       "\"engine.targets\" should hold 1 entry, not 0"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 QJsonObject network = o["network"].toObject();
+                 network["hidden"] = QJsonArray{network["hidden"].toArray()[0]};
+                 o["network"] = network;
+               }),
+       "\"network.hidden\" should hold 2 entries, not 1"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 QJsonArray table = o["table"].toArray();
+                 table.removeLast();
+                 o["table"] = table;
+               }),
+       "\"table\" should hold 4 entries, not 3"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 SetElement(o, "table", 2, [](QJsonValueRef row) { row = QJsonArray{"1", "0"}; });
+               }),
+       "\"table[2]\" should hold 3 entries, not 2"},
+      {Changed(good,
+               [](QJsonObject& o) {
+                 QJsonObject shown = o["shown"].toObject();
+                 shown["row_errors"] = QJsonArray{".1", ".2", ".3"};
+                 o["shown"] = shown;
+               }),
+       "\"shown.row_errors\" should hold 4 entries, not 3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(XorError(c.data), c.message);
+
+  const QByteArray encoder = Changed(WriteEncoderSession(MakeEncoder()), [&](QJsonObject& o) {
+    QJsonObject e = o["engine"].toObject();
+    QJsonArray w = e["hidden"].toArray()[9].toObject()["weights"].toArray();
+    w.removeLast();
+    SetElement(e, "hidden", 9, weights(w));
+    o["engine"] = e;
+  });
+  QString error;
+  EXPECT_FALSE(ReadEncoderSession(encoder, error));
+  EXPECT_EQ(error, "\"engine.hidden[9].weights\" should hold 32 entries, not 31");
+}
+
+// Numbers beyond what a field holds say which way they are out, and whole numbers are written whole.
+TEST(SessionTest, NumbersOutOfRangeAreSaidAsTheyAre) {
+  const QByteArray good = WriteXorSession(MakeXor());
+  const auto text = [&](const QByteArray& from, const QByteArray& to) { return Replaced(good, from, to); };
+  const QByteArray bias = "\"bias\": 0.2,";  // engine.hidden[1]'s, the only one
+  const QByteArray rounds = "\"rounds\": 12,";
+  struct Case {
+    QByteArray data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {text(bias, "\"bias\": 1e-400,"),
+       "\"engine.hidden[1].bias\" is 1e-400, too close to 0 for a double-precision number (it underflows)"},
+      {text(bias, "\"bias\": -0.0000001e-400,"),
+       "\"engine.hidden[1].bias\" is -0.0000001e-400, too close to 0 for a double-precision number (it "
+       "underflows)"},
+      {text(bias, "\"bias\": 1e-50,"),
+       "\"engine.hidden[1].bias\" is 1e-50, too close to 0 for a single-precision number (it underflows)"},
+      {text(bias, "\"bias\": 3.4028236e38,"),
+       "\"engine.hidden[1].bias\" is 3.4028236e+38, beyond the range of a single-precision number"},
+      {text("\"learn_rate\": 0.800000011920929", "\"learn_rate\": 1e400"),
+       "\"learn_rate\" is 1e400, beyond the range of a double-precision number (it overflows)"},
+      {text("\"age\": 1,", "\"age\": 1e-999,"),
+       "\"chart.values[0].age\" is 1e-999, too close to 0 for a double-precision number (it underflows)"},
+      {text(rounds, "\"rounds\": 1099511627776,"), ""},  // 2^40: the most a session holds
+      {text(rounds, "\"rounds\": 1099511627777,"),
+       "\"rounds\" should be a whole number from 0 to 1099511627776, not 1099511627777"},
+      {text(rounds, "\"rounds\": 9007199254740993,"),
+       "\"rounds\" should be a whole number from 0 to 1099511627776, not 9007199254740992"},
+      {text(rounds, "\"rounds\": 1e300,"),
+       "\"rounds\" should be a whole number from 0 to 1099511627776, not 1e+300"},
+      {text(rounds, "\"rounds\": 2.5,"),
+       "\"rounds\" should be a whole number from 0 to 1099511627776, not 2.5"},
+      {text(rounds, "\"rounds\": -0,"), ""},  // a count has no sign to keep
+      {"[1, -1e-400]", "\"[1]\" is -1e-400, too close to 0 for a double-precision number (it underflows)"},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    const bool read = ReadXorSession(c.data, error).has_value();
+    EXPECT_EQ(read, std::string_view(c.message).empty()) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+  QString error;
+  const QByteArray batches =
+      Replaced(WriteEncoderSession(MakeEncoder()), "\"batches\": 300,", "\"batches\": 9007199254740992,");
+  EXPECT_FALSE(ReadEncoderSession(batches, error));
+  EXPECT_EQ(error, "\"batches\" should be a whole number from 0 to 1099511627776, not 9007199254740992");
+}
+
+// A key given twice is refused, however it is written, instead of the last one winning; texts from
+// the file are quoted with their control characters escaped.
+TEST(SessionTest, KeysGivenTwiceAndStrangeNamesAreRefused) {
+  const QByteArray good = WriteXorSession(MakeXor());
+  const auto text = [&](const QByteArray& from, const QByteArray& to) { return Replaced(good, from, to); };
+  struct Case {
+    QByteArray data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {text("\"rounds\": 12,", "\"rounds\": 3, \"rounds\": \"x\", \"rounds\": 12,"),
+       "the field \"rounds\" is given twice"},
+      {text("\"rounds\": 12,", "\"\\u0072ounds\": 3, \"rounds\": 12,"),
+       "the field \"rounds\" is given twice"},
+      {text("\"height\": 57,", "\"height\": 57, \"height\": 57,"),
+       "the field \"chart.height\" is given twice"},
+      {text("\"bias\": 0.2,", "\"bias\": 0.2, \"bias\": 0.2,"),
+       "the field \"engine.hidden[1].bias\" is given twice"},
+      {text("\"rounds\": 12,", "\"rounds\": 12, \"col\\nour\\u001b[2J\": 1,"),
+       "the field \"col\\nour\\e[2J\" is not part of this format"},
+      {text("\"backprop-workbench-xor\"", "\"xor\\u0000\\u0007\""),
+       "its format is \"xor\\x00\\x07\", not a Backprop Workbench session"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(XorError(c.data), c.message);
+  // Different keys that only look alike are not the same key.
+  QString error;
+  EXPECT_FALSE(ReadXorSession(text("\"rounds\": 12,", "\"rounds\": 12, \"Rounds\": 12,"), error));
+  EXPECT_EQ(error, "the field \"Rounds\" is not part of this format");
+}
+
 TEST(SessionTest, ChartColumnsMustBeWellFormedRuns) {
   const QByteArray good = WriteXorSession(MakeXor());
   for (const char* column :
@@ -224,32 +446,6 @@ TEST(SessionTest, ChartColumnsMustBeWellFormedRuns) {
     });
     EXPECT_TRUE(XorError(data).startsWith("\"chart.columns[0]\" should be runs of pixels")) << column;
   }
-}
-
-TEST(SessionTest, FilesThatCannotBeReadAreNamed) {
-  QTemporaryDir dir;
-  QString error;
-  const QString missing = dir.filePath("gone.bwxor");
-  EXPECT_FALSE(ReadSmallFile(missing, error));
-  EXPECT_EQ(error, "Cannot open " + QDir::toNativeSeparators(missing) + ": there is no such file.");
-  EXPECT_FALSE(ReadSmallFile(dir.path(), error));
-  EXPECT_TRUE(error.endsWith(": it is a folder, not a file.")) << error.toStdString();
-
-  // A sparse file: refused by its size, before anything is read.
-  QFile big(dir.filePath("big.bwenc"));
-  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-  ASSERT_TRUE(big.resize(kMaxFileBytes + 1));
-  big.close();
-  EXPECT_FALSE(ReadSmallFile(big.fileName(), error));
-  EXPECT_TRUE(error.contains("larger than the 16 MB")) << error.toStdString();
-
-  QFile small(dir.filePath("ok.bwxor"));
-  ASSERT_TRUE(small.open(QIODevice::WriteOnly));
-  small.write("{}");
-  small.close();
-  const std::optional<QByteArray> data = ReadSmallFile(small.fileName(), error);
-  ASSERT_TRUE(data);
-  EXPECT_EQ(*data, "{}");
 }
 
 }  // namespace

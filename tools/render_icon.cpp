@@ -2,10 +2,15 @@
 //   render-icon IN.svg SIZE OUT.png
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include "session/file_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -18,9 +23,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   // No application object: painting shapes into an image needs no display, and a build has none.
-  QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
+  QString error;
+  const std::optional<QByteArray> text = bw::ReadSmallFile(QFile::decodeName(argv[1]), error);
+  if (!text) {
+    std::fprintf(stderr, "render-icon: %s\n", qPrintable(error));
+    return 1;
+  }
+  QSvgRenderer svg(*text);
   if (!svg.isValid()) {
-    std::fprintf(stderr, "render-icon: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "render-icon: %s is not an SVG picture\n", argv[1]);
     return 1;
   }
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -29,8 +40,13 @@ int main(int argc, char** argv) {
   painter.setRenderHint(QPainter::Antialiasing);
   svg.render(&painter);
   painter.end();
-  if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
-    std::fprintf(stderr, "render-icon: cannot write %s\n", argv[3]);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  const QString reason =
+      image.save(&buffer, "PNG") ? bw::WriteFileAtomically(QFile::decodeName(argv[3]), png) : "cannot encode";
+  if (!reason.isEmpty()) {
+    std::fprintf(stderr, "render-icon: cannot write %s: %s\n", argv[3], qPrintable(reason));
     return 1;
   }
   return 0;

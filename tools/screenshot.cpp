@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QFile>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -32,18 +33,18 @@
 
 namespace {
 
-// Writes a picture as PNG; false after a message when it cannot.
-template <class Picture>
-bool SavePng(const Picture& picture, const char* path) {
-  if (picture.save(QString::fromLocal8Bit(path), "PNG")) return true;
-  std::fprintf(stderr, "cannot write %s\n", path);
+// Writes a picture as PNG, as the windows save theirs; false after a message when it cannot.
+bool SavePng(const QImage& picture, const char* path) {
+  const QString reason = bw::WriteImageFile(QFile::decodeName(path), picture, "PNG");
+  if (reason.isEmpty()) return true;
+  std::fprintf(stderr, "cannot write %s: %s\n", path, qPrintable(reason));
   return false;
 }
 
 // A picture of the widget as it shows on the screen.
 bool Save(QWidget& widget, const char* path) {
   QApplication::processEvents();
-  return SavePng(widget.grab(), path);
+  return SavePng(widget.grab().toImage(), path);
 }
 
 // The designed window, without the menu bar and status bar around it.
@@ -105,7 +106,7 @@ bool SaveWithTooltip(bw::frmVesko& form, const char* path, QPoint at) {
   painter.setBrush(Qt::white);
   painter.drawPolygon(arrow.translated(tip_of_arrow));
   painter.end();
-  return SavePng(picture, path);
+  return SavePng(picture.toImage(), path);
 }
 
 bool XorPicture(const char* path) {

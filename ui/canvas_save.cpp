@@ -11,9 +11,9 @@
 #include <QMenu>
 #include <QStandardPaths>
 
+#include "session/file_io.h"
 #include "ui/canvas.h"
 #include "ui/program.h"
-#include "ui/save_file.h"
 
 namespace bw {
 

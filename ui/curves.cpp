@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/rounding.h"
+
 namespace bw {
 
 namespace {
@@ -89,16 +91,23 @@ std::vector<double> LinearTicks(double lo, double hi, int count) {
     step = m * power;
     if (step >= rough) break;
   }
-  for (double k = std::ceil(lo / step); k * step <= hi + step * 1e-9; k += 1)
-    ticks.push_back(k * step == 0 ? 0.0 : k * step);  // no "-0"
+  if (!std::isfinite(step) || !(step > 0)) return ticks;
+  // At most count + 2 ticks fit; the count also ends the loop where doubles are too far apart for
+  // the next multiple to differ from this one (rounds near 2^53).
+  const double first = std::ceil(lo / step);
+  for (int k = 0; k <= count + 1; ++k) {
+    const double t = (first + k) * step;
+    if (!(t <= hi + step * 1e-9) || (!ticks.empty() && !(t > ticks.back()))) break;
+    ticks.push_back(t == 0 ? 0.0 : t);  // no "-0"
+  }
   return ticks;
 }
 
 std::vector<double> LogTicks(double lo, double hi) {
   std::vector<double> ticks;
   if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi)) return ticks;
-  const int first = static_cast<int>(std::floor(std::log10(lo)));
-  const int last = static_cast<int>(std::ceil(std::log10(hi)));
+  const int first = RoundToInt32(std::floor(std::log10(lo)));
+  const int last = RoundToInt32(std::ceil(std::log10(hi)));
   const bool fine = last - first < 3;
   for (int p = first; p <= last; ++p) {
     const double power = std::pow(10.0, p);

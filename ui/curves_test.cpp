@@ -1,18 +1,22 @@
 #include "ui/curves.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWheelEvent>
 
 #include "ui/learning_curves.h"
 
 namespace bw {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::DoubleNear;
+using ::testing::ElementsAre;
 
 TEST(CurvesTest, EachStartBeginsARunAndAnEmptyRunIsReplaced) {
   Curves curves;
@@ -63,9 +67,9 @@ TEST(CurvesTest, TheOldestRunsGoFirstAndTheCurrentRunKeepsItsNewestRounds) {
 
 TEST(CurvesTest, TicksFallOnRoundNumbers) {
   EXPECT_THAT(LogTicks(0.001, 1), ElementsAre(0.001, 0.01, 0.1, 1));
-  EXPECT_THAT(LogTicks(0.02, 0.5), ElementsAre(DoubleNear(0.02, 1e-12), DoubleNear(0.05, 1e-12),
-                                               DoubleNear(0.1, 1e-12), DoubleNear(0.2, 1e-12),
-                                               DoubleNear(0.5, 1e-12)));
+  EXPECT_THAT(LogTicks(0.02, 0.5),
+              ElementsAre(DoubleNear(0.02, 1e-12), DoubleNear(0.05, 1e-12), DoubleNear(0.1, 1e-12),
+                          DoubleNear(0.2, 1e-12), DoubleNear(0.5, 1e-12)));
   EXPECT_THAT(LinearTicks(1, 1000, 5), ElementsAre(200, 400, 600, 800, 1000));
   EXPECT_THAT(LinearTicks(0, 1, 5), ElementsAre(0, 0.2, 0.4, DoubleNear(0.6, 1e-12), 0.8, 1));
   EXPECT_TRUE(LogTicks(0, 1).empty());
@@ -73,6 +77,56 @@ TEST(CurvesTest, TicksFallOnRoundNumbers) {
   EXPECT_EQ(TickText(0.0001), "0.0001");
   EXPECT_EQ(TickText(1e-6), "1e-06");
   EXPECT_EQ(TickText(200), "200");
+}
+
+// Ranges where a step is tiny against the numbers, or the numbers beyond any step: a few ticks in
+// order, inside the range, and an end (a loop that added 1 to a double near 2^53 never ended).
+TEST(CurvesTest, TicksOfAnyRangeAreFewAndInOrder) {
+  const double two_53 = 9007199254740992.0, two_40 = 1099511627776.0;
+  const struct {
+    double lo, hi;
+    int count;
+  } cases[] = {
+      {two_53, two_53 + 2, 5}, {two_53 * 1024, two_53 * 1024 + 4096, 7},
+      {two_40, two_40 + 1, 7}, {1e300, 1.0000001e300, 5},
+      {0, 1e-300, 6},          {-1e308, 1e308, 5},
+      {-1e-310, 1e-310, 4},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> ticks = LinearTicks(c.lo, c.hi, c.count);
+    EXPECT_LE(ticks.size(), static_cast<std::size_t>(c.count) + 2) << c.lo;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      EXPECT_TRUE(std::isfinite(ticks[k])) << c.lo;
+      EXPECT_GE(ticks[k], c.lo) << c.lo;
+      EXPECT_LE(ticks[k], c.hi + (c.hi - c.lo) * 1e-6) << c.lo;
+      if (k > 0) {
+        EXPECT_GT(ticks[k], ticks[k - 1]) << c.lo;
+      }
+    }
+  }
+  EXPECT_THAT(LinearTicks(two_40, two_40 + 1, 5),
+              ElementsAre(two_40, DoubleNear(two_40 + 0.2, 1e-3), DoubleNear(two_40 + 0.4, 1e-3),
+                          DoubleNear(two_40 + 0.6, 1e-3), DoubleNear(two_40 + 0.8, 1e-3), two_40 + 1));
+}
+
+// The rounds of a session that has run for 2^40 rounds, the most one holds.
+TEST(CurvesTest, TheLastRoundsASessionHoldsAreDrawnAndNamed) {
+  constexpr std::int64_t kLast = std::int64_t{1} << 40;
+  Curves curves;
+  curves.StartRun("load", std::nullopt, kLast - 9);
+  for (int r = 0; r < 10; ++r)
+    curves.Add(0.5f, 0.8);
+  LearningCurves view(curves, "round");
+  view.resize(500, 300);
+  const QImage& image = view.Picture();
+  const CurvesFrame f = view.Frame();
+  EXPECT_EQ(f.x0, static_cast<double>(kLast - 9));
+  EXPECT_EQ(f.x1, static_cast<double>(kLast));
+  const int y = static_cast<int>(std::lround(f.Y(0.5)));
+  EXPECT_EQ(image.pixel(f.plot.center().x(), y), RunColor(1));
+  const auto last = CurvePointAt(curves, f, QPoint(f.plot.right(), y), 3);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(CurvePointText(curves, *last, "round"), "run 1 (load), round 1099511627776: error 0.5");
 }
 
 // A window's curves: run 1 falls from 1 to 0.01 over 100 rounds, run 2 diverges at its third.
@@ -101,7 +155,8 @@ TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
   EXPECT_DOUBLE_EQ(f.y1, 2);
   // Round 50 of run 1, at its place on the logarithmic axis.
   const double error = std::pow(10.0, -2.0 * 49 / 99);
-  const int x = static_cast<int>(std::floor(f.X(50))), y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));
+  const int x = static_cast<int>(std::floor(f.X(50))),
+            y = static_cast<int>(std::lround(f.Y(static_cast<float>(error))));
   EXPECT_EQ(image.pixel(x, y), RunColor(1));
   // The diverged round of run 2 is marked at the top in red.
   const int last = static_cast<int>(std::lround(f.X(103)));
@@ -113,7 +168,9 @@ TEST_F(LearningCurvesTest, HoverNamesRunRoundAndErrorAndDivergence) {
   view_.Picture();
   const CurvesFrame f = view_.Frame();
   const auto at = [&](double round, double error) {
-    return CurvePointAt(curves_, f, QPoint(static_cast<int>(std::lround(f.X(round))), static_cast<int>(std::lround(f.Y(error)))), 6);
+    return CurvePointAt(
+        curves_, f,
+        QPoint(static_cast<int>(std::lround(f.X(round))), static_cast<int>(std::lround(f.Y(error)))), 6);
   };
   const auto hit = at(102, 2.0);
   ASSERT_TRUE(hit);
@@ -143,6 +200,52 @@ TEST_F(LearningCurvesTest, AnySizeDrawsWithoutTrouble) {
   Curves empty;
   LearningCurves blank(empty, "batch");
   EXPECT_FALSE(blank.Picture().isNull());
+}
+
+// Turns the wheel over the view by whole notches (forwards zooms in), the view drawn after each.
+void Wheel(LearningCurves& view, QPointF at, int notches) {
+  for (int k = 0; k < std::abs(notches); ++k) {
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    view.Picture();
+  }
+}
+
+// Four hundred notches of the wheel backwards in the linear scale: the view stops at everything
+// held, as it stops two rounds across going forwards.
+TEST_F(LearningCurvesTest, ZoomingOutStopsAtEverythingHeld) {
+  view_.SetLogarithmic(false);
+  view_.Picture();
+  const CurvesFrame all = view_.Frame();
+  const QPointF at(all.plot.left() + 30, all.plot.top() + 20);
+  Wheel(view_, at, -400);
+  EXPECT_EQ(view_.Frame().x0, all.x0);
+  EXPECT_EQ(view_.Frame().x1, all.x1);
+  EXPECT_EQ(view_.Frame().y0, all.y0);
+  EXPECT_EQ(view_.Frame().y1, all.y1);
+  // In, then out again: back to everything.
+  Wheel(view_, at, 3);
+  EXPECT_GT(view_.Frame().x0, all.x0);
+  Wheel(view_, at, -10);
+  EXPECT_EQ(view_.Frame().x0, all.x0);
+  EXPECT_EQ(view_.Frame().x1, all.x1);
+}
+
+// A frame far wider than any whole number of rounds (as a zoom without a limit reached): every
+// round falls into the middle column, where it is drawn and found, with no conversion overflowing.
+TEST_F(LearningCurvesTest, AFrameBeyondEveryWholeNumberStillDrawsAndFinds) {
+  QImage image(500, 300, QImage::Format_RGB32);
+  const CurvesFrame f = FrameFor(curves_, image.size(), false, CurvesZoom{-1e30, 1e30, 0, 3});
+  DrawCurves(image, curves_, f, "round");
+  const int middle = static_cast<int>(std::floor(f.X(0)));
+  bool drawn = false;
+  for (int y = f.plot.top(); y <= f.plot.bottom(); ++y)
+    drawn = drawn || image.pixel(middle, y) == RunColor(2) || image.pixel(middle, y) == RunColor(1);
+  EXPECT_TRUE(drawn);
+  const auto point = CurvePointAt(curves_, f, QPoint(middle, static_cast<int>(std::lround(f.Y(0.5)))), 6);
+  ASSERT_TRUE(point);
+  EXPECT_NEAR(point->error, 0.5, 0.01);
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "runtime/rounding.h"
+#include "session/file_io.h"
 #include "ui/canvas.h"
 #include "ui/program.h"
 #include "ui/rasterizer.h"
 #include "ui/value_map.h"
-#include "ui/save_file.h"
 
 namespace bw {
 
@@ -154,10 +155,11 @@ QString RunLabel(const Curves::Run& run) {
 void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
   const auto n = static_cast<std::int64_t>(run.errors.size());
   if (n == 0) return;
+  // Worked out in doubles, then saturated: the frame's edges can lie beyond any whole number.
   const std::int64_t begin =
-      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(f.x0)) - run.first_round - 1);
+      std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::floor(f.x0) - run.first_round - 1), 0, n);
   const std::int64_t end =
-      std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(f.x1)) - run.first_round + 2);
+      std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::ceil(f.x1) - run.first_round + 2), 0, n);
   const Pen pen{Raster(image, f.plot), RunColor(run.number) | 0xff000000u};
   const Pen diverged{Raster(image, f.plot), ToQColor(kDivergedColor).rgb()};
   const double scale = (f.plot.width() - 1) / (f.x1 - f.x0);
@@ -166,9 +168,9 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
   int last = 0, last_x = 0;
   std::int64_t i = begin;
   while (i < end) {
-    const auto column = static_cast<std::int64_t>(std::floor(left + (run.first_round + i) * scale));
+    const double column = std::floor(left + static_cast<double>(run.first_round + i) * scale);
     // The rounds up to the next column's edge; at least this one.
-    const auto next = static_cast<std::int64_t>(std::ceil((column + 1 - left) / scale)) - run.first_round;
+    const std::int64_t next = RoundTo<std::int64_t>(std::ceil((column + 1 - left) / scale) - run.first_round);
     const std::int64_t stop = std::clamp(next, i + 1, end);
     float lo = std::numeric_limits<float>::infinity(), hi = -lo, first = 0, final = 0;
     bool bad = false, any = false;
@@ -188,13 +190,13 @@ void DrawRun(QImage& image, const Curves::Run& run, const CurvesFrame& f) {
       have_last = false;
       continue;
     }
-    const int x = static_cast<int>(column);
+    const int x = RoundToInt32(column);
     if (bad) ThinLine(diverged, x, f.plot.top(), x, f.plot.top() + 2);
     if (!any) {
       have_last = false;
       continue;
     }
-    const auto row = [&](float v) { return static_cast<int>(std::lround(f.Y(v))); };
+    const auto row = [&](float v) { return RoundToInt32(f.Y(v)); };
     int top = row(hi), bottom = row(lo);
     if (have_last && x - last_x > 1) {
       ThinLine(pen, last_x, last, x, row(first));  // rounds wider apart than a pixel
@@ -223,7 +225,7 @@ void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f, const
   const std::vector<double> yticks = f.log ? LogTicks(f.y0, f.y1) : LinearTicks(f.y0, f.y1, 6);
   const std::vector<double> xticks = LinearTicks(f.x0, f.x1, std::max(2, plot.width() / 90));
   for (const double t : yticks) {
-    const int y = static_cast<int>(std::lround(f.Y(t)));
+    const int y = RoundToInt32(f.Y(t));
     painter.setPen(QColor::fromRgb(kGrid));
     painter.drawLine(plot.left(), y, plot.right(), y);
     painter.setPen(QColor::fromRgb(kAxis));
@@ -233,7 +235,7 @@ void DrawCurves(QImage& image, const Curves& curves, const CurvesFrame& f, const
                      Qt::AlignRight | Qt::AlignVCenter, text);
   }
   for (const double t : xticks) {
-    const int x = static_cast<int>(std::lround(f.X(t)));
+    const int x = RoundToInt32(f.X(t));
     painter.setPen(QColor::fromRgb(kGrid));
     painter.drawLine(x, plot.top(), x, plot.bottom());
     painter.setPen(QColor::fromRgb(kAxis));
@@ -299,8 +301,10 @@ std::optional<CurvePoint> CurvePointAt(const Curves& curves, const CurvesFrame& 
   for (std::size_t k = 0; k < curves.Runs().size(); ++k) {
     const Curves::Run& run = curves.Runs()[k];
     const auto n = static_cast<std::int64_t>(run.errors.size());
-    const std::int64_t begin = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(r0)) - run.first_round);
-    const std::int64_t end = std::min<std::int64_t>(n, static_cast<std::int64_t>(std::ceil(r1)) - run.first_round + 1);
+    const std::int64_t begin =
+        std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::floor(r0) - run.first_round), 0, n);
+    const std::int64_t end =
+        std::clamp<std::int64_t>(RoundTo<std::int64_t>(std::ceil(r1) - run.first_round + 1), 0, n);
     for (std::int64_t i = begin; i < end; ++i) {
       const float v = run.errors[static_cast<std::size_t>(i)];
       const double x = f.X(static_cast<double>(run.first_round + i));
@@ -362,7 +366,7 @@ void LearningCurves::Render() {
   clock.start();
   DrawCurves(image_, curves_, frame_, unit_);
   // Drawing takes at most a tenth of the time, however many rounds there are to draw.
-  pace_.setInterval(std::clamp(static_cast<int>(clock.elapsed()) * 10, 33, 1000));
+  pace_.setInterval(static_cast<int>(std::clamp<qint64>(clock.elapsed() * 10, 33, 1000)));
   drawn_version_ = curves_.Version();
   stale_ = false;
 }
@@ -446,6 +450,15 @@ void LearningCurves::wheelEvent(QWheelEvent* event) {
     z.y1 = ey + (frame_.y1 - ey) * factor;
   }
   if (z.x1 - z.x0 < 2 || !(z.y1 > z.y0)) return;  // no closer than two rounds across
+  // No farther than everything held, either: beyond it lies nothing, and far enough out the rounds
+  // at the edges are no whole numbers at all.
+  const CurvesFrame all = FrameFor(curves_, size().expandedTo(QSize(1, 1)), log_, std::nullopt);
+  z = {std::max(z.x0, all.x0), std::min(z.x1, all.x1), std::max(z.y0, all.y0), std::min(z.y1, all.y1)};
+  if (!(z.x1 > z.x0) || !(z.y1 > z.y0) ||
+      (z.x0 == all.x0 && z.x1 == all.x1 && z.y0 == all.y0 && z.y1 == all.y1)) {
+    ResetZoom();
+    return;
+  }
   zoom_ = z;
   stale_ = true;
   update();

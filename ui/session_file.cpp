@@ -14,10 +14,10 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "session/file_io.h"
 #include "ui/canvas.h"
 #include "ui/color.h"
 #include "ui/program.h"
-#include "ui/save_file.h"
 
 namespace bw {
 

@@ -4,12 +4,9 @@
 // way a user's resting pointer does.
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <utility>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +20,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "session/file_size_limit.h"
 #include "ui/canvas.h"
 #include "ui/color.h"
 
@@ -81,29 +79,6 @@ inline QString HoverAt(Canvas& picture, int x, int y) {
   }
   return shown;
 }
-
-// Holds the process's file-size limit at `bytes`, with SIGXFSZ ignored so that a write beyond it
-// fails with EFBIG instead of ending the process: a full disk without root or a special filesystem.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_limit_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_limit_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_limit_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_limit_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 // Moves the pointer onto inner pixel (x, y) of the picture as the platform does, with a spontaneous
 // move, and lets Qt bring up the tooltip after its own delay; gives the tooltip's text, empty when

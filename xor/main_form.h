@@ -13,6 +13,7 @@
 
 #include "engine/network.h"
 #include "session/fann.h"
+#include "session/training_data.h"
 #include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"

@@ -3,6 +3,7 @@
 
 #include "runtime/random.h"
 #include "session/fann.h"
+#include "session/training_data.h"
 #include "session/session.h"
 #include "xor/main_form.h"
 

@@ -13,6 +13,7 @@
 
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "session/file_io.h"
 #include "session/session.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
