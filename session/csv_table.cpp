@@ -280,10 +280,16 @@ struct Work {
 };
 constexpr std::uint32_t kNew = 0xffffffff;
 
+// A small file gets a small buffer.
+std::size_t FirstBuffer(std::int64_t size) {
+  if (size < 0 || size >= static_cast<std::int64_t>(kFirstBuffer)) return kFirstBuffer;
+  return std::max<std::size_t>(static_cast<std::size_t>(size) + 1, 4096);
+}
+
 class Reader {
  public:
   Reader(const CsvSource& source, std::int64_t size, std::string_view name)
-      : source_(source), size_(size), name_(name) {}
+      : source_(source), size_(size), name_(name), buffer_(FirstBuffer(size)) {}
 
   std::optional<CsvTable> Read(std::string& error);
 
@@ -315,7 +321,7 @@ class Reader {
   std::string name_;
   std::string error_;
 
-  std::vector<char> buffer_ = std::vector<char>(kFirstBuffer);
+  std::vector<char> buffer_;  // grows to kMaxBuffer
   std::size_t begin_ = 0;    // the first unread byte
   std::size_t end_ = 0;      // past the last byte read
   bool eof_ = false;
