@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "session/column_typing.h"
 #include "session/csv_limits.h"
 
 namespace bw {
@@ -351,6 +354,68 @@ TEST(CsvTable, WritesWhatReadsBack) {
     ASSERT_TRUE(again) << c.what << ": " << error;
     EXPECT_EQ(Describe(*again), Describe(*table)) << c.what;
   }
+}
+
+// An example file, read as the Lab reads a file: through a source, with its size.
+std::optional<CsvTable> ReadExample(const std::string& name, std::string& error) {
+  const std::string path = std::string(BW_EXAMPLES_DIR) + "/" + name;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    error = "cannot open " + path;
+    return std::nullopt;
+  }
+  std::fseek(file.get(), 0, SEEK_END);
+  const std::int64_t size = std::ftell(file.get());
+  std::fseek(file.get(), 0, SEEK_SET);
+  const CsvSource source = [&](char* into, std::int64_t room) -> std::int64_t {
+    const std::size_t n = std::fread(into, 1, static_cast<std::size_t>(room), file.get());
+    return std::ferror(file.get()) ? -1 : static_cast<std::int64_t>(n);
+  };
+  return ReadCsvTable(source, size, name, error);
+}
+
+TEST(CsvTable, Iris) {
+  std::string error;
+  const auto iris = ReadExample("iris.csv", error);
+  ASSERT_TRUE(iris) << error;
+  ASSERT_EQ(iris->rows, 150);
+  ASSERT_EQ(iris->columns.size(), 5u);
+  EXPECT_TRUE(iris->header);
+  EXPECT_TRUE(CsvNotices(*iris).empty());
+  const CsvColumn& species = iris->columns[4];
+  EXPECT_EQ(species.name, "species");
+  ASSERT_EQ(species.texts, (std::vector<std::string>{"setosa", "versicolor", "virginica"}));
+  // Fifty of each, in blocks; the sums of each measurement over each species (cm).
+  const double sums[3][4] = {{250.3, 171.4, 73.1, 12.3}, {296.8, 138.5, 213.0, 66.3}, {329.4, 148.7, 277.6, 101.3}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t r = 50 * k; r < 50 * k + 50; ++r) EXPECT_EQ(species.codes[r], k) << "row " << r + 1;
+    for (std::size_t c = 0; c < 4; ++c) {
+      double sum = 0;
+      for (std::size_t r = 50 * k; r < 50 * k + 50; ++r) sum += iris->columns[c].numbers[r];
+      EXPECT_NEAR(sum, sums[k][c], 1e-4) << iris->columns[c].name << ", " << species.texts[k];
+    }
+  }
+  // Rows 35 and 38 as in Fisher's paper.
+  const auto row = [&](std::size_t r) {
+    return std::vector<float>{iris->columns[0].numbers[r - 1], iris->columns[1].numbers[r - 1],
+                              iris->columns[2].numbers[r - 1], iris->columns[3].numbers[r - 1]};
+  };
+  EXPECT_EQ(row(35), (std::vector<float>{4.9f, 3.1f, 1.5f, 0.2f}));
+  EXPECT_EQ(row(38), (std::vector<float>{4.9f, 3.6f, 1.4f, 0.1f}));
+  EXPECT_EQ(UseOf(species).target, TargetUse::kClasses);
+  EXPECT_EQ(UseOf(iris->columns[0]).target, TargetUse::kValues);
+}
+
+TEST(CsvTable, Pendulum) {
+  std::string error;
+  const auto pendulum = ReadExample("pendulum.csv", error);
+  ASSERT_TRUE(pendulum) << error;
+  EXPECT_EQ(pendulum->rows, 200);
+  ASSERT_EQ(pendulum->columns.size(), 3u);
+  EXPECT_EQ(pendulum->columns[2].name, "period_s");
+  EXPECT_EQ(pendulum->columns[0].numbers.front(), 1.152f);
+  EXPECT_EQ(pendulum->columns[2].numbers.front(), 2.279f);
+  EXPECT_EQ(UseOf(pendulum->columns[2]).target, TargetUse::kValues);
 }
 
 }  // namespace
