@@ -409,8 +409,9 @@ bool Reader::CheckEncoding() {
 }
 
 void Reader::ChooseSeparator() {
-  // The separator that splits the most rows into the same number of cells, at least two; a tie goes
-  // to the rarer character, since a tab or semicolon file often holds commas (decimal commas).
+  // The separator that splits the most rows into the same number of cells, at least two, with
+  // quotes only around cells (a wrong separator splits quoted cells, leaving stray quotes); a tie
+  // goes to the rarer character, since a tab or semicolon file often holds commas (decimal commas).
   double best_share = 0;
   char best = ',';
   for (const char separator : {'\t', ';', ','}) {
@@ -428,7 +429,12 @@ void Reader::ChooseSeparator() {
         broken = true;
         break;
       }
-      if (!Blank(fields_)) counts.push_back(static_cast<int>(fields_.size()));
+      if (!Blank(fields_)) {
+        const bool stray_quote = std::any_of(fields_.begin(), fields_.end(), [](const Field& f) {
+          return !f.quoted && std::memchr(f.data, '"', f.size) != nullptr;
+        });
+        counts.push_back(stray_quote ? 0 : static_cast<int>(fields_.size()));
+      }
       p = next;
     }
     if (counts.empty()) continue;
@@ -515,18 +521,23 @@ bool Reader::Sample() {
     if (numbers + others > 0) kinds[c] = numbers > others ? Work::Kind::kNumbers : Work::Kind::kTexts;
   }
 
-  // The first row is a header when it has a text above numbers, or texts not seen again below.
+  // The first row is a header when it has a text above numbers; else when it has no number above
+  // numbers, and texts not seen again below.
   const auto number_in_mode = [&](CellClass c) {
     return c == CellClass::kInteger || c == (decimal_comma_ ? CellClass::kComma : CellClass::kPoint);
   };
-  bool text_over_numbers = false, texts = false, repeated = false;
+  bool text_over_numbers = false, number_over_numbers = false, texts = false, repeated = false;
   for (std::size_t c = 0; c < first.size(); ++c) {
-    if (first_class[c] == CellClass::kMissing || number_in_mode(first_class[c])) continue;
+    if (first_class[c] == CellClass::kMissing) continue;
+    if (number_in_mode(first_class[c])) {
+      if (kinds[c] == Work::Kind::kNumbers) number_over_numbers = true;
+      continue;
+    }
     texts = true;
     if (kinds[c] == Work::Kind::kNumbers) text_over_numbers = true;
     if (columns[c].repeats_first) repeated = true;
   }
-  header_ = text_over_numbers || (texts && !repeated);
+  header_ = text_over_numbers || (texts && !repeated && !number_over_numbers);
 
   if (comma_column >= 0 && point_column >= 0) {
     // Said once the header has named the columns.
