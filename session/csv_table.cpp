@@ -518,7 +518,8 @@ bool Reader::Sample() {
               commas = count(s, CellClass::kComma), texts = count(s, CellClass::kText);
     const int numbers = integers + (decimal_comma_ ? commas : points);
     const int others = texts + (decimal_comma_ ? points : commas);
-    if (numbers + others > 0) kinds[c] = numbers > others ? Work::Kind::kNumbers : Work::Kind::kTexts;
+    // A tie goes to numbers, so that a stray text is said rather than made a label.
+    if (numbers + others > 0) kinds[c] = numbers >= others ? Work::Kind::kNumbers : Work::Kind::kTexts;
   }
 
   // The first row is a header when it has a text above numbers; else when it has no number above

@@ -41,7 +41,7 @@ using CsvSource = std::function<std::int64_t(char* into, std::int64_t room)>;
 // the columns be allocated once), else -1. `name` is the file's name for the messages.
 // Found by looking: the separator (comma, semicolon or tab), a header row, a decimal comma (taken
 // when every number column writes one, refused when columns disagree), each column's kind (numbers
-// when most of its sampled cells are numbers, else texts). Accepted: UTF-8 with or without a
+// when at least half its sampled values are numbers, else texts). Accepted: UTF-8 with or without a
 // byte-order mark, CRLF, LF or CR line ends, quoted fields with doubled quotes, separators and line
 // breaks inside; blanks around cells and blank lines are ignored. A row with a missing cell (empty,
 // NA, NaN) is left out and counted. Anything else that does not fit (UTF-16, invalid UTF-8, binary

@@ -130,6 +130,8 @@ TEST(CsvTable, RefusesWithWhatAndWhere) {
       {"ragged rows without header", "1,2\n3,4,5\n", "error: f.csv, line 2 has 3 cells where the first row has 2."},
       {"a text in a number column", "a,b\n1,2\n3,4\n5,abc\n",
        "error: f.csv, line 4, column 2 (\"b\"): \"abc\" is not a number, in a column of numbers."},
+      {"a text as often as numbers", "a,b\n1,2\n3,abc\n",
+       "error: f.csv, line 3, column 2 (\"b\"): \"abc\" is not a number, in a column of numbers."},
       {"a text among most numbers, early", "a,b\n1,x\n2,3\n4,5\n",
        "error: f.csv, line 2, column 2 (\"b\"): \"x\" is not a number, in a column of numbers."},
       {"a quoted text in a number column, shown whole", "a,b\n1,2\n3,4\n5,\"4\"\"\"\n",
