@@ -61,7 +61,8 @@ const std::string& File(bool labelled) {
   if (!file.empty()) return file;
   std::mt19937 generator(34);
   std::uniform_int_distribution<int> value(-100000, 99999);
-  for (int c = 0; c < kColumns; ++c) file += (c == 0 ? "x" : ",x") + std::to_string(c + 1);
+  for (int c = 0; c < kColumns; ++c)
+    file += (c == 0 ? "x" : ",x") + std::to_string(c + 1);
   file += '\n';
   char cell[16];
   for (int r = 0; r < kRows; ++r) {
@@ -94,8 +95,8 @@ void Read(benchmark::State& state, bool labelled, bool size_known) {
       return static_cast<std::int64_t>(n);
     };
     std::string error;
-    const auto table =
-        bw::ReadCsvTable(source, size_known ? static_cast<std::int64_t>(file.size()) : -1, "bench.csv", error);
+    const auto table = bw::ReadCsvTable(source, size_known ? static_cast<std::int64_t>(file.size()) : -1,
+                                        "bench.csv", error);
     if (!table || table->rows != kRows) {
       state.SkipWithError(error.c_str());
       break;

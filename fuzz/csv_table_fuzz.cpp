@@ -24,8 +24,8 @@ bool Utf8(const std::string& text) {
 
 // Equal to the bit, -0 and NaN included.
 bool Same(const bw::CsvTable& a, const bw::CsvTable& b) {
-  if (a.rows != b.rows || a.rows_left_out != b.rows_left_out || a.separator != b.separator || a.header != b.header ||
-      a.decimal_comma != b.decimal_comma || a.columns.size() != b.columns.size())
+  if (a.rows != b.rows || a.rows_left_out != b.rows_left_out || a.separator != b.separator ||
+      a.header != b.header || a.decimal_comma != b.decimal_comma || a.columns.size() != b.columns.size())
     return false;
   for (std::size_t c = 0; c < a.columns.size(); ++c) {
     const bw::CsvColumn& x = a.columns[c];
@@ -33,7 +33,8 @@ bool Same(const bw::CsvTable& a, const bw::CsvTable& b) {
     if (x.name != y.name || x.kind != y.kind || x.codes != y.codes || x.texts != y.texts ||
         x.many_texts != y.many_texts || x.numbers.size() != y.numbers.size())
       return false;
-    if (!x.numbers.empty() && std::memcmp(x.numbers.data(), y.numbers.data(), x.numbers.size() * sizeof(float)) != 0)
+    if (!x.numbers.empty() &&
+        std::memcmp(x.numbers.data(), y.numbers.data(), x.numbers.size() * sizeof(float)) != 0)
       return false;
   }
   return true;
@@ -49,10 +50,12 @@ void CheckTable(const bw::CsvTable& t) {
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
     const bw::CsvColumn& column = t.columns[c];
     FUZZ_CHECK(!column.name.empty() && Utf8(column.name));
-    for (std::size_t d = 0; d < c; ++d) FUZZ_CHECK(t.columns[d].name != column.name);
+    for (std::size_t d = 0; d < c; ++d)
+      FUZZ_CHECK(t.columns[d].name != column.name);
     if (column.kind == bw::ColumnKind::kNumbers) {
       FUZZ_CHECK(column.numbers.size() == rows && column.codes.empty() && column.texts.empty());
-      for (const float v : column.numbers) FUZZ_CHECK(std::isfinite(v));
+      for (const float v : column.numbers)
+        FUZZ_CHECK(std::isfinite(v));
       continue;
     }
     FUZZ_CHECK(column.numbers.empty());
@@ -61,7 +64,8 @@ void CheckTable(const bw::CsvTable& t) {
       continue;
     }
     FUZZ_CHECK(column.codes.size() == rows);
-    FUZZ_CHECK(!column.texts.empty() && column.texts.size() <= static_cast<std::size_t>(bw::csv::kMaxClasses));
+    FUZZ_CHECK(!column.texts.empty() &&
+               column.texts.size() <= static_cast<std::size_t>(bw::csv::kMaxClasses));
     std::vector<bool> used(column.texts.size());
     for (const std::uint32_t code : column.codes) {
       FUZZ_CHECK(code < column.texts.size());
@@ -70,7 +74,8 @@ void CheckTable(const bw::CsvTable& t) {
     for (std::size_t k = 0; k < column.texts.size(); ++k) {
       FUZZ_CHECK(used[k] && !column.texts[k].empty() && Utf8(column.texts[k]) &&
                  column.texts[k].size() <= static_cast<std::size_t>(bw::csv::kMaxCellBytes));
-      for (std::size_t j = 0; j < k; ++j) FUZZ_CHECK(column.texts[j] != column.texts[k]);
+      for (std::size_t j = 0; j < k; ++j)
+        FUZZ_CHECK(column.texts[j] != column.texts[k]);
     }
   }
 }

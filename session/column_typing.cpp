@@ -49,10 +49,11 @@ ColumnUse UseOf(const CsvColumn& column) {
   if (!column.many_texts && values <= csv::kMaxOneHotValues) {
     use.input = InputUse::kOneHot;
   } else {
-    use.why_not_input = name + " holds " + (column.many_texts ? "more than " + std::to_string(csv::kMaxClasses)
-                                                              : std::to_string(values)) +
-                        " different texts; a text column is an input (one input a value) with at most " +
-                        std::to_string(csv::kMaxOneHotValues) + " values.";
+    use.why_not_input =
+        name + " holds " +
+        (column.many_texts ? "more than " + std::to_string(csv::kMaxClasses) : std::to_string(values)) +
+        " different texts; a text column is an input (one input a value) with at most " +
+        std::to_string(csv::kMaxOneHotValues) + " values.";
   }
   if (!column.many_texts) use.values = values;
   return use;

@@ -55,8 +55,10 @@ std::string Shown(std::string_view cell) {
 }
 
 std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+    t.remove_suffix(1);
   return t;
 }
 
@@ -90,8 +92,10 @@ bool Huge(std::string_view t) {
     if (t[i] == '.' || t[i] == ',') {
       point = true;
     } else if (!significant) {
-      if (t[i] != '0') significant = true, power = point ? power - 1 : 0;
-      else if (point) --power;
+      if (t[i] != '0')
+        significant = true, power = point ? power - 1 : 0;
+      else if (point)
+        --power;
     } else if (!point) {
       ++power;
     }
@@ -101,7 +105,8 @@ bool Huge(std::string_view t) {
     ++i;
     const bool negative = i < t.size() && t[i] == '-';
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-    for (; i < t.size(); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (t[i] - '0'), 1'000'000'000);
+    for (; i < t.size(); ++i)
+      exponent = std::min<std::int64_t>(exponent * 10 + (t[i] - '0'), 1'000'000'000);
     if (negative) exponent = -exponent;
   }
   return significant && power + exponent > 0;
@@ -171,7 +176,8 @@ enum class Split { kRecord, kMore, kZeroByte, kOpenQuote, kAfterQuote, kTooManyF
 class Splitter {
  public:
   explicit Splitter(char separator) : separator_(separator) {
-    for (const char c : {separator, '\n', '\r', '\0'}) stops_[static_cast<unsigned char>(c)] = true;
+    for (const char c : {separator, '\n', '\r', '\0'})
+      stops_[static_cast<unsigned char>(c)] = true;
   }
 
   // Splits the record that starts at p. `last`: nothing follows `end`, so the record ends there.
@@ -186,7 +192,8 @@ class Splitter {
     for (;;) {
       if (fields.size() == static_cast<std::size_t>(csv::kMaxColumns)) return Split::kTooManyFields;
       const char* q = p;
-      while (q < end && *q == ' ') ++q;
+      while (q < end && *q == ' ')
+        ++q;
       if (q < end && *q == '"') {
         const char* const start = ++q;
         Field field{start, 0, true, false};
@@ -210,12 +217,14 @@ class Splitter {
         field.size = static_cast<std::size_t>(q - start);
         fields.push_back(field);
         breaks += inside;
-        for (++q; q < end && *q == ' ';) ++q;
+        for (++q; q < end && *q == ' ';)
+          ++q;
         p = q;
         if (p < end && !stops_[static_cast<unsigned char>(*p)]) return Split::kAfterQuote;
       } else {
         q = p;
-        while (q < end && !stops_[static_cast<unsigned char>(*q)]) ++q;
+        while (q < end && !stops_[static_cast<unsigned char>(*q)])
+          ++q;
         fields.push_back(Field{p, static_cast<std::size_t>(q - p), false, false});
         p = q;
       }
@@ -249,17 +258,18 @@ class Splitter {
 // A line of blanks or nothing, or of empty cells alone (",,,", as spreadsheets write empty rows):
 // no row at all.
 bool Blank(const std::vector<Field>& fields) {
-  return std::all_of(fields.begin(), fields.end(),
-                     [](const Field& f) { return !f.quoted && Trim({f.data, f.size}).empty(); });
+  return std::all_of(fields.begin(), fields.end(), [](const Field& f) {
+    return !f.quoted && Trim({f.data, f.size}).empty();
+  });
 }
 
 // What the sample says of one column.
 struct ColumnSample {
-  std::array<int, 5> cells{};      // cells of each CellClass
-  std::int64_t point_line = 0;     // the first line with a decimal point in this column, 0 if none
-  std::int64_t comma_line = 0;     // the first line with a decimal comma, 0 if none
+  std::array<int, 5> cells{};   // cells of each CellClass
+  std::int64_t point_line = 0;  // the first line with a decimal point in this column, 0 if none
+  std::int64_t comma_line = 0;  // the first line with a decimal comma, 0 if none
   std::string point_cell, comma_cell;
-  bool repeats_first = false;      // a later row holds the first row's cell
+  bool repeats_first = false;  // a later row holds the first row's cell
   int Count(CellClass c) const { return cells[static_cast<std::size_t>(c)]; }
 };
 
@@ -272,11 +282,11 @@ struct Work {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index;
-  float value = 0;                // this row's number
-  std::uint32_t code = 0;         // this row's text, kNew for one not seen before
-  std::string_view new_text;      // that text when new
-  std::string scratch;            // an unescaped text of this row
-  std::int64_t missing = 0;       // rows this column left out
+  float value = 0;            // this row's number
+  std::uint32_t code = 0;     // this row's text, kNew for one not seen before
+  std::string_view new_text;  // that text when new
+  std::string scratch;        // an unescaped text of this row
+  std::int64_t missing = 0;   // rows this column left out
 };
 constexpr std::uint32_t kNew = 0xffffffff;
 
@@ -322,11 +332,11 @@ class Reader {
   std::string error_;
 
   std::vector<char> buffer_;  // grows to kMaxBuffer
-  std::size_t begin_ = 0;    // the first unread byte
-  std::size_t end_ = 0;      // past the last byte read
+  std::size_t begin_ = 0;     // the first unread byte
+  std::size_t end_ = 0;       // past the last byte read
   bool eof_ = false;
-  std::int64_t read_ = 0;    // bytes read from the source
-  std::int64_t line_ = 1;    // the line at begin_
+  std::int64_t read_ = 0;  // bytes read from the source
+  std::int64_t line_ = 1;  // the line at begin_
 
   Splitter splitter_{','};
   std::vector<Field> fields_;
@@ -363,26 +373,28 @@ bool Reader::Fill() {
       // The row does not fit: it breaks a limit.
       const char* next = nullptr;
       int breaks = 0;
-      const Split split = splitter_.Record(buffer_.data(), buffer_.data() + end_, true, fields_, next, breaks);
+      const Split split =
+          splitter_.Record(buffer_.data(), buffer_.data() + end_, true, fields_, next, breaks);
       if (split == Split::kTooManyFields)
-        return Fail(At(line_) + " has more than " + Count(csv::kMaxColumns) + " cells; the Lab reads at most " +
-                    Count(csv::kMaxColumns) + " columns.");
+        return Fail(At(line_) + " has more than " + Count(csv::kMaxColumns) +
+                    " cells; the Lab reads at most " + Count(csv::kMaxColumns) + " columns.");
       return Fail(At(line_ + breaks) + " holds a cell longer than " + Count(csv::kMaxCellBytes) +
                   " bytes, the longest a cell may be.");
     }
     buffer_.resize(std::min(buffer_.size() * 2, kMaxBuffer));
   }
-  const std::int64_t got =
-      source_(buffer_.data() + end_, static_cast<std::int64_t>(buffer_.size() - end_));
+  const std::int64_t got = source_(buffer_.data() + end_, static_cast<std::int64_t>(buffer_.size() - end_));
   if (got < 0) return Fail("Reading " + name_ + " was stopped.");
   if (got == 0) {
     eof_ = true;
     return true;
   }
-  end_ += static_cast<std::size_t>(std::min<std::int64_t>(got, static_cast<std::int64_t>(buffer_.size() - end_)));
+  end_ +=
+      static_cast<std::size_t>(std::min<std::int64_t>(got, static_cast<std::int64_t>(buffer_.size() - end_)));
   read_ += got;
   if (read_ > csv::kMaxFileBytes)
-    return Fail(name_ + " is larger than " + Count(csv::kMaxFileBytes) + " bytes (1 GiB), the largest file the Lab reads.");
+    return Fail(name_ + " is larger than " + Count(csv::kMaxFileBytes) +
+                " bytes (1 GiB), the largest file the Lab reads.");
   return true;
 }
 
@@ -401,9 +413,13 @@ bool Reader::FillSample() {
 bool Reader::CheckEncoding() {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(buffer_[k]); };
   if (end_ >= 2 && ((byte(0) == 0xff && byte(1) == 0xfe) || (byte(0) == 0xfe && byte(1) == 0xff)))
-    return Fail(name_ + " is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as UTF-8 CSV.");
+    return Fail(name_ +
+                " is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as "
+                "UTF-8 CSV.");
   if (end_ >= 2 && (byte(0) == 0) != (byte(1) == 0))
-    return Fail(name_ + " looks like UTF-16 text (every other byte is zero); the Lab reads UTF-8: save it as UTF-8 CSV.");
+    return Fail(
+        name_ +
+        " looks like UTF-16 text (every other byte is zero); the Lab reads UTF-8: save it as UTF-8 CSV.");
   if (end_ >= 3 && byte(0) == 0xef && byte(1) == 0xbb && byte(2) == 0xbf) begin_ = 3;
   return true;
 }
@@ -443,7 +459,8 @@ void Reader::ChooseSeparator() {
     int mode = 0, most = 0;
     for (std::size_t i = 0; i < sorted.size();) {
       std::size_t j = i;
-      while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+      while (j < sorted.size() && sorted[j] == sorted[i])
+        ++j;
       if (static_cast<int>(j - i) > most) most = static_cast<int>(j - i), mode = sorted[i];
       i = j;
     }
@@ -497,7 +514,8 @@ bool Reader::Sample() {
   }
   // One row alone is its own sample.
   if (rows == 0) {
-    for (std::size_t c = 0; c < columns.size(); ++c) ++columns[c].cells[static_cast<std::size_t>(first_class[c])];
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      ++columns[c].cells[static_cast<std::size_t>(first_class[c])];
   }
 
   // A decimal comma when a number column writes one, and none writes a decimal point.
@@ -507,8 +525,10 @@ bool Reader::Sample() {
     const ColumnSample& s = columns[c];
     const int integers = count(s, CellClass::kInteger), points = count(s, CellClass::kPoint),
               commas = count(s, CellClass::kComma), texts = count(s, CellClass::kText);
-    if (commas > 0 && integers + commas > points + texts && comma_column < 0) comma_column = static_cast<int>(c);
-    if (points > 0 && integers + points > commas + texts && point_column < 0) point_column = static_cast<int>(c);
+    if (commas > 0 && integers + commas > points + texts && comma_column < 0)
+      comma_column = static_cast<int>(c);
+    if (points > 0 && integers + points > commas + texts && point_column < 0)
+      point_column = static_cast<int>(c);
   }
   decimal_comma_ = comma_column >= 0;
   std::vector<Work::Kind> kinds(columns.size(), Work::Kind::kUndecided);
@@ -554,7 +574,8 @@ bool Reader::Sample() {
   }
 
   work_ = std::vector<Work>(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) work_[c].kind = kinds[c];
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    work_[c].kind = kinds[c];
 
   // Rows to allocate: the file's size over the sample's bytes a row.
   const std::int64_t sampled_bytes = sampled_end - (buffer_.data() + begin_);
@@ -574,11 +595,12 @@ bool Reader::SplitFailure(Split split, const std::vector<Field>& fields, std::in
     case Split::kOpenQuote:
       return Fail(At(line) + ": a quoted cell is still open at the end of the file.");
     case Split::kAfterQuote:
-      return Fail(At(line, column) + ": text follows the closing quote; a quote inside a quoted cell is written twice (\"\").");
+      return Fail(At(line, column) +
+                  ": text follows the closing quote; a quote inside a quoted cell is written twice (\"\").");
     case Split::kTooManyFields:
       if (columns_ > 0)
-        return Fail(At(line) + " has more than " + Count(csv::kMaxColumns) + " cells where the first row has " +
-                    Count(static_cast<std::int64_t>(columns_)) + ".");
+        return Fail(At(line) + " has more than " + Count(csv::kMaxColumns) +
+                    " cells where the first row has " + Count(static_cast<std::int64_t>(columns_)) + ".");
       return Fail(At(line) + " has more than " + Count(csv::kMaxColumns) + " cells; the Lab reads at most " +
                   Count(csv::kMaxColumns) + " columns.");
     default:
@@ -596,7 +618,8 @@ bool Reader::Header(const std::vector<Field>& fields, std::int64_t line) {
     std::string_view text = Trim({f.data, f.size});
     if (f.escaped) text = Unescaped(text, scratch_);
     if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8())
-      return Fail(At(line) + ", column " + std::to_string(c + 1) + ": the text is not UTF-8; save the file as UTF-8.");
+      return Fail(At(line) + ", column " + std::to_string(c + 1) +
+                  ": the text is not UTF-8; save the file as UTF-8.");
     names_.emplace_back(text.empty() ? "column " + std::to_string(c + 1) : std::string(text));
   }
   for (std::size_t a = 0; a < names_.size(); ++a) {
@@ -611,8 +634,10 @@ bool Reader::Header(const std::vector<Field>& fields, std::int64_t line) {
 
 bool Reader::Row(const std::vector<Field>& fields, std::int64_t line) {
   if (fields.size() != columns_)
-    return Fail(At(line) + " has " + Count(static_cast<std::int64_t>(fields.size())) + (fields.size() == 1 ? " cell" : " cells") +
-                " where the " + (header_ ? "header" : "first row") + " has " + Count(static_cast<std::int64_t>(columns_)) + ".");
+    return Fail(At(line) + " has " + Count(static_cast<std::int64_t>(fields.size())) +
+                (fields.size() == 1 ? " cell" : " cells") + " where the " +
+                (header_ ? "header" : "first row") + " has " + Count(static_cast<std::int64_t>(columns_)) +
+                ".");
   bool missing = false;
   for (std::size_t c = 0; c < columns_; ++c) {
     const Field& f = fields[c];
@@ -629,12 +654,14 @@ bool Reader::Row(const std::vector<Field>& fields, std::int64_t line) {
         continue;
       }
       const CellClass kind = f.escaped ? CellClass::kText : Classify(cell, scratch_);
-      const bool number = kind == CellClass::kInteger || kind == CellClass::kPoint || kind == CellClass::kComma;
+      const bool number =
+          kind == CellClass::kInteger || kind == CellClass::kPoint || kind == CellClass::kComma;
       w.kind = number ? Work::Kind::kNumbers : Work::Kind::kTexts;
       out_[c].kind = number ? ColumnKind::kNumbers : ColumnKind::kTexts;
     }
     if (w.kind == Work::Kind::kNumbers) {
-      const NumberRead read = f.escaped ? NumberRead::kText : ReadNumber(cell, decimal_comma_, w.value, scratch_);
+      const NumberRead read =
+          f.escaped ? NumberRead::kText : ReadNumber(cell, decimal_comma_, w.value, scratch_);
       if (read == NumberRead::kNumber) continue;
       if (read == NumberRead::kMissing) {
         ++w.missing;
@@ -642,7 +669,8 @@ bool Reader::Row(const std::vector<Field>& fields, std::int64_t line) {
         continue;
       }
       const std::string_view shown = f.escaped ? Unescaped(cell, scratch_) : cell;
-      if (read == NumberRead::kText && !QByteArrayView(shown.data(), static_cast<qsizetype>(shown.size())).isValidUtf8())
+      if (read == NumberRead::kText &&
+          !QByteArrayView(shown.data(), static_cast<qsizetype>(shown.size())).isValidUtf8())
         return Fail(At(line, c) + ": the text is not UTF-8; save the file as UTF-8.");
       switch (read) {
         case NumberRead::kPointInComma:
@@ -740,20 +768,23 @@ bool Reader::ReadRows() {
       first = false;
       columns_ = fields_.size();
       if (columns_ < static_cast<std::size_t>(csv::kMinColumns))
-        return Fail(name_ + " has one column; a table needs at least two (inputs and a target), separated by "
-                            "commas, semicolons or tabs.");
+        return Fail(name_ +
+                    " has one column; a table needs at least two (inputs and a target), separated by "
+                    "commas, semicolons or tabs.");
       if (work_.size() != columns_) work_ = std::vector<Work>(columns_);
       out_ = std::vector<CsvColumn>(columns_);
       for (std::size_t c = 0; c < columns_; ++c) {
         out_[c].kind = work_[c].kind == Work::Kind::kTexts ? ColumnKind::kTexts : ColumnKind::kNumbers;
-        if (work_[c].kind == Work::Kind::kNumbers) out_[c].numbers.reserve(static_cast<std::size_t>(reserve_));
+        if (work_[c].kind == Work::Kind::kNumbers)
+          out_[c].numbers.reserve(static_cast<std::size_t>(reserve_));
         if (work_[c].kind == Work::Kind::kTexts) out_[c].codes.reserve(static_cast<std::size_t>(reserve_));
       }
       if (header_) {
         if (!Header(fields_, line)) return false;
         continue;
       }
-      for (std::size_t c = 0; c < columns_; ++c) names_.push_back("column " + std::to_string(c + 1));
+      for (std::size_t c = 0; c < columns_; ++c)
+        names_.push_back("column " + std::to_string(c + 1));
     }
     if (!Row(fields_, line)) return false;
   }
@@ -768,9 +799,11 @@ bool Reader::Finish(CsvTable& table) {
       if (work_[c].missing > work_[worst].missing) worst = c;
     }
     return Fail(name_ + ": every data row has a missing value (" + ColumnName(worst) + " in " +
-                Count(work_[worst].missing) + " of " + Count(left_out_) + "); nothing is left to learn from.");
+                Count(work_[worst].missing) + " of " + Count(left_out_) +
+                "); nothing is left to learn from.");
   }
-  for (std::size_t c = 0; c < columns_; ++c) out_[c].name = names_[c];
+  for (std::size_t c = 0; c < columns_; ++c)
+    out_[c].name = names_[c];
   table.columns = std::move(out_);
   table.rows = rows_;
   table.rows_left_out = left_out_;
@@ -784,7 +817,8 @@ std::optional<CsvTable> Reader::Read(std::string& error) {
   CsvTable table;
   const bool ok = [&] {
     if (size_ > csv::kMaxFileBytes)
-      return Fail(name_ + " is larger than " + Count(csv::kMaxFileBytes) + " bytes (1 GiB), the largest file the Lab reads.");
+      return Fail(name_ + " is larger than " + Count(csv::kMaxFileBytes) +
+                  " bytes (1 GiB), the largest file the Lab reads.");
     if (!FillSample() || !CheckEncoding()) return false;
     ChooseSeparator();
     if (!Sample()) return false;
@@ -810,7 +844,8 @@ std::optional<CsvTable> ReadCsvTable(std::string_view bytes, std::string_view na
                                      std::int64_t chunk) {
   std::size_t at = 0;
   const CsvSource source = [&](char* into, std::int64_t room) -> std::int64_t {
-    const std::size_t n = std::min({bytes.size() - at, static_cast<std::size_t>(room), static_cast<std::size_t>(chunk)});
+    const std::size_t n =
+        std::min({bytes.size() - at, static_cast<std::size_t>(room), static_cast<std::size_t>(chunk)});
     std::memcpy(into, bytes.data() + at, n);
     at += n;
     return static_cast<std::int64_t>(n);
@@ -823,7 +858,8 @@ std::vector<std::string> CsvNotices(const CsvTable& table) {
   if (table.rows_left_out > 0)
     notices.push_back(Count(table.rows_left_out) + (table.rows_left_out == 1 ? " row" : " rows") +
                       " with missing values left out.");
-  if (table.decimal_comma) notices.push_back("The numbers are written with a decimal comma (5,1 for 5.1) and were read so.");
+  if (table.decimal_comma)
+    notices.push_back("The numbers are written with a decimal comma (5,1 for 5.1) and were read so.");
   return notices;
 }
 
@@ -845,7 +881,8 @@ std::string WriteCsvTable(const CsvTable& table) {
     if (!out.empty() && out.back() == table.separator) out.back() = '\n';
   };
   if (table.header) {
-    for (const CsvColumn* c : columns) out += quoted(c->name) + table.separator;
+    for (const CsvColumn* c : columns)
+      out += quoted(c->name) + table.separator;
     end_row();
   }
   for (std::int64_t r = 0; r < table.rows; ++r) {

@@ -13,7 +13,7 @@ enum class ColumnKind { kNumbers, kTexts };
 
 // One column of a table read from a CSV file, one entry a kept row.
 struct CsvColumn {
-  std::string name;                  // the header's text, or "column N" (N from 1) without a header
+  std::string name;  // the header's text, or "column N" (N from 1) without a header
   ColumnKind kind = ColumnKind::kNumbers;
   std::vector<float> numbers;        // kNumbers: each row's value, finite
   std::vector<std::uint32_t> codes;  // kTexts: each row's value as an index into texts

@@ -40,7 +40,8 @@ std::string Describe(const CsvTable& t) {
 // chunk size must give the same answer, one byte at a time included.
 std::string Read(std::string_view bytes) {
   std::string first;
-  for (const std::int64_t chunk : {std::int64_t{1} << 20, std::int64_t{1}, std::int64_t{2}, std::int64_t{7}}) {
+  for (const std::int64_t chunk :
+       {std::int64_t{1} << 20, std::int64_t{1}, std::int64_t{2}, std::int64_t{7}}) {
     std::string error;
     const auto table = ReadCsvTable(bytes, "f.csv", error);
     std::string said = table ? Describe(*table) : "error: " + error;
@@ -69,7 +70,10 @@ TEST(CsvTable, ReadsWhatItFinds) {
       {"no line end at the end", "a,b\n1,2", "sep ,, header, 1 rows | a # 1 | b # 2"},
       {"CRLF", "a,b\r\n1,2\r\n3,4\r\n", "sep ,, header, 2 rows | a # 1 3 | b # 2 4"},
       {"CR alone", "a,b\r1,2\r3,4", "sep ,, header, 2 rows | a # 1 3 | b # 2 4"},
-      {"byte-order mark", "\xef\xbb\xbf" "a,b\n1,2\n", "sep ,, header, 1 rows | a # 1 | b # 2"},
+      {"byte-order mark",
+       "\xef\xbb\xbf"
+       "a,b\n1,2\n",
+       "sep ,, header, 1 rows | a # 1 | b # 2"},
       {"blank lines and blanks around cells", "\n a , b \n\n 1 ,\t2\n   \n",
        "sep ,, header, 1 rows | a # 1 | b # 2"},
       {"number forms", "x,y\n+1.5,-0\n.5,1e3\n1.,-2.5E-1\n0012,1e-50\n",
@@ -80,13 +84,15 @@ TEST(CsvTable, ReadsWhatItFinds) {
        "sep ,, header, 1 rows | x # 3.4028235e+38 | y # -3.4028235e+38"},
       {"a text column, values in order of appearance", "n,species\n1,virginica\n2,setosa\n3,virginica\n",
        "sep ,, header, 3 rows | n # 1 2 3 | species $ virginica setosa virginica"},
-      {"numbers among texts are labels", "a,b\n1,x\n2,y\n3,5\n", "sep ,, header, 3 rows | a # 1 2 3 | b $ x y 5"},
+      {"numbers among texts are labels", "a,b\n1,x\n2,y\n3,5\n",
+       "sep ,, header, 3 rows | a # 1 2 3 | b $ x y 5"},
       {"quoted cells: doubled quotes, separators and line breaks inside",
        "name,v\n\"a, \"\"b\"\"\",1\n\"two\nlines\",2\n \"c\" ,\"3\"\n",
        "sep ,, header, 3 rows | name $ a, \"b\" two\nlines c | v # 1 2 3"},
       {"an unquoted quote is kept", "h,w\n5'3\",1\n6',2\n", "sep ,, header, 2 rows | h $ 5'3\" 6' | w # 1 2"},
       {"UTF-8 texts", "ville,n\nZürich,1\n東京,2\n", "sep ,, header, 2 rows | ville $ Zürich 東京 | n # 1 2"},
-      {"an empty header cell is named by its place", ",b\n1,2\n", "sep ,, header, 1 rows | column 1 # 1 | b # 2"},
+      {"an empty header cell is named by its place", ",b\n1,2\n",
+       "sep ,, header, 1 rows | column 1 # 1 | b # 2"},
       {"all texts, first row not seen again: a header", "sex,port\nmale,S\nfemale,C\n",
        "sep ,, header, 2 rows | sex $ male female | port $ S C"},
       {"numbers above numbers: data, though the texts are all new", "1,x\n2,y\n",
@@ -101,7 +107,8 @@ TEST(CsvTable, ReadsWhatItFinds) {
        "sep ,, header, 2 rows, 3 left out | a # 1 4 | b $ x y"},
       {"decimal comma with semicolons", "x;y\n5,1;3,5\n4,9;3\n",
        "sep ;, header, comma, 2 rows | x # 5.1 4.9 | y # 3.5 3"},
-      {"decimal comma with tabs", "5,1\t3,5\n4,9\t3\n", "sep tab, comma, 2 rows | column 1 # 5.1 4.9 | column 2 # 3.5 3"},
+      {"decimal comma with tabs", "5,1\t3,5\n4,9\t3\n",
+       "sep tab, comma, 2 rows | column 1 # 5.1 4.9 | column 2 # 3.5 3"},
       {"decimal comma, quoted, with commas", "x,y\n\"5,1\",2\n\"-4,9e1\",3\n",
        "sep ,, header, comma, 2 rows | x # 5.1 -49 | y # 2 3"},
       {"a semicolon file of whole numbers has no decimal comma", "a;b\n1;2\n",
@@ -113,7 +120,8 @@ TEST(CsvTable, ReadsWhatItFinds) {
       {"a trailing separator is an empty last column", "a,b,\n1,2,3\n",
        "sep ,, header, 1 rows | a # 1 | b # 2 | column 3 # 3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Read(c.input), c.said) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(Read(c.input), c.said) << c.what;
 }
 
 TEST(CsvTable, RefusesWithWhatAndWhere) {
@@ -127,7 +135,8 @@ TEST(CsvTable, RefusesWithWhatAndWhere) {
        "error: f.csv has one column; a table needs at least two (inputs and a target), separated by commas, "
        "semicolons or tabs."},
       {"ragged rows", "a,b\n1,2\n3\n", "error: f.csv, line 3 has 1 cell where the header has 2."},
-      {"ragged rows without header", "1,2\n3,4,5\n", "error: f.csv, line 2 has 3 cells where the first row has 2."},
+      {"ragged rows without header", "1,2\n3,4,5\n",
+       "error: f.csv, line 2 has 3 cells where the first row has 2."},
       {"a text in a number column", "a,b\n1,2\n3,4\n5,abc\n",
        "error: f.csv, line 4, column 2 (\"b\"): \"abc\" is not a number, in a column of numbers."},
       {"a text as often as numbers", "a,b\n1,2\n3,abc\n",
@@ -141,54 +150,72 @@ TEST(CsvTable, RefusesWithWhatAndWhere) {
       {"a decimal comma in a point file", "a;b\n1.5;2\n2.5;3\n3,5;4\n",
        "error: f.csv, line 4, column 1 (\"a\"): \"3,5\" is not a number, in a column of numbers."},
       {"a decimal point in a comma file", "a;b\n1,5;2\n2,5;3\n3,5;4\n4.5;5\n",
-       "error: f.csv, line 5, column 1 (\"a\"): \"4.5\" has a decimal point, but the numbers of this file are "
+       "error: f.csv, line 5, column 1 (\"a\"): \"4.5\" has a decimal point, but the numbers of this file "
+       "are "
        "written with a decimal comma."},
       {"columns disagree on the decimal separator", "x;y\n5,1;3.5\n",
-       "error: f.csv: column 1 (\"x\") writes numbers with a decimal comma (\"5,1\" on line 2) and column 2 (\"y\") "
+       "error: f.csv: column 1 (\"x\") writes numbers with a decimal comma (\"5,1\" on line 2) and column 2 "
+       "(\"y\") "
        "with a decimal point (\"3.5\" on line 2); a file uses one decimal separator."},
       {"beyond the float range", "a,b\n1,3.4028236e38\n",
        "error: f.csv, line 2, column 2 (\"b\"): \"3.4028236e38\" is beyond the single-precision range (about "
        "±3.4e38) that the Lab stores."},
       {"beyond the double range", "a,b\n1,-1e400\n",
-       "error: f.csv, line 2, column 2 (\"b\"): \"-1e400\" is beyond the single-precision range (about ±3.4e38) "
+       "error: f.csv, line 2, column 2 (\"b\"): \"-1e400\" is beyond the single-precision range (about "
+       "±3.4e38) "
        "that the Lab stores."},
       {"beyond, by many digits", "a,b\n1,0.00001e400\n",
-       "error: f.csv, line 2, column 2 (\"b\"): \"0.00001e400\" is beyond the single-precision range (about ±3.4e38) "
+       "error: f.csv, line 2, column 2 (\"b\"): \"0.00001e400\" is beyond the single-precision range (about "
+       "±3.4e38) "
        "that the Lab stores."},
-      {"infinity", "a,b\n1,2\n3,inf\n", "error: f.csv, line 3, column 2 (\"b\"): \"inf\" is not a finite number."},
-      {"UTF-16 with its mark", std::string("\xff\xfe" "a\0,\0b\0", 8),
-       "error: f.csv is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as UTF-8 "
+      {"infinity", "a,b\n1,2\n3,inf\n",
+       "error: f.csv, line 3, column 2 (\"b\"): \"inf\" is not a finite number."},
+      {"UTF-16 with its mark",
+       std::string("\xff\xfe"
+                   "a\0,\0b\0",
+                   8),
+       "error: f.csv is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as "
+       "UTF-8 "
        "CSV."},
       {"UTF-16 big-endian with its mark", std::string("\xfe\xff\0a\0,\0b", 8),
-       "error: f.csv is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as UTF-8 "
+       "error: f.csv is in UTF-16 (it starts with a UTF-16 byte-order mark); the Lab reads UTF-8: save it as "
+       "UTF-8 "
        "CSV."},
       {"UTF-16 without a mark", std::string("a\0,\0b\0\n\0", 8),
-       "error: f.csv looks like UTF-16 text (every other byte is zero); the Lab reads UTF-8: save it as UTF-8 CSV."},
+       "error: f.csv looks like UTF-16 text (every other byte is zero); the Lab reads UTF-8: save it as "
+       "UTF-8 CSV."},
       {"a zero byte", std::string("a,b\n1,2\n3,\0\n", 12),
        "error: f.csv, line 3 holds a zero byte: the file holds binary data, not text."},
       {"a zero byte inside quotes", std::string("a,b\n1,\"\0\"\n", 10),
        "error: f.csv, line 2 holds a zero byte: the file holds binary data, not text."},
-      {"invalid UTF-8 in a text", "a,b\n1,caf\xe9\n", "error: f.csv, line 2, column 2 (\"b\"): the text is not UTF-8; save the file as UTF-8."},
+      {"invalid UTF-8 in a text", "a,b\n1,caf\xe9\n",
+       "error: f.csv, line 2, column 2 (\"b\"): the text is not UTF-8; save the file as UTF-8."},
       {"invalid UTF-8 in a number column", "a,b\n1,2\n3,\xff\n",
        "error: f.csv, line 3, column 2 (\"b\"): the text is not UTF-8; save the file as UTF-8."},
       {"a surrogate in UTF-8", "a,b\n1,\xed\xa0\x80x\n2,y\n",
        "error: f.csv, line 2, column 2 (\"b\"): the text is not UTF-8; save the file as UTF-8."},
       {"invalid UTF-8 in the header", "a\xc0\xaf,b\nx,1\n",
        "error: f.csv, line 1, column 1: the text is not UTF-8; save the file as UTF-8."},
-      {"a quote never closed", "a,b\n1,\"x\n2,3\n", "error: f.csv, line 2: a quoted cell is still open at the end of the file."},
+      {"a quote never closed", "a,b\n1,\"x\n2,3\n",
+       "error: f.csv, line 2: a quoted cell is still open at the end of the file."},
       {"text after a closing quote", "a,b\n1,\"x\"y\n",
-       "error: f.csv, line 2, column 2 (\"b\"): text follows the closing quote; a quote inside a quoted cell is "
+       "error: f.csv, line 2, column 2 (\"b\"): text follows the closing quote; a quote inside a quoted cell "
+       "is "
        "written twice (\"\")."},
       {"two columns of one name", "a,b,a\n1,2,3\n",
        "error: f.csv, line 1: columns 1 and 3 are both named \"a\"; each column needs a name of its own."},
       {"every row has a missing value", "a,b,c\n1,,2\n3,NA,\n",
-       "error: f.csv: every data row has a missing value (column 2 (\"b\") in 2 of 2); nothing is left to learn "
+       "error: f.csv: every data row has a missing value (column 2 (\"b\") in 2 of 2); nothing is left to "
+       "learn "
        "from."},
-      {"a cell shown on one line, cut short", "a,b\n1,2\n3,4\n5,\"x\ny\tz\x1b" + std::string(50, 'w') + "\"\n",
-       "error: f.csv, line 4, column 2 (\"b\"): \"x\\u{a}y\\u{9}z\\u{1b}wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\" is not "
+      {"a cell shown on one line, cut short",
+       "a,b\n1,2\n3,4\n5,\"x\ny\tz\x1b" + std::string(50, 'w') + "\"\n",
+       "error: f.csv, line 4, column 2 (\"b\"): "
+       "\"x\\u{a}y\\u{9}z\\u{1b}wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\" is not "
        "a number, in a column of numbers."},
   };
-  for (const Case& c : cases) EXPECT_EQ(Read(c.input), c.said) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(Read(c.input), c.said) << c.what;
 }
 
 // A row of n cells "1,1,...".
@@ -212,15 +239,18 @@ TEST(CsvTable, Limits) {
             "error: f.csv, line 1 has more than 4,096 cells; the Lab reads at most 4,096 columns.");
   EXPECT_EQ(Read(Cells(10'000, "7") + Cells(10'000, "7")),
             "error: f.csv, line 1 has more than 4,096 cells; the Lab reads at most 4,096 columns.");
-  EXPECT_EQ(Read("a,b\n1,2\n" + Cells(5000, "1")), "error: f.csv, line 3 has more than 4,096 cells where the first row has 2.");
+  EXPECT_EQ(Read("a,b\n1,2\n" + Cells(5000, "1")),
+            "error: f.csv, line 3 has more than 4,096 cells where the first row has 2.");
 
   // The longest cell, and one byte more, quoted or not.
   const std::string longest(csv::kMaxCellBytes, 'x');
   ASSERT_TRUE(ReadCsvTable("a,b\n1," + longest + "\n", "f.csv", error)) << error;
   EXPECT_EQ(Read("a,b\n1,2\n3," + longest + "y\n"),
-            "error: f.csv, line 3, column 2 (\"b\") holds a cell longer than 1,000 bytes, the longest a cell may be.");
-  EXPECT_EQ(Read("a," + longest + "y\n1,2\n"),
-            "error: f.csv, line 1, column 2 holds a cell longer than 1,000 bytes, the longest a cell may be.");
+            "error: f.csv, line 3, column 2 (\"b\") holds a cell longer than 1,000 bytes, the longest a cell "
+            "may be.");
+  EXPECT_EQ(
+      Read("a," + longest + "y\n1,2\n"),
+      "error: f.csv, line 1, column 2 holds a cell longer than 1,000 bytes, the longest a cell may be.");
   // A stream with no line break is refused once it outgrows the longest row, not swallowed.
   EXPECT_EQ(Read("a,b\n1,2\n3,\"" + std::string(9 << 20, 'q')),
             "error: f.csv, line 3 holds a cell longer than 1,000 bytes, the longest a cell may be.");
@@ -242,7 +272,8 @@ struct Endless {
       // Whole rows, or the start of one when there is less room.
       std::int64_t n = 0;
       const auto size = static_cast<std::int64_t>(row.size());
-      for (; n + size <= room; n += size) std::memcpy(into + n, row.data(), row.size());
+      for (; n + size <= room; n += size)
+        std::memcpy(into + n, row.data(), row.size());
       if (n == 0) {
         n = room;
         std::memcpy(into, row.data(), static_cast<std::size_t>(n));
@@ -292,7 +323,8 @@ TEST(CsvTable, StoppedByTheCaller) {
 TEST(CsvTable, TypesColumnsFromTheirFirstRows) {
   // A column with no value in the first rows takes the kind of its first value; here texts.
   std::string file = "a,b\n";
-  for (int r = 0; r < csv::kSampleRows + 5; ++r) file += std::to_string(r) + ",\n";
+  for (int r = 0; r < csv::kSampleRows + 5; ++r)
+    file += std::to_string(r) + ",\n";
   file += "7,x\n8,y\n";
   std::string error;
   auto table = ReadCsvTable(file, "f.csv", error);
@@ -307,7 +339,8 @@ TEST(CsvTable, TypesColumnsFromTheirFirstRows) {
 TEST(CsvTable, ManyTextsAreNotKept) {
   // A text column of more values than classes may have is read to the end, its values dropped.
   std::string file = "name,v\n";
-  for (int r = 0; r <= csv::kMaxClasses; ++r) file += "p" + std::to_string(r) + "," + std::to_string(r) + "\n";
+  for (int r = 0; r <= csv::kMaxClasses; ++r)
+    file += "p" + std::to_string(r) + "," + std::to_string(r) + "\n";
   std::string error;
   const auto table = ReadCsvTable(file + "\xff,1\n", "f.csv", error);
   EXPECT_FALSE(table);
@@ -329,11 +362,13 @@ TEST(CsvTable, Notices) {
   std::string error;
   auto table = ReadCsvTable("a;b\n1,5;2\n;3\n", "f.csv", error);
   ASSERT_TRUE(table) << error;
-  EXPECT_EQ(CsvNotices(*table), (std::vector<std::string>{
-                                    "1 row with missing values left out.",
-                                    "The numbers are written with a decimal comma (5,1 for 5.1) and were read so."}));
+  EXPECT_EQ(CsvNotices(*table),
+            (std::vector<std::string>{
+                "1 row with missing values left out.",
+                "The numbers are written with a decimal comma (5,1 for 5.1) and were read so."}));
   std::string file = "a,b\n";
-  for (int r = 0; r < 1234; ++r) file += "1,NA\n";
+  for (int r = 0; r < 1234; ++r)
+    file += "1,NA\n";
   table = ReadCsvTable(file + "1,2\n", "f.csv", error);
   ASSERT_TRUE(table) << error;
   EXPECT_EQ(CsvNotices(*table), std::vector<std::string>{"1,234 rows with missing values left out."});
@@ -392,12 +427,15 @@ TEST(CsvTable, Iris) {
   EXPECT_EQ(species.name, "species");
   ASSERT_EQ(species.texts, (std::vector<std::string>{"setosa", "versicolor", "virginica"}));
   // Fifty of each, in blocks; the sums of each measurement over each species (cm).
-  const double sums[3][4] = {{250.3, 171.4, 73.1, 12.3}, {296.8, 138.5, 213.0, 66.3}, {329.4, 148.7, 277.6, 101.3}};
+  const double sums[3][4] = {
+      {250.3, 171.4, 73.1, 12.3}, {296.8, 138.5, 213.0, 66.3}, {329.4, 148.7, 277.6, 101.3}};
   for (std::size_t k = 0; k < 3; ++k) {
-    for (std::size_t r = 50 * k; r < 50 * k + 50; ++r) EXPECT_EQ(species.codes[r], k) << "row " << r + 1;
+    for (std::size_t r = 50 * k; r < 50 * k + 50; ++r)
+      EXPECT_EQ(species.codes[r], k) << "row " << r + 1;
     for (std::size_t c = 0; c < 4; ++c) {
       double sum = 0;
-      for (std::size_t r = 50 * k; r < 50 * k + 50; ++r) sum += iris->columns[c].numbers[r];
+      for (std::size_t r = 50 * k; r < 50 * k + 50; ++r)
+        sum += iris->columns[c].numbers[r];
       EXPECT_NEAR(sum, sums[k][c], 1e-4) << iris->columns[c].name << ", " << species.texts[k];
     }
   }
