@@ -59,8 +59,9 @@ using CsvSource = std::function<std::int64_t(char* into, std::int64_t room)>;
 [[nodiscard]] std::vector<std::string> CsvNotices(const CsvTable& table);
 
 // The table as CSV text with its separator and decimal separator, the header row when it had one,
-// numbers in their shortest exact form, texts quoted; it reads back as the same table. Columns
-// with many_texts, which kept no values, are left out.
+// numbers in their shortest exact form (with a decimal comma, every one with its comma: "3,0"),
+// texts quoted. Columns with many_texts, which kept no values, are left out. A table read from a
+// file of at most 1,000 rows with none left out reads back from it as the same table.
 [[nodiscard]] std::string WriteCsvTable(const CsvTable& table);
 
 }  // namespace bw
