@@ -60,8 +60,8 @@ using CsvSource = std::function<std::int64_t(char* into, std::int64_t room)>;
 
 // The table as CSV text with its separator and decimal separator, the header row when it had one,
 // numbers in their shortest exact form (with a decimal comma, every one with its comma: "3,0"),
-// texts quoted. Columns with many_texts, which kept no values, are left out. A table read from a
-// file of at most 1,000 rows with none left out reads back from it as the same table.
+// texts quoted. Columns with many_texts, which kept no values, are left out. A table read whole
+// into the reader's first look (1,000 rows, 1 MiB) with no row left out reads back as itself.
 [[nodiscard]] std::string WriteCsvTable(const CsvTable& table);
 
 }  // namespace bw
