@@ -39,6 +39,7 @@ foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
                       share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
                       share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
                       share/doc/backprop-workbench/copyright
+                      share/backprop-workbench/examples/iris.csv
                       share/mime/packages/backprop.workbench.Workbench.xml
                       share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg
                       share/doc/backprop-workbench/changelog.gz

@@ -14,6 +14,9 @@ set(expected_files
     share/applications/backprop.workbench.Encoder.desktop
     share/applications/backprop.workbench.Xor.desktop
     share/applications/mimeinfo.cache
+    share/backprop-workbench/examples/README.md
+    share/backprop-workbench/examples/iris.csv
+    share/backprop-workbench/examples/pendulum.csv
     share/backprop-workbench/installed
     share/doc/backprop-workbench/README.md
     share/doc/backprop-workbench/changelog.gz
