@@ -95,8 +95,8 @@ Options Failure(std::string error) {
   return options;
 }
 
-// Writes text to standard output and makes sure it left the process: empty when it did, otherwise
-// the reason as the system words it.
+}  // namespace
+
 std::string WriteOut(const std::string& text) {
   errno = 0;
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
@@ -105,10 +105,8 @@ std::string WriteOut(const std::string& text) {
   return error != 0 ? std::strerror(error) : "the output could not be written";
 }
 
-}  // namespace
-
-std::string ShownArgument(std::string_view arg) {
-  constexpr std::size_t kLimit = 60;
+std::string ShownArgument(std::string_view arg, std::size_t limit) {
+  const std::size_t kLimit = std::max<std::size_t>(limit, 3);
   std::string shown;
   std::size_t width = 0;  // characters in shown
   std::size_t cut = 0;    // shown's length where "..." would go

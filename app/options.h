@@ -31,9 +31,13 @@ struct Options {
 // An argument as an error message shows it: on one line and harmless to a terminal. Control
 // characters are escaped ("\e", "\n", "\t", "\r", others "\x07"), as are a backslash ("\\"),
 // bytes that are not UTF-8 ("\xff") and the characters that break or reorder a line (C1 controls,
-// line separators, direction overrides: "\u{2028}"); beyond 60 characters the text is cut after
+// line separators, direction overrides: "\u{2028}"); beyond `limit` characters the text is cut after
 // whole characters and ends in "...".
-[[nodiscard]] std::string ShownArgument(std::string_view arg);
+[[nodiscard]] std::string ShownArgument(std::string_view arg, std::size_t limit = 60);
+
+// Writes text to standard output and makes sure it left the process: empty when it did, otherwise
+// the reason as the system words it.
+[[nodiscard]] std::string WriteOut(const std::string& text);
 
 // The usage text for the program `name` (several lines, ending in a newline): the window it opens
 // (`window`) and every option.
