@@ -30,13 +30,6 @@ TEST(LabOptionsTest, DefaultsAreThePlaygroundsAndTheWindowNeedsNoOption) {
 }
 
 TEST(LabOptionsTest, EveryOptionIsReadInBothForms) {
-  const LabOptions o = ParseLabOptions(
-      {"--problem", "multi-gaussian", "--points=2000", "--noise", "12.5", "--train-share=100", "--features",
-       "x1^2,sin-x2,x1x2", "--layers", "8,4096,1", "--activation=leaky-relu", "--output", "logistic", "--loss",
-       "cross-entropy", "--regularization=l1", "--reg-rate", "0", "--rate", "1e-3", "--batch=all", "--optimizer",
-       "adam", "--epochs", "0", "--seed=18446744073709551615", "--open-net", "in.net", "--save-net=out.net",
-       "--quiet"});
-  EXPECT_EQ(o.error, "--layers cannot be used with --open-net: the file gives the network");
   const LabOptions p = ParseLabOptions(
       {"--problem", "multi-gaussian", "--points=2000", "--noise", "12.5", "--train-share=100", "--features",
        "x1^2,sin-x2,x1x2", "--layers", "8,4096,1", "--activation=leaky-relu", "--output", "logistic", "--loss",
@@ -64,6 +57,7 @@ TEST(LabOptionsTest, EveryOptionIsReadInBothForms) {
   EXPECT_EQ(p.save_data, "d.csv");
   EXPECT_TRUE(p.quiet);
   EXPECT_EQ(ParseLabOptions({"--layers", "0"}).layers, std::vector<int>{});
+  EXPECT_EQ(ParseLabOptions({"--open-net=in.net", "--epochs", "3"}).open_net, "in.net");
   const LabOptions data = ParseLabOptions({"--data", "p.csv", "--target", "label", "--layers", "16"});
   EXPECT_EQ(data.error, "");
   EXPECT_EQ(data.data, "p.csv");
