@@ -71,6 +71,9 @@ expect("--open-net;${WORK};--epochs;1" 1 "^network-lab: cannot read .*: it is no
 file(WRITE ${WORK}/bad.csv "a,b\n1,2\n3,x\n")
 expect("--data;${WORK}/bad.csv;--target;b;--epochs;1" 1 "^network-lab: cannot read .*bad.csv: line 3, column 'b': 'x' is not a number\n$")
 expect("--data;${WORK}/bad.csv;--target;c;--epochs;1" 1 "^network-lab: cannot read .*bad.csv: line 3|has no column 'c'")
+file(WRITE ${WORK}/huge.csv "a,b\n1,2\n1e39,0\n")
+expect("--data;${WORK}/huge.csv;--target;b;--epochs;1" 1
+       "^network-lab: cannot use .*huge.csv: row 2, column 'a': 1E\\+39 is beyond the single-precision range\n$")
 file(WRITE ${WORK}/bad.net "FANN_FLO_2.1\nnum_layers=3 junk\n")
 expect("--open-net;${WORK}/bad.net;--epochs;1" 1 "^network-lab: cannot read .*bad.net: ")
 expect("--epochs;2;--save-net;${WORK}/no-such-folder/out.net" 1 "^epoch 1  .*\nepoch 2  .*\nnetwork-lab: cannot write .*out.net: ")

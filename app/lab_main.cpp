@@ -1,5 +1,6 @@
 // The Network Lab. For now only its headless command line: train and report without a display.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -107,6 +108,12 @@ Sets FileSets(const LabOptions& o, Activation output, mlp::Loss loss, Random& ra
   if (target == columns) Fail(1, Shown(o.data) + " has no column '" + Shown(o.target) + "'");
   if (columns < 2) Fail(1, Shown(o.data) + " has no column besides the target to learn from");
   const std::size_t rows = table->Rows();
+  for (std::size_t k = 0; k < table->values.size(); ++k) {
+    if (!std::isfinite(static_cast<float>(table->values[k])))
+      Fail(1, "cannot use " + Shown(o.data) + ": row " + std::to_string(k / columns + 1) + ", column '" +
+                  Shown(table->names[k % columns]) + "': " + ShortestText(table->values[k]) +
+                  " is beyond the single-precision range");
+  }
   int outputs = 1;
   for (std::size_t r = 0; r < rows; ++r) {
     const double t = table->values[r * columns + target];
