@@ -11,7 +11,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = line.find(',', start);
-    std::string_view field = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view field =
+        line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
       field.remove_prefix(1);
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t'))
@@ -42,8 +43,8 @@ std::optional<NumberTable> ReadNumberTable(std::string_view text, std::string& e
       continue;
     }
     if (fields.size() != table.names.size()) {
-      error = "line " + std::to_string(line) + " has " + std::to_string(fields.size()) + " fields where the header has " +
-              std::to_string(table.names.size());
+      error = "line " + std::to_string(line) + " has " + std::to_string(fields.size()) +
+              " fields where the header has " + std::to_string(table.names.size());
       return std::nullopt;
     }
     for (std::size_t c = 0; c < fields.size(); ++c) {

@@ -53,7 +53,8 @@ QByteArray ReadFile(const std::string& path) {
   if (!info.exists()) Fail(1, "cannot read " + Shown(path) + ": there is no such file");
   if (!info.isFile()) Fail(1, "cannot read " + Shown(path) + ": it is not a regular file");
   QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) Fail(1, "cannot read " + Shown(path) + ": " + file.errorString().toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    Fail(1, "cannot read " + Shown(path) + ": " + file.errorString().toStdString());
   return file.readAll();
 }
 
@@ -80,18 +81,21 @@ Activation OutputFor(const LabOptions& o, bool regression) {
 
 // The points of a built-in problem, split; written to --save-data, training points first.
 Sets ProblemSets(const LabOptions& o, Activation output, Random& random) {
-  const std::vector<mlp::Point> points = mlp::MakePoints(o.problem, o.points, static_cast<float>(o.noise / 100), random);
+  const std::vector<mlp::Point> points =
+      mlp::MakePoints(o.problem, o.points, static_cast<float>(o.noise / 100), random);
   const mlp::Split split = mlp::SplitPoints(points.size(), o.train_share, random);
   if (!o.save_data.empty()) {
     std::string csv = "x1,x2,label\n";
     for (const std::vector<std::uint32_t>* part : {&split.train, &split.test}) {
       for (std::uint32_t k : *part)
-        csv += FloatText(points[k].x1) + ',' + FloatText(points[k].x2) + ',' + FloatText(points[k].label) + '\n';
+        csv +=
+            FloatText(points[k].x1) + ',' + FloatText(points[k].x2) + ',' + FloatText(points[k].label) + '\n';
     }
     WriteFile(o.save_data, QByteArray::fromStdString(csv));
   }
-  return {std::make_shared<const mlp::Data>(mlp::MakeData(points, split.train, o.problem, o.features, output)),
-          std::make_shared<const mlp::Data>(mlp::MakeData(points, split.test, o.problem, o.features, output))};
+  return {
+      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.train, o.problem, o.features, output)),
+      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.test, o.problem, o.features, output))};
 }
 
 // The rows of a CSV file, split; every column but the target an input. After softmax the target is a
@@ -117,9 +121,11 @@ Sets FileSets(const LabOptions& o, Activation output, mlp::Loss loss, Random& ra
   int outputs = 1;
   for (std::size_t r = 0; r < rows; ++r) {
     const double t = table->values[r * columns + target];
-    const std::string where = "the target '" + Shown(o.target) + "' of row " + std::to_string(r + 1) + " is " + ShortestText(t);
+    const std::string where =
+        "the target '" + Shown(o.target) + "' of row " + std::to_string(r + 1) + " is " + ShortestText(t);
     if (output == Activation::kSoftmax) {
-      if (t != static_cast<int>(t) || t < 0 || t >= mlp::kMaxWidth) Fail(1, where + ", not a class number from 0 to 4095");
+      if (t != static_cast<int>(t) || t < 0 || t >= mlp::kMaxWidth)
+        Fail(1, where + ", not a class number from 0 to 4095");
       outputs = std::max(outputs, static_cast<int>(t) + 1);
     } else if (loss == mlp::Loss::kCrossEntropy && (t < 0 || t > 1)) {
       Fail(1, where + "; cross-entropy after a logistic output needs targets from 0 to 1");
@@ -146,9 +152,11 @@ Sets FileSets(const LabOptions& o, Activation output, mlp::Loss loss, Random& ra
 }
 
 void Report(mlp::Trainer& trainer, std::int64_t epoch) {
-  const std::string test = trainer.test().Size() == 0 ? "-" : SingleText(static_cast<float>(trainer.TestLoss()));
+  const std::string test =
+      trainer.test().Size() == 0 ? "-" : SingleText(static_cast<float>(trainer.TestLoss()));
   const std::string line = "epoch " + std::to_string(epoch) + "  training loss " +
-                           SingleText(static_cast<float>(trainer.TrainingLoss())) + "  test loss " + test + "\n";
+                           SingleText(static_cast<float>(trainer.TrainingLoss())) + "  test loss " + test +
+                           "\n";
   const std::string failure = WriteOut(line);
   if (!failure.empty()) Fail(1, "could not write the report: " + failure);
 }
@@ -162,9 +170,10 @@ int Run(const LabOptions& o) {
     if (!opened) Fail(1, "cannot read " + Shown(o.open_net) + ": " + error.toStdString());
   }
   const bool from_file = !o.data.empty();
-  const Activation output = opened ? opened->shape.activations.back()
-                                   : OutputFor(o, from_file || mlp::IsRegression(o.problem));
-  const mlp::Loss loss = o.loss.value_or(output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
+  const Activation output =
+      opened ? opened->shape.activations.back() : OutputFor(o, from_file || mlp::IsRegression(o.problem));
+  const mlp::Loss loss =
+      o.loss.value_or(output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
   const Sets sets = from_file ? FileSets(o, output, loss, random) : ProblemSets(o, output, random);
   if (!o.epochs) return 0;
 
@@ -172,9 +181,10 @@ int Run(const LabOptions& o) {
   if (opened) {
     model = *opened;
     if (model.shape.Inputs() != sets.train->inputs || model.shape.Outputs() != sets.train->outputs)
-      Fail(1, Shown(o.open_net) + " holds a network of " + std::to_string(model.shape.Inputs()) + " inputs and " +
-                  std::to_string(model.shape.Outputs()) + " outputs; the data have " + std::to_string(sets.train->inputs) +
-                  " inputs and " + std::to_string(sets.train->outputs) + " targets");
+      Fail(1, Shown(o.open_net) + " holds a network of " + std::to_string(model.shape.Inputs()) +
+                  " inputs and " + std::to_string(model.shape.Outputs()) + " outputs; the data have " +
+                  std::to_string(sets.train->inputs) + " inputs and " + std::to_string(sets.train->outputs) +
+                  " targets");
   } else {
     mlp::Shape shape{{sets.train->inputs}, {}};
     for (int width : o.layers) {
@@ -193,7 +203,8 @@ int Run(const LabOptions& o) {
   }
   const mlp::Settings settings{loss, o.regularization, o.reg_rate, o.optimizer, o.rate, o.batch};
   std::string error;
-  std::optional<mlp::Trainer> trainer = mlp::Trainer::Make(std::move(model), settings, sets.train, sets.test, random, error);
+  std::optional<mlp::Trainer> trainer =
+      mlp::Trainer::Make(std::move(model), settings, sets.train, sets.test, random, error);
   if (!trainer) Fail(2, error);
 
   const std::int64_t epochs = *o.epochs, every = ReportEvery(epochs);
@@ -202,7 +213,9 @@ int Run(const LabOptions& o) {
   if (epochs == 0) Report(*trainer, reported = 0);
   for (std::int64_t e = 1; e <= epochs; ++e) {
     if (trainer->TrainEpoch().diverged) {
-      std::fprintf(stderr, "%s: training diverged in epoch %lld (a loss or weight was not finite); the network after epoch %lld is kept\n",
+      std::fprintf(stderr,
+                   "%s: training diverged in epoch %lld (a loss or weight was not finite); the network after "
+                   "epoch %lld is kept\n",
                    program.c_str(), static_cast<long long>(e), static_cast<long long>(e - 1));
       diverged = true;
       break;
@@ -226,12 +239,15 @@ int main(int argc, char** argv) {
     const std::string name = argv[0];
     program = ShownArgument(name.substr(name.find_last_of('/') + 1));
   }
-  const LabOptions options = ParseLabOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const LabOptions options =
+      ParseLabOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   try {
     if (!options.error.empty()) Fail(2, options.error);
     if (options.help || options.version) {
-      const std::string failure = WriteOut(options.help ? LabUsageText(program) : program + " " + BW_VERSION + "\n");
-      if (!failure.empty()) Fail(1, std::string("could not write the ") + (options.help ? "usage" : "version") + ": " + failure);
+      const std::string failure =
+          WriteOut(options.help ? LabUsageText(program) : program + " " + BW_VERSION + "\n");
+      if (!failure.empty())
+        Fail(1, std::string("could not write the ") + (options.help ? "usage" : "version") + ": " + failure);
       return 0;
     }
     if (!options.epochs && options.save_data.empty())

@@ -14,10 +14,11 @@ namespace {
 
 using mlp::Activation;
 
-constexpr Activation kActivations[] = {Activation::kLogistic, Activation::kTanh, Activation::kRelu,
+constexpr Activation kActivations[] = {Activation::kLogistic,  Activation::kTanh,   Activation::kRelu,
                                        Activation::kLeakyRelu, Activation::kLinear, Activation::kSoftmax};
-constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,   mlp::Problem::kXor,   mlp::Problem::kGaussians,
-                                      mlp::Problem::kSpiral,   mlp::Problem::kPlane, mlp::Problem::kMultiGaussian};
+constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
+                                      mlp::Problem::kGaussians, mlp::Problem::kSpiral,
+                                      mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
 
 // The value of a name from a list, by the names Name() gives.
 template <class T, std::size_t N>
@@ -49,9 +50,9 @@ LabOptions Failure(std::string error) {
 
 // The options that take a value.
 constexpr std::string_view kValued[] = {
-    "--problem", "--points", "--noise",  "--train-share", "--features", "--layers",    "--activation",
-    "--output",  "--loss",   "--regularization", "--reg-rate", "--rate", "--batch", "--optimizer",
-    "--epochs",  "--seed",   "--open-net", "--save-net", "--save-data", "--data", "--target"};
+    "--problem", "--points", "--noise",          "--train-share", "--features",  "--layers", "--activation",
+    "--output",  "--loss",   "--regularization", "--reg-rate",    "--rate",      "--batch",  "--optimizer",
+    "--epochs",  "--seed",   "--open-net",       "--save-net",    "--save-data", "--data",   "--target"};
 
 // Reads one option's value into options; empty when it is good, else the error.
 std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
@@ -95,7 +96,9 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
       const std::size_t comma = std::min(value.find(',', start), value.size());
       const std::string_view word = value.substr(start, comma - start);
       const auto v = Whole(word, 1, mlp::kMaxWidth);
-      if (!v) return bad + "takes hidden widths from 1 to 4096 separated by commas (or 0 for none), not " + Quote(word);
+      if (!v)
+        return bad + "takes hidden widths from 1 to 4096 separated by commas (or 0 for none), not " +
+               Quote(word);
       if (o.layers.size() == mlp::kMaxHiddenLayers) return bad + "takes at most 16 hidden layers";
       o.layers.push_back(static_cast<int>(*v));
       start = comma + 1;
@@ -104,8 +107,8 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     const auto f = Named(value, kActivations);
     const bool hidden = name == "--activation";
     if (!f || (hidden && *f == Activation::kSoftmax))
-      return bad + "takes logistic, tanh, relu, leaky-relu, linear" + (hidden ? "" : " or softmax") + ", not " +
-             Quote(value) + (hidden && f ? " (softmax is for --output only)" : "");
+      return bad + "takes logistic, tanh, relu, leaky-relu, linear" + (hidden ? "" : " or softmax") +
+             ", not " + Quote(value) + (hidden && f ? " (softmax is for --output only)" : "");
     (hidden ? o.activation : o.output.emplace()) = *f;
   } else if (name == "--loss") {
     const mlp::Loss all[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
@@ -113,7 +116,8 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     if (!v) return bad + "takes mse or cross-entropy, not " + Quote(value);
     o.loss = *v;
   } else if (name == "--regularization") {
-    const mlp::Regularization all[] = {mlp::Regularization::kNone, mlp::Regularization::kL1, mlp::Regularization::kL2};
+    const mlp::Regularization all[] = {mlp::Regularization::kNone, mlp::Regularization::kL1,
+                                       mlp::Regularization::kL2};
     const auto v = Named(value, all);
     if (!v) return bad + "takes none, l1 or l2, not " + Quote(value);
     o.regularization = *v;
@@ -122,7 +126,8 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     const bool reg = name == "--reg-rate";
     const float f = v ? static_cast<float>(*v) : 0;
     if (!v || !std::isfinite(f) || (reg ? f < 0 : f <= 0))
-      return bad + (reg ? "takes a number of 0 or more, not " : "takes a number above 0, not ") + Quote(value);
+      return bad + (reg ? "takes a number of 0 or more, not " : "takes a number above 0, not ") +
+             Quote(value);
     (reg ? o.reg_rate : o.rate) = f;
   } else if (name == "--batch") {
     const auto v = value == "all" ? std::optional<std::int64_t>(std::numeric_limits<std::int64_t>::max())
@@ -151,9 +156,10 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     if (name == "--target") {
       o.target = value;
     } else {
-      std::string& file = name == "--open-net" ? o.open_net : name == "--save-net" ? o.save_net
-                          : name == "--save-data"                              ? o.save_data
-                                                                               : o.data;
+      std::string& file = name == "--open-net"    ? o.open_net
+                          : name == "--save-net"  ? o.save_net
+                          : name == "--save-data" ? o.save_data
+                                                  : o.data;
       file = value;
     }
   }
@@ -172,7 +178,8 @@ std::string Across(const LabOptions& o) {
   }
   if (o.Given("--open-net")) {
     for (const char* name : {"--layers", "--activation", "--output"}) {
-      if (o.Given(name)) return std::string(name) + " cannot be used with --open-net: the file gives the network";
+      if (o.Given(name))
+        return std::string(name) + " cannot be used with --open-net: the file gives the network";
     }
   }
   if (!o.Given("--data") && mlp::IsRegression(o.problem) && o.output == Activation::kSoftmax)

@@ -24,17 +24,17 @@ struct LabOptions {
   int train_share = 50;                          // --train-share PERCENT, 10 to 100
   mlp::Features features = mlp::kX1 | mlp::kX2;  // --features LIST
 
-  std::vector<int> layers = {4, 2};                 // --layers LIST: hidden widths; empty for "0"
+  std::vector<int> layers = {4, 2};                     // --layers LIST: hidden widths; empty for "0"
   mlp::Activation activation = mlp::Activation::kTanh;  // --activation NAME: of every hidden layer
-  std::optional<mlp::Activation> output;            // --output NAME; else by the problem and loss
-  std::optional<mlp::Loss> loss;                    // --loss NAME; else by the output
+  std::optional<mlp::Activation> output;                // --output NAME; else by the problem and loss
+  std::optional<mlp::Loss> loss;                        // --loss NAME; else by the output
   mlp::Regularization regularization = mlp::Regularization::kNone;  // --regularization NAME
-  float reg_rate = 0.001f;                          // --reg-rate R
-  float rate = 0.03f;                               // --rate R
-  std::int64_t batch = 10;                          // --batch N|all (all: the largest number)
-  mlp::Optimizer optimizer = mlp::Optimizer::kSgd;  // --optimizer NAME
-  std::optional<std::int64_t> epochs;               // --epochs N: train without a window
-  std::uint64_t seed = 1;                           // --seed N
+  float reg_rate = 0.001f;                                          // --reg-rate R
+  float rate = 0.03f;                                               // --rate R
+  std::int64_t batch = 10;                                          // --batch N|all (all: the largest number)
+  mlp::Optimizer optimizer = mlp::Optimizer::kSgd;                  // --optimizer NAME
+  std::optional<std::int64_t> epochs;                               // --epochs N: train without a window
+  std::uint64_t seed = 1;                                           // --seed N
 
   std::string open_net;   // --open-net F: start from this FANN network
   std::string save_net;   // --save-net F: write the trained network there
@@ -43,7 +43,7 @@ struct LabOptions {
   std::string target;     // --target COLUMN: the column of --data the network learns
 
   std::vector<std::string> given;  // the options given, by name ("--layers"), for the checks across them
-  std::string error;               // not empty when the command line cannot be used: one line naming the fault
+  std::string error;  // not empty when the command line cannot be used: one line naming the fault
 
   [[nodiscard]] bool Given(const std::string& name) const;
 };

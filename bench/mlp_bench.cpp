@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,20 +90,18 @@ constexpr int kRounds = 1 << 16;
 constexpr int kChains = 12;
 #if defined(__x86_64__) && defined(__GNUC__)
 // One body for both widths: V the vector type, FMA and SET its intrinsics.
-#define BW_FMA_CHAINS(V, FMA, SET, STORE, LANES)        \
-  V acc[kChains];                                      \
-  for (int c = 0; c < kChains; ++c)                    \
-    acc[c] = SET(seed * static_cast<float>(c + 1));    \
-  const V a = SET(0.999999f), b = SET(1e-7f);          \
-  for (int r = 0; r < kRounds; ++r) {                  \
-    _Pragma("GCC unroll 12")                           \
-    for (int c = 0; c < kChains; ++c)                  \
-      acc[c] = FMA(acc[c], a, b);                      \
-  }                                                    \
-  for (int c = 1; c < kChains; ++c)                    \
-    acc[0] = FMA(acc[0], a, acc[c]);                   \
-  float out[LANES];                                    \
-  STORE(out, acc[0]);                                  \
+#define BW_FMA_CHAINS(V, FMA, SET, STORE, LANES)                                           \
+  V acc[kChains];                                                                          \
+  for (int c = 0; c < kChains; ++c)                                                        \
+    acc[c] = SET(seed * static_cast<float>(c + 1));                                        \
+  const V a = SET(0.999999f), b = SET(1e-7f);                                              \
+  for (int r = 0; r < kRounds; ++r) {                                                      \
+    _Pragma("GCC unroll 12") for (int c = 0; c < kChains; ++c) acc[c] = FMA(acc[c], a, b); \
+  }                                                                                        \
+  for (int c = 1; c < kChains; ++c)                                                        \
+    acc[0] = FMA(acc[0], a, acc[c]);                                                       \
+  float out[LANES];                                                                        \
+  STORE(out, acc[0]);                                                                      \
   return out[0];
 
 [[gnu::target("avx2,fma"), gnu::noinline]] float Peak256(float seed) {
@@ -144,10 +142,12 @@ double PeakRate() {
 }
 
 void SetRates(benchmark::State& state, double flops_per_iteration) {
-  state.counters["GFLOP/s"] = benchmark::Counter(flops_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFLOP/s"] =
+      benchmark::Counter(flops_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate);
   // The same rate as a share of the peak (the counter divides by the time as the rate does).
   if (PeakRate() > 0)
-    state.counters["of peak"] = benchmark::Counter(flops_per_iteration / PeakRate(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["of peak"] =
+        benchmark::Counter(flops_per_iteration / PeakRate(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -156,8 +156,8 @@ void BM_PeakFma(benchmark::State& state) {
   if (wide && !__builtin_cpu_supports("avx512f")) return state.SkipWithError("no AVX-512");
   for (auto _ : state)
     benchmark::DoNotOptimize(wide ? Peak512(1) : Peak256(1));
-  state.counters["GFLOP/s"] =
-      benchmark::Counter((wide ? kPeakFlops512 : kPeakFlops256) / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFLOP/s"] = benchmark::Counter((wide ? kPeakFlops512 : kPeakFlops256) / 1e9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PeakFma)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
 #endif
@@ -178,13 +178,14 @@ void BM_Epoch(benchmark::State& state) {
   settings.rate = 0.001f;
   settings.batch = y.batch;
   std::string error;
-  std::optional<bw::mlp::Trainer> trainer = bw::mlp::Trainer::Make(model, settings, data, nullptr, random, error);
+  std::optional<bw::mlp::Trainer> trainer =
+      bw::mlp::Trainer::Make(model, settings, data, nullptr, random, error);
   if (!trainer) return state.SkipWithError(error.c_str());
   for (auto _ : state) {
     if (trainer->TrainEpoch().diverged) return state.SkipWithError("diverged");
   }
-  state.SetLabel(ShapeName(y.widths) + " x " + std::to_string(y.points) + ", batch " + std::to_string(y.batch) + ", " +
-                 bw::mlp::ChosenKernels().name);
+  state.SetLabel(ShapeName(y.widths) + " x " + std::to_string(y.points) + ", batch " +
+                 std::to_string(y.batch) + ", " + bw::mlp::ChosenKernels().name);
   SetRates(state, FlopsPerSample(y.widths) * y.points);
 }
 BENCHMARK(BM_Epoch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -196,7 +197,8 @@ void BM_FannEpoch(benchmark::State& state) {
   const Yardstick& y = kShapes[state.range(0)];
   const bool batch = state.range(1) == 1;
   const Samples s = MakeSamples(y);
-  const unsigned inputs = static_cast<unsigned>(y.widths.front()), outputs = static_cast<unsigned>(y.widths.back());
+  const unsigned inputs = static_cast<unsigned>(y.widths.front()),
+                 outputs = static_cast<unsigned>(y.widths.back());
   fann_train_data* data = fann_create_train(static_cast<unsigned>(y.points), inputs, outputs);
   for (int n = 0; n < y.points; ++n) {
     for (unsigned i = 0; i < inputs; ++i)
@@ -229,9 +231,10 @@ void BM_PlaygroundEpoch(benchmark::State& state) {
   bw::Random random(1);
   const std::vector<bw::mlp::Point> points = bw::mlp::MakePoints(bw::mlp::Problem::kSpiral, 500, 0, random);
   const bw::mlp::Split split = bw::mlp::SplitPoints(points.size(), 50, random);
-  auto train = std::make_shared<const bw::mlp::Data>(
-      bw::mlp::MakeData(points, split.train, bw::mlp::Problem::kSpiral, bw::mlp::kX1 | bw::mlp::kX2, Activation::kTanh));
-  bw::mlp::Model model = bw::mlp::ZeroModel({{2, 4, 2, 1}, {Activation::kTanh, Activation::kTanh, Activation::kTanh}});
+  auto train = std::make_shared<const bw::mlp::Data>(bw::mlp::MakeData(
+      points, split.train, bw::mlp::Problem::kSpiral, bw::mlp::kX1 | bw::mlp::kX2, Activation::kTanh));
+  bw::mlp::Model model =
+      bw::mlp::ZeroModel({{2, 4, 2, 1}, {Activation::kTanh, Activation::kTanh, Activation::kTanh}});
   bw::mlp::Initialize(model, random);
   std::string error;
   std::optional<bw::mlp::Trainer> trainer = bw::mlp::Trainer::Make(model, {}, train, nullptr, random, error);
@@ -248,7 +251,8 @@ struct ProductCase {
   std::vector<int> widths;
   int batch;
 };
-const ProductCase kProducts[] = {{{2, 8, 8, 1}, 10}, {{2, 50, 50, 1}, 10}, {{784, 128, 10}, 64}, {{784, 256, 256, 10}, 64}};
+const ProductCase kProducts[] = {
+    {{2, 8, 8, 1}, 10}, {{2, 50, 50, 1}, 10}, {{784, 128, 10}, 64}, {{784, 256, 256, 10}, 64}};
 
 struct LinearBatch {
   bw::mlp::Model model;
@@ -256,8 +260,9 @@ struct LinearBatch {
 };
 LinearBatch MakeLinearBatch(const ProductCase& c) {
   bw::Random random(3);
-  LinearBatch b{bw::mlp::ZeroModel({c.widths, std::vector<Activation>(c.widths.size() - 1, Activation::kLinear)}),
-                MakeSamples({c.widths, c.batch, c.batch})};
+  LinearBatch b{
+      bw::mlp::ZeroModel({c.widths, std::vector<Activation>(c.widths.size() - 1, Activation::kLinear)}),
+      MakeSamples({c.widths, c.batch, c.batch})};
   bw::mlp::Initialize(b.model, random);
   return b;
 }
@@ -271,7 +276,8 @@ void BM_BatchProductsEigen(benchmark::State& state) {
   std::copy(b.s.t.begin(), b.s.t.end(), ws.Targets());
   for (auto _ : state)
     benchmark::DoNotOptimize(bw::mlp::FastLoss(b.model, c.batch, {}, true, ws));
-  state.SetLabel(ShapeName(c.widths) + ", batch " + std::to_string(c.batch) + ", " + bw::mlp::ChosenKernels().name);
+  state.SetLabel(ShapeName(c.widths) + ", batch " + std::to_string(c.batch) + ", " +
+                 bw::mlp::ChosenKernels().name);
   SetRates(state, FlopsPerSample(c.widths) * c.batch);
 }
 BENCHMARK(BM_BatchProductsEigen)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
@@ -280,8 +286,9 @@ void BM_BatchProductsPlainLoops(benchmark::State& state) {
   const ProductCase& c = kProducts[state.range(0)];
   LinearBatch b = MakeLinearBatch(c);
   for (auto _ : state)
-    benchmark::DoNotOptimize(bw::mlp::ReferenceGradient<float>(b.model.shape, b.model.params.data(), b.s.x.data(),
-                                                               b.s.t.data(), c.batch, {}).loss);
+    benchmark::DoNotOptimize(bw::mlp::ReferenceGradient<float>(b.model.shape, b.model.params.data(),
+                                                               b.s.x.data(), b.s.t.data(), c.batch, {})
+                                 .loss);
   state.SetLabel(ShapeName(c.widths) + ", batch " + std::to_string(c.batch));
   SetRates(state, FlopsPerSample(c.widths) * c.batch);
 }
@@ -308,8 +315,8 @@ void BM_BatchProductsOpenBlas(benchmark::State& state) {
     for (int l = 1; l <= L; ++l) {
       const float* w = b.model.params.data() + shape.WeightOffset(l);
       const float* bias = b.model.params.data() + shape.BiasOffset(l);
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, B, n[l], n[l - 1], 1, a[l - 1].data(), n[l - 1], w, n[l], 0,
-                  a[l].data(), n[l]);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, B, n[l], n[l - 1], 1, a[l - 1].data(), n[l - 1],
+                  w, n[l], 0, a[l].data(), n[l]);
       for (int r = 0; r < B; ++r)
         for (int o = 0; o < n[l]; ++o)
           a[l][static_cast<std::size_t>(r) * n[l] + o] += bias[o];
@@ -321,16 +328,16 @@ void BM_BatchProductsOpenBlas(benchmark::State& state) {
       const float* w = b.model.params.data() + shape.WeightOffset(l);
       float* dw = grad.data() + shape.WeightOffset(l);
       float* db = grad.data() + shape.BiasOffset(l);
-      cblas_sgemm(CblasRowMajor, CblasTrans, CblasNoTrans, n[l - 1], n[l], B, 1, a[l - 1].data(), n[l - 1], d[l].data(),
-                  n[l], 0, dw, n[l]);
+      cblas_sgemm(CblasRowMajor, CblasTrans, CblasNoTrans, n[l - 1], n[l], B, 1, a[l - 1].data(), n[l - 1],
+                  d[l].data(), n[l], 0, dw, n[l]);
       for (int o = 0; o < n[l]; ++o)
         db[o] = 0;
       for (int r = 0; r < B; ++r)
         for (int o = 0; o < n[l]; ++o)
           db[o] += d[l][static_cast<std::size_t>(r) * n[l] + o];
       if (l > 1)
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, B, n[l - 1], n[l], 1, d[l].data(), n[l], w, n[l], 0,
-                    d[l - 1].data(), n[l - 1]);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, B, n[l - 1], n[l], 1, d[l].data(), n[l], w, n[l],
+                    0, d[l - 1].data(), n[l - 1]);
     }
     benchmark::DoNotOptimize(grad.data());
   }

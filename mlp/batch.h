@@ -38,7 +38,7 @@ class Workspace {
   // Buffers for batches of up to `batch` samples of this shape.
   void Prepare(const Shape& shape, int batch);
 
-  [[nodiscard]] float* Inputs() { return a_[0].data(); }     // (B, n(0))
+  [[nodiscard]] float* Inputs() { return a_[0].data(); }      // (B, n(0))
   [[nodiscard]] float* Targets() { return targets_.data(); }  // (B, n(L))
   [[nodiscard]] const float* Outputs(int layer) const { return a_[static_cast<std::size_t>(layer)].data(); }
   [[nodiscard]] const float* Deltas(int layer) const { return d_[static_cast<std::size_t>(layer)].data(); }
@@ -47,15 +47,15 @@ class Workspace {
   [[nodiscard]] KernelNet Net() const;
 
  private:
-  Shape shape_;                      // the shape the buffers are for
-  int batch_ = 0;                    // the largest batch they hold
-  std::vector<Floats> a_;            // a_[l]: (batch_, n(l)) for l = 0 … L
-  std::vector<Floats> d_;            // d_[l]: (batch_, n(l)); d_[0] unused
-  Floats z_;                         // (batch_, n(L))
-  Floats targets_;                   // (batch_, n(L))
-  Floats grad_;                      // one per parameter
-  std::vector<float*> a_pointers_;   // a_[l].data(), for the kernels
-  std::vector<float*> d_pointers_;   // d_[l].data()
+  Shape shape_;                     // the shape the buffers are for
+  int batch_ = 0;                   // the largest batch they hold
+  std::vector<Floats> a_;           // a_[l]: (batch_, n(l)) for l = 0 … L
+  std::vector<Floats> d_;           // d_[l]: (batch_, n(l)); d_[0] unused
+  Floats z_;                        // (batch_, n(L))
+  Floats targets_;                  // (batch_, n(L))
+  Floats grad_;                     // one per parameter
+  std::vector<float*> a_pointers_;  // a_[l].data(), for the kernels
+  std::vector<float*> d_pointers_;  // d_[l].data()
 };
 
 // The forward pass of the B samples in ws.Inputs() (B no larger than Prepare's batch).

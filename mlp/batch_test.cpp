@@ -32,11 +32,17 @@ std::vector<Case> Cases() {
       {{{2, 1}, {A::kLinear}}, Loss::kMse, Regularization::kNone, 1},
       {{{2, 8, 8, 1}, {A::kTanh, A::kTanh, A::kLinear}}, Loss::kMse, Regularization::kNone, 10},
       {{{3, 5, 4}, {A::kRelu, A::kSoftmax}}, Loss::kCrossEntropy, Regularization::kL2, 7},
-      {{{4, 6, 3, 2}, {A::kLeakyRelu, A::kLogistic, A::kLogistic}}, Loss::kCrossEntropy, Regularization::kL1, 13},
+      {{{4, 6, 3, 2}, {A::kLeakyRelu, A::kLogistic, A::kLogistic}},
+       Loss::kCrossEntropy,
+       Regularization::kL1,
+       13},
       {{{5, 9, 1}, {A::kLogistic, A::kTanh}}, Loss::kMse, Regularization::kL2, 33},
       {{{7, 17, 19, 3}, {A::kLinear, A::kRelu, A::kLeakyRelu}}, Loss::kMse, Regularization::kL1, 64},
       {{{784, 128, 10}, {A::kTanh, A::kSoftmax}}, Loss::kCrossEntropy, Regularization::kNone, 64},
-      {{{100, 40, 40, 40, 5}, {A::kTanh, A::kRelu, A::kLogistic, A::kLinear}}, Loss::kMse, Regularization::kNone, 50},
+      {{{100, 40, 40, 40, 5}, {A::kTanh, A::kRelu, A::kLogistic, A::kLinear}},
+       Loss::kMse,
+       Regularization::kNone,
+       50},
   };
   return cases;
 }
@@ -105,11 +111,13 @@ TEST(BatchTest, EveryKernelVersionAgreesWithTheReference) {
 
       const std::vector<double> p = Doubles(model.params.data(), model.params.size());
       const std::vector<double> xd(x.begin(), x.end()), td(t.begin(), t.end());
-      const Gradient<double> exact = ReferenceGradient<double>(
-          c.shape, p.data(), xd.data(), td.data(), c.batch, {c.loss, c.regularization, 0.01});
+      const Gradient<double> exact = ReferenceGradient<double>(c.shape, p.data(), xd.data(), td.data(),
+                                                               c.batch, {c.loss, c.regularization, 0.01});
       for (int l = 1; l <= c.shape.Layers(); ++l) {
-        ExpectClose(ws.Outputs(l), exact.pass.a[static_cast<std::size_t>(l)], "outputs of layer " + std::to_string(l));
-        ExpectClose(ws.Deltas(l), exact.delta[static_cast<std::size_t>(l)], "deltas of layer " + std::to_string(l));
+        ExpectClose(ws.Outputs(l), exact.pass.a[static_cast<std::size_t>(l)],
+                    "outputs of layer " + std::to_string(l));
+        ExpectClose(ws.Deltas(l), exact.delta[static_cast<std::size_t>(l)],
+                    "deltas of layer " + std::to_string(l));
       }
       EXPECT_NEAR(loss, exact.loss, kTolerance * std::max(1.0, exact.loss));
       ExpectClose(ws.Gradient(), exact.g, "gradient");

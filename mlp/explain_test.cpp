@@ -65,7 +65,8 @@ TEST(ExplainTest, TheExplainedUpdateIsTheOneTrainingMakes) {
     for (int l = 1; l <= 2; ++l) {
       const ExplainedLayer& layer = step.layers[static_cast<std::size_t>(l - 1)];
       for (int o_ = 0; o_ < model.shape.widths[l]; ++o_) {
-        EXPECT_NEAR(trainer.model().Bias(l, o_), layer.new_biases[static_cast<std::size_t>(o_)], 1e-6) << Name(o);
+        EXPECT_NEAR(trainer.model().Bias(l, o_), layer.new_biases[static_cast<std::size_t>(o_)], 1e-6)
+            << Name(o);
         for (int i = 0; i < model.shape.widths[l - 1]; ++i)
           EXPECT_NEAR(trainer.model().Weight(l, i, o_),
                       layer.new_weights[static_cast<std::size_t>(i * model.shape.widths[l] + o_)], 1e-6)

@@ -128,7 +128,8 @@ float Backward(const KernelNet& net, const float* params, const float* target, i
       sum += static_cast<double>(softplus - target[k] * z[k]);
     }
   }
-  const double count = out == Activation::kSoftmax && loss == Loss::kCrossEntropy ? B : static_cast<double>(size);
+  const double count =
+      out == Activation::kSoftmax && loss == Loss::kCrossEntropy ? B : static_cast<double>(size);
   const float result = static_cast<float>(sum / count);
   if (grad == nullptr) return result;
 
@@ -169,7 +170,8 @@ float Backward(const KernelNet& net, const float* params, const float* target, i
   return result;
 }
 
-void Update(Optimizer o, float rate, float* p, const float* g, float* m, float* v, std::size_t n, std::int64_t t) {
+void Update(Optimizer o, float rate, float* p, const float* g, float* m, float* v, std::size_t n,
+            std::int64_t t) {
   switch (o) {
     case Optimizer::kSgd:
       for (std::size_t k = 0; k < n; ++k)

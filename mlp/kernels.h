@@ -13,12 +13,12 @@ namespace bw::mlp {
 
 // A network and its batch buffers as the kernels see them. Every buffer starts on a 64-byte boundary.
 struct KernelNet {
-  int layers = 0;                          // L
-  const int* widths = nullptr;             // n(0) … n(L)
-  const Activation* activations = nullptr; // f(1) … f(L)
-  float* const* a = nullptr;               // a[l] (B, n(l)) for l = 0 … L; a[0] holds the inputs
-  float* const* d = nullptr;               // d[l] (B, n(l)) for l = 1 … L: ∂J/∂z of layer l
-  float* z = nullptr;                      // (B, n(L)): the output layer's weighted sums
+  int layers = 0;                           // L
+  const int* widths = nullptr;              // n(0) … n(L)
+  const Activation* activations = nullptr;  // f(1) … f(L)
+  float* const* a = nullptr;                // a[l] (B, n(l)) for l = 0 … L; a[0] holds the inputs
+  float* const* d = nullptr;                // d[l] (B, n(l)) for l = 1 … L: ∂J/∂z of layer l
+  float* z = nullptr;                       // (B, n(L)): the output layer's weighted sums
 };
 
 struct Kernels {

@@ -44,7 +44,8 @@ std::size_t Shape::WeightOffset(int layer) const {
 }
 
 std::size_t Shape::BiasOffset(int layer) const {
-  return WeightOffset(layer) + static_cast<std::size_t>(widths[layer - 1]) * static_cast<std::size_t>(widths[layer]);
+  return WeightOffset(layer) +
+         static_cast<std::size_t>(widths[layer - 1]) * static_cast<std::size_t>(widths[layer]);
 }
 
 std::size_t Shape::ParameterCount() const {
@@ -61,8 +62,9 @@ std::string CheckShape(const Shape& shape) {
   for (std::size_t l = 0; l <= layers; ++l) {
     const int n = shape.widths[l];
     if (n < 1 || n > kMaxWidth) {
-      const std::string what = l == 0 ? "the input layer" : l == layers ? "the output layer"
-                                                                         : "hidden layer " + std::to_string(l);
+      const std::string what = l == 0        ? "the input layer"
+                               : l == layers ? "the output layer"
+                                             : "hidden layer " + std::to_string(l);
       return what + " has " + std::to_string(n) + " neurons; a layer has 1 to " + std::to_string(kMaxWidth);
     }
   }
@@ -105,9 +107,9 @@ std::string CheckParameters(const Model& model) {
       for (int o = 0; o < s.widths[l]; ++o) {
         const float v = i < 0 ? model.Bias(l, o) : model.Weight(l, i, o);
         if (std::isfinite(v)) continue;
-        const std::string where = i < 0 ? "the bias of neuron " + std::to_string(o + 1)
-                                        : "the weight from input " + std::to_string(i + 1) + " to neuron " +
-                                              std::to_string(o + 1);
+        const std::string where =
+            i < 0 ? "the bias of neuron " + std::to_string(o + 1)
+                  : "the weight from input " + std::to_string(i + 1) + " to neuron " + std::to_string(o + 1);
         return where + " of layer " + std::to_string(l) + " is not a finite number";
       }
     }
@@ -118,7 +120,8 @@ std::string CheckParameters(const Model& model) {
 std::string SetParameter(Model& model, int layer, int from, int to, float value) {
   const Shape& s = model.shape;
   if (layer < 1 || layer > s.Layers()) return "there is no layer " + std::to_string(layer) + " of weights";
-  if (to < 0 || to >= s.widths[layer]) return "layer " + std::to_string(layer) + " has no neuron " + std::to_string(to + 1);
+  if (to < 0 || to >= s.widths[layer])
+    return "layer " + std::to_string(layer) + " has no neuron " + std::to_string(to + 1);
   if (from < -1 || from >= s.widths[layer - 1])
     return "layer " + std::to_string(layer) + " has no input " + std::to_string(from + 1);
   if (!std::isfinite(value)) return "a weight must be a finite number";

@@ -54,8 +54,8 @@ using Floats = std::vector<float, AlignedAllocator<float>>;
 // The layers of a network. Layer 0 is the input; layer l (1 to L) takes the n(l−1) outputs of the
 // layer below through its weights and gives n(l) outputs.
 struct Shape {
-  std::vector<int> widths;               // n(0) … n(L): inputs, hidden widths, outputs (L + 1 values)
-  std::vector<Activation> activations;   // f(1) … f(L): activation of each layer above the input
+  std::vector<int> widths;              // n(0) … n(L): inputs, hidden widths, outputs (L + 1 values)
+  std::vector<Activation> activations;  // f(1) … f(L): activation of each layer above the input
   bool operator==(const Shape&) const = default;
 
   [[nodiscard]] int Layers() const { return static_cast<int>(activations.size()); }  // L

@@ -26,7 +26,8 @@ double Normal(Random& random) {
 struct Bump {
   double x1, x2, height;
 };
-constexpr Bump kBumps[] = {{-3, 2.5, 1}, {0, 2.5, -1}, {3, 2.5, 1}, {-3, -2.5, -1}, {0, -2.5, 1}, {3, -2.5, -1}};
+constexpr Bump kBumps[] = {{-3, 2.5, 1},   {0, 2.5, -1}, {3, 2.5, 1},
+                           {-3, -2.5, -1}, {0, -2.5, 1}, {3, -2.5, -1}};
 
 double BumpsAt(double x1, double x2) {
   double sum = 0;
@@ -151,16 +152,16 @@ Split SplitPoints(std::size_t n, int share, Random& random) {
     order[k] = static_cast<std::uint32_t>(k);
   for (std::size_t k = n; k >= 2; --k)
     std::swap(order[k - 1], order[static_cast<std::size_t>(random.OneTo(static_cast<std::int32_t>(k)) - 1)]);
-  const std::size_t count = std::min(
-      n, std::max<std::size_t>(1, RoundTo<std::size_t>(static_cast<double>(n) * share / 100)));
+  const std::size_t count =
+      std::min(n, std::max<std::size_t>(1, RoundTo<std::size_t>(static_cast<double>(n) * share / 100)));
   Split split;
   split.train.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count));
   split.test.assign(order.begin() + static_cast<std::ptrdiff_t>(count), order.end());
   return split;
 }
 
-Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which, Problem p, Features features,
-              Activation output) {
+Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which, Problem p,
+              Features features, Activation output) {
   Data data;
   data.inputs = FeatureCount(features);
   data.outputs = OutputCount(p, output);

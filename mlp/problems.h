@@ -82,7 +82,7 @@ struct Split {
 [[nodiscard]] Split SplitPoints(std::size_t n, int share, Random& random);
 
 // The samples of the points `which`, as the network sees them.
-[[nodiscard]] Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which, Problem p,
-                            Features features, Activation output);
+[[nodiscard]] Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which,
+                            Problem p, Features features, Activation output);
 
 }  // namespace bw::mlp

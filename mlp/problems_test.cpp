@@ -38,7 +38,8 @@ TEST(ProblemsTest, EachProblemHasItsShapeAndRepeatsFromItsSeed) {
           break;
         case Problem::kGaussians:
           EXPECT_EQ(q.label, k % 2 == 0 ? 1 : 0);
-          EXPECT_LT(std::hypot(q.x1 - (q.label == 1 ? 2 : -2), q.x2 - (q.label == 1 ? 2 : -2)), 3.5);  // 5 deviations
+          EXPECT_LT(std::hypot(q.x1 - (q.label == 1 ? 2 : -2), q.x2 - (q.label == 1 ? 2 : -2)),
+                    3.5);  // 5 deviations
           break;
         case Problem::kSpiral:
           EXPECT_LE(r, 5.0001);
@@ -117,7 +118,8 @@ TEST(ProblemsTest, TheSplitSharesThePointsOutRoundingHalvesToEven) {
     std::size_t n;
     int share;
     std::size_t train;
-  } cases[] = {{5, 50, 2}, {7, 50, 4}, {10, 100, 10}, {10, 10, 1}, {11, 10, 1}, {15, 10, 2}, {500, 50, 250}, {3, 10, 1}};
+  } cases[] = {{5, 50, 2},  {7, 50, 4},  {10, 100, 10},  {10, 10, 1},
+               {11, 10, 1}, {15, 10, 2}, {500, 50, 250}, {3, 10, 1}};
   for (const auto& c : cases) {
     Random random(2);
     const Split split = SplitPoints(c.n, c.share, random);

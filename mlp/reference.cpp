@@ -255,12 +255,13 @@ Gradient<T> ReferenceGradient(const Shape& shape, const T* p, const T* x, const 
     const std::size_t weights = static_cast<std::size_t>(I) * static_cast<std::size_t>(O);
     std::vector<T> da;
     if (l > 1) da.resize(static_cast<std::size_t>(B) * static_cast<std::size_t>(I));
-    DenseBackward(l > 1 ? da.data() : nullptr, r.g.data() + shape.WeightOffset(l), r.g.data() + shape.BiasOffset(l),
-                  r.delta[static_cast<std::size_t>(l)].data(), r.pass.a[static_cast<std::size_t>(l - 1)].data(),
-                  p + shape.WeightOffset(l), B, I, O);
+    DenseBackward(l > 1 ? da.data() : nullptr, r.g.data() + shape.WeightOffset(l),
+                  r.g.data() + shape.BiasOffset(l), r.delta[static_cast<std::size_t>(l)].data(),
+                  r.pass.a[static_cast<std::size_t>(l - 1)].data(), p + shape.WeightOffset(l), B, I, O);
     RegularizerBackward(terms.regularization, terms.reg_rate, r.g.data() + shape.WeightOffset(l),
                         p + shape.WeightOffset(l), weights);
-    r.regularizer += RegularizerForward(terms.regularization, terms.reg_rate, p + shape.WeightOffset(l), weights);
+    r.regularizer +=
+        RegularizerForward(terms.regularization, terms.reg_rate, p + shape.WeightOffset(l), weights);
     if (l > 1) {
       // Through the activation of the layer below.
       std::vector<T>& below = r.delta[static_cast<std::size_t>(l - 1)];
@@ -272,19 +273,19 @@ Gradient<T> ReferenceGradient(const Shape& shape, const T* p, const T* x, const 
   return r;
 }
 
-#define BW_REFERENCE(T)                                                                                      \
-  template void DenseForward<T>(T*, const T*, const T*, const T*, int, int, int);                            \
-  template void DenseBackward<T>(T*, T*, T*, const T*, const T*, const T*, int, int, int);                   \
-  template void ActivationForward<T>(Activation, T*, const T*, std::size_t);                                 \
-  template void ActivationBackward<T>(Activation, T*, const T*, const T*, std::size_t);                      \
-  template void SoftmaxForward<T>(T*, const T*, int, int);                                                   \
-  template T LossForward<T>(Loss, Activation, const T*, const T*, const T*, int, int);                       \
-  template void LossBackward<T>(Loss, Activation, T*, const T*, const T*, int, int);                         \
-  template T RegularizerForward<T>(Regularization, T, const T*, std::size_t);                                \
-  template void RegularizerBackward<T>(Regularization, T, T*, const T*, std::size_t);                        \
-  template void OptimizerUpdate<T>(Optimizer, T, T*, const T*, T*, T*, std::size_t, std::int64_t);           \
-  template Pass<T> ReferenceForward<T>(const Shape&, const T*, const T*, int);                               \
-  template Gradient<T> ReferenceGradient<T>(const Shape&, const T*, const T*, const T*, int,                 \
+#define BW_REFERENCE(T)                                                                            \
+  template void DenseForward<T>(T*, const T*, const T*, const T*, int, int, int);                  \
+  template void DenseBackward<T>(T*, T*, T*, const T*, const T*, const T*, int, int, int);         \
+  template void ActivationForward<T>(Activation, T*, const T*, std::size_t);                       \
+  template void ActivationBackward<T>(Activation, T*, const T*, const T*, std::size_t);            \
+  template void SoftmaxForward<T>(T*, const T*, int, int);                                         \
+  template T LossForward<T>(Loss, Activation, const T*, const T*, const T*, int, int);             \
+  template void LossBackward<T>(Loss, Activation, T*, const T*, const T*, int, int);               \
+  template T RegularizerForward<T>(Regularization, T, const T*, std::size_t);                      \
+  template void RegularizerBackward<T>(Regularization, T, T*, const T*, std::size_t);              \
+  template void OptimizerUpdate<T>(Optimizer, T, T*, const T*, T*, T*, std::size_t, std::int64_t); \
+  template Pass<T> ReferenceForward<T>(const Shape&, const T*, const T*, int);                     \
+  template Gradient<T> ReferenceGradient<T>(const Shape&, const T*, const T*, const T*, int,       \
                                             const TrainingTerms<T>&);
 BW_REFERENCE(float)
 BW_REFERENCE(double)

@@ -103,9 +103,9 @@ struct TrainingTerms {
 // (B, n(l)), index 0 empty) for showing a step.
 template <class T>
 struct Gradient {
-  T loss = 0;        // LossForward of the batch
-  T regularizer = 0; // Σ over layers of RegularizerForward
-  std::vector<T> g;  // ∂J/∂p
+  T loss = 0;         // LossForward of the batch
+  T regularizer = 0;  // Σ over layers of RegularizerForward
+  std::vector<T> g;   // ∂J/∂p
   Pass<T> pass;
   std::vector<std::vector<T>> delta;
 };

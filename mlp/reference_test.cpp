@@ -31,9 +31,9 @@ TEST(ReferenceTest, HandSetNetworkGivesTheWorkedValues) {
   EXPECT_NEAR(g.delta[2][0], 1.4694460215408416, 1e-15);
   EXPECT_NEAR(g.delta[1][0], 1.9547705975096867, 1e-14);
   EXPECT_NEAR(g.delta[1][1], -0.05715165785686864, 1e-15);
-  const double expected[] = {1.9547705975096867, -0.05715165785686864, -3.9095411950193735, 0.11430331571373728,
-                             1.9547705975096867, -0.05715165785686864, 0.49428570536865835, -1.4111375048866532,
-                             1.4694460215408416};
+  const double expected[] = {1.9547705975096867,  -0.05715165785686864, -3.9095411950193735,
+                             0.11430331571373728, 1.9547705975096867,   -0.05715165785686864,
+                             0.49428570536865835, -1.4111375048866532,  1.4694460215408416};
   for (std::size_t k = 0; k < std::size(expected); ++k)
     EXPECT_NEAR(g.g[k], expected[k], 1e-14) << "parameter " << k;
 }
@@ -67,7 +67,8 @@ TEST(ReferenceTest, LossesAreTheMeansTheirFormulasSay) {
   const double t[] = {1, 0, 0, 1};
   double y[4];
   ActivationForward<double>(A::kLogistic, y, z, 4);  // 1/2, 3/4, e/(1+e), 1/(1+e)
-  const double bce = (std::log(2.0) + std::log(4.0) + std::log1p(std::exp(1.0)) + std::log1p(std::exp(1.0))) / 4;
+  const double bce =
+      (std::log(2.0) + std::log(4.0) + std::log1p(std::exp(1.0)) + std::log1p(std::exp(1.0))) / 4;
   EXPECT_NEAR(LossForward<double>(Loss::kCrossEntropy, A::kLogistic, z, y, t, 2, 2), bce, 1e-15);
   const double mse = (0.25 + 0.5625 + 2 * std::pow(std::exp(1.0) / (1 + std::exp(1.0)), 2)) / 4;
   EXPECT_NEAR(LossForward<double>(Loss::kMse, A::kLogistic, z, y, t, 2, 2), mse, 1e-15);
@@ -103,10 +104,10 @@ TEST(ReferenceTest, GradientMatchesCentralDifferencesForEveryCombination) {
     Loss loss;
   };
   const A hidden[] = {A::kLogistic, A::kTanh, A::kRelu, A::kLeakyRelu, A::kLinear};
-  const Output outputs[] = {{A::kLogistic, Loss::kMse},          {A::kTanh, Loss::kMse},
-                            {A::kRelu, Loss::kMse},              {A::kLeakyRelu, Loss::kMse},
-                            {A::kLinear, Loss::kMse},            {A::kLogistic, Loss::kCrossEntropy},
-                            {A::kSoftmax, Loss::kCrossEntropy}};
+  const Output outputs[] = {
+      {A::kLogistic, Loss::kMse},        {A::kTanh, Loss::kMse},   {A::kRelu, Loss::kMse},
+      {A::kLeakyRelu, Loss::kMse},       {A::kLinear, Loss::kMse}, {A::kLogistic, Loss::kCrossEntropy},
+      {A::kSoftmax, Loss::kCrossEntropy}};
   const Regularization regs[] = {Regularization::kNone, Regularization::kL1, Regularization::kL2};
   double worst = 0;
   for (A h : hidden) {

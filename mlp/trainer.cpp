@@ -40,7 +40,8 @@ std::string CheckSettings(const Settings& s, const Shape& shape) {
   const Activation out = shape.activations.empty() ? Activation::kLinear : shape.activations.back();
   if (s.loss == Loss::kCrossEntropy && out != Activation::kLogistic && out != Activation::kSoftmax)
     return "cross-entropy needs a logistic or softmax output, not " + std::string(Name(out));
-  if (s.loss != Loss::kCrossEntropy && out == Activation::kSoftmax) return "a softmax output needs the cross-entropy loss";
+  if (s.loss != Loss::kCrossEntropy && out == Activation::kSoftmax)
+    return "a softmax output needs the cross-entropy loss";
   return {};
 }
 
@@ -50,23 +51,27 @@ std::string CheckData(const Data& data, const Shape& shape, const std::string& w
            " targets per sample; the network has " + std::to_string(shape.Inputs()) + " inputs and " +
            std::to_string(shape.Outputs()) + " outputs";
   const std::size_t n = data.Size();
-  if (data.x.size() != n * static_cast<std::size_t>(data.inputs) || data.t.size() != n * static_cast<std::size_t>(data.outputs))
+  if (data.x.size() != n * static_cast<std::size_t>(data.inputs) ||
+      data.t.size() != n * static_cast<std::size_t>(data.outputs))
     return what + " does not hold whole samples";
   for (std::size_t k = 0; k < data.x.size(); ++k) {
     if (!std::isfinite(data.x[k]))
-      return what + ": input " + std::to_string(k % static_cast<std::size_t>(data.inputs) + 1) + " of sample " +
-             std::to_string(k / static_cast<std::size_t>(data.inputs) + 1) + " is not a finite number";
+      return what + ": input " + std::to_string(k % static_cast<std::size_t>(data.inputs) + 1) +
+             " of sample " + std::to_string(k / static_cast<std::size_t>(data.inputs) + 1) +
+             " is not a finite number";
   }
   for (std::size_t k = 0; k < data.t.size(); ++k) {
     if (!std::isfinite(data.t[k]))
-      return what + ": target " + std::to_string(k % static_cast<std::size_t>(data.outputs) + 1) + " of sample " +
-             std::to_string(k / static_cast<std::size_t>(data.outputs) + 1) + " is not a finite number";
+      return what + ": target " + std::to_string(k % static_cast<std::size_t>(data.outputs) + 1) +
+             " of sample " + std::to_string(k / static_cast<std::size_t>(data.outputs) + 1) +
+             " is not a finite number";
   }
   return {};
 }
 
 std::optional<Trainer> Trainer::Make(Model model, const Settings& settings, std::shared_ptr<const Data> train,
-                                     std::shared_ptr<const Data> test, const Random& random, std::string& error) {
+                                     std::shared_ptr<const Data> test, const Random& random,
+                                     std::string& error) {
   error = CheckShape(model.shape);
   if (error.empty() && model.params.size() != model.shape.ParameterCount())
     error = "the network's parameters do not fit its shape";
@@ -80,7 +85,9 @@ std::optional<Trainer> Trainer::Make(Model model, const Settings& settings, std:
   trainer.model_ = std::move(model);
   trainer.settings_ = settings;
   trainer.train_ = std::move(train);
-  trainer.test_ = test ? std::move(test) : std::make_shared<const Data>(Data{trainer.train_->inputs, trainer.train_->outputs, {}, {}});
+  trainer.test_ =
+      test ? std::move(test)
+           : std::make_shared<const Data>(Data{trainer.train_->inputs, trainer.train_->outputs, {}, {}});
   trainer.random_ = random;
   trainer.ResetMoments();
   return trainer;
@@ -102,7 +109,8 @@ EpochResult Trainer::TrainEpoch() {
   for (std::size_t k = 0; k < n; ++k)
     order_[k] = static_cast<std::uint32_t>(k);
   for (std::size_t k = n - 1; k >= 1; --k)
-    std::swap(order_[k], order_[static_cast<std::size_t>(random_.OneTo(static_cast<std::int32_t>(k + 1)) - 1)]);
+    std::swap(order_[k],
+              order_[static_cast<std::size_t>(random_.OneTo(static_cast<std::int32_t>(k + 1)) - 1)]);
 
   const Kernels& kernels = ChosenKernels();
   const LossTerms terms{settings_.loss, settings_.regularization, settings_.reg_rate};
@@ -119,8 +127,8 @@ EpochResult Trainer::TrainEpoch() {
     loss_sum += loss;
     ++batches;
     ++steps_;
-    kernels.update(settings_.optimizer, settings_.rate, model_.params.data(), ws_.Gradient(), m_.data(), v_.data(),
-                   model_.params.size(), steps_);
+    kernels.update(settings_.optimizer, settings_.rate, model_.params.data(), ws_.Gradient(), m_.data(),
+                   v_.data(), model_.params.size(), steps_);
   }
   if (!finite || !kernels.all_finite(model_.params.data(), model_.params.size())) {
     *this = before;
@@ -169,7 +177,8 @@ std::string Trainer::SetModel(Model model) {
     error = "the network's parameters do not fit its shape";
   if (error.empty()) error = CheckParameters(model);
   if (error.empty()) error = CheckSettings(settings_, model.shape);
-  if (error.empty() && (model.shape.Inputs() != model_.shape.Inputs() || model.shape.Outputs() != model_.shape.Outputs()))
+  if (error.empty() &&
+      (model.shape.Inputs() != model_.shape.Inputs() || model.shape.Outputs() != model_.shape.Outputs()))
     error = "the network needs " + std::to_string(model_.shape.Inputs()) + " inputs and " +
             std::to_string(model_.shape.Outputs()) + " outputs for this data";
   if (!error.empty()) return error;

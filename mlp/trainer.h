@@ -17,10 +17,10 @@ namespace bw::mlp {
 struct Settings {
   Loss loss = Loss::kMse;
   Regularization regularization = Regularization::kNone;
-  float reg_rate = 0;        // the regulariser's rate λ, finite and at least 0
+  float reg_rate = 0;  // the regulariser's rate λ, finite and at least 0
   Optimizer optimizer = Optimizer::kSgd;
-  float rate = 0.03f;        // the learning rate η, finite and above 0
-  std::int64_t batch = 10;   // samples per update, at least 1; more than the training set means all of it
+  float rate = 0.03f;       // the learning rate η, finite and above 0
+  std::int64_t batch = 10;  // samples per update, at least 1; more than the training set means all of it
   bool operator==(const Settings&) const = default;
 };
 
@@ -113,6 +113,7 @@ class Trainer {
 
 // Every neuron's output for n samples x (n, n(0)): per layer l = 0 … L a (n, n(l)) matrix, layer 0
 // the inputs themselves. The fast form's own forward pass, a few hundred samples at a time.
-[[nodiscard]] std::vector<Floats> NeuronOutputs(const Model& model, const float* x, std::size_t n, Workspace& ws);
+[[nodiscard]] std::vector<Floats> NeuronOutputs(const Model& model, const float* x, std::size_t n,
+                                                Workspace& ws);
 
 }  // namespace bw::mlp

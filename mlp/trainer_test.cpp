@@ -24,21 +24,24 @@ struct Ingredients {
   Settings settings;
 };
 
-Ingredients Spiral(std::uint64_t seed, Settings settings = {}, Shape shape = {{2, 4, 2, 1}, {A::kTanh, A::kTanh, A::kTanh}}) {
+Ingredients Spiral(std::uint64_t seed, Settings settings = {},
+                   Shape shape = {{2, 4, 2, 1}, {A::kTanh, A::kTanh, A::kTanh}}) {
   Random random(seed);
   const std::vector<Point> points = MakePoints(Problem::kSpiral, 500, 0.1f, random);
   const Split split = SplitPoints(points.size(), 50, random);
   const A out = shape.activations.back();
-  Ingredients run{std::make_shared<const Data>(MakeData(points, split.train, Problem::kSpiral, kX1 | kX2, out)),
-          std::make_shared<const Data>(MakeData(points, split.test, Problem::kSpiral, kX1 | kX2, out)),
-          ZeroModel(shape), settings};
+  Ingredients run{
+      std::make_shared<const Data>(MakeData(points, split.train, Problem::kSpiral, kX1 | kX2, out)),
+      std::make_shared<const Data>(MakeData(points, split.test, Problem::kSpiral, kX1 | kX2, out)),
+      ZeroModel(shape), settings};
   Initialize(run.model, random);
   return run;
 }
 
 Trainer Make(const Ingredients& run, std::uint64_t seed = 1) {
   std::string error;
-  std::optional<Trainer> trainer = Trainer::Make(run.model, run.settings, run.train, run.test, Random(seed), error);
+  std::optional<Trainer> trainer =
+      Trainer::Make(run.model, run.settings, run.train, run.test, Random(seed), error);
   EXPECT_TRUE(trainer) << error;
   return *trainer;
 }
@@ -111,7 +114,8 @@ TEST(TrainerTest, AnEpochIsTheReferenceStepOverTheShuffledBatches) {
     for (std::uint32_t k = 0; k < 27; ++k)
       order[k] = k;
     for (std::size_t k = 26; k >= 1; --k)
-      std::swap(order[k], order[static_cast<std::size_t>(order_random.OneTo(static_cast<std::int32_t>(k + 1)) - 1)]);
+      std::swap(order[k],
+                order[static_cast<std::size_t>(order_random.OneTo(static_cast<std::int32_t>(k + 1)) - 1)]);
     std::vector<double> p(model.params.begin(), model.params.end()), m(p.size()), v(p.size());
     std::int64_t step = 0;
     for (std::size_t first = 0; first < 27; first += 10) {
@@ -145,25 +149,36 @@ TEST(TrainerTest, BadInputIsRefusedWithAReasonAndNothingChanges) {
     change(run);
     cases.push_back({message, run});
   };
-  with("the learning rate must be a finite number above 0, not 0", [](Ingredients& r) { r.settings.rate = 0; });
-  with("the learning rate must be a finite number above 0, not NaN", [&](Ingredients& r) { r.settings.rate = nan; });
-  with("the learning rate must be a finite number above 0, not Infinity", [&](Ingredients& r) { r.settings.rate = inf; });
-  with("the learning rate must be a finite number above 0, not -0.5", [](Ingredients& r) { r.settings.rate = -0.5f; });
-  with("the regularization rate must be a finite number of 0 or more, not -1", [](Ingredients& r) { r.settings.reg_rate = -1; });
+  with("the learning rate must be a finite number above 0, not 0",
+       [](Ingredients& r) { r.settings.rate = 0; });
+  with("the learning rate must be a finite number above 0, not NaN",
+       [&](Ingredients& r) { r.settings.rate = nan; });
+  with("the learning rate must be a finite number above 0, not Infinity",
+       [&](Ingredients& r) { r.settings.rate = inf; });
+  with("the learning rate must be a finite number above 0, not -0.5",
+       [](Ingredients& r) { r.settings.rate = -0.5f; });
+  with("the regularization rate must be a finite number of 0 or more, not -1",
+       [](Ingredients& r) { r.settings.reg_rate = -1; });
   with("a batch holds at least 1 sample, not 0", [](Ingredients& r) { r.settings.batch = 0; });
-  with("cross-entropy needs a logistic or softmax output, not tanh", [](Ingredients& r) { r.settings.loss = Loss::kCrossEntropy; });
+  with("cross-entropy needs a logistic or softmax output, not tanh",
+       [](Ingredients& r) { r.settings.loss = Loss::kCrossEntropy; });
   with("a network has 0 to 16 hidden layers, not 17", [](Ingredients& r) {
     r.model = ZeroModel({std::vector<int>(19, 2), std::vector<A>(18, A::kTanh)});
   });
   with("hidden layer 1 has 4097 neurons; a layer has 1 to 4096", [](Ingredients& r) {
     r.model.shape = {{2, 4097, 1}, {A::kTanh, A::kTanh}};
   });
-  with("hidden layer 1 has 0 neurons; a layer has 1 to 4096", [](Ingredients& r) { r.model.shape = {{2, 0, 1}, {A::kTanh, A::kTanh}}; });
+  with("hidden layer 1 has 0 neurons; a layer has 1 to 4096", [](Ingredients& r) {
+    r.model.shape = {{2, 0, 1}, {A::kTanh, A::kTanh}};
+  });
   with("hidden layer 1 uses softmax, which only the output layer can use", [](Ingredients& r) {
     r.model = ZeroModel({{2, 4, 1}, {A::kSoftmax, A::kTanh}});
   });
-  with("a softmax output needs 2 or more outputs", [](Ingredients& r) { r.model = ZeroModel({{2, 1}, {A::kSoftmax}}); });
-  with("the weight from input 2 to neuron 3 of layer 1 is not a finite number", [&](Ingredients& r) { r.model.Weight(1, 1, 2) = nan; });
+  with("a softmax output needs 2 or more outputs", [](Ingredients& r) {
+    r.model = ZeroModel({{2, 1}, {A::kSoftmax}});
+  });
+  with("the weight from input 2 to neuron 3 of layer 1 is not a finite number",
+       [&](Ingredients& r) { r.model.Weight(1, 1, 2) = nan; });
   with("the training set: input 2 of sample 7 is not a finite number", [&](Ingredients& r) {
     auto d = std::make_shared<Data>(*r.train);
     d->x[13] = inf;
@@ -174,14 +189,17 @@ TEST(TrainerTest, BadInputIsRefusedWithAReasonAndNothingChanges) {
     d->t[2] = nan;
     r.test = d;
   });
-  with("the training set has 3 inputs and 1 targets per sample; the network has 2 inputs and 1 outputs", [](Ingredients& r) {
-    auto d = std::make_shared<Data>(*r.train);
-    d->x.resize(d->Size() * 3);
-    d->inputs = 3;
-    r.train = d;
-    r.test = nullptr;
+  with("the training set has 3 inputs and 1 targets per sample; the network has 2 inputs and 1 outputs",
+       [](Ingredients& r) {
+         auto d = std::make_shared<Data>(*r.train);
+         d->x.resize(d->Size() * 3);
+         d->inputs = 3;
+         r.train = d;
+         r.test = nullptr;
+       });
+  with("the training set is empty", [](Ingredients& r) {
+    r.train = std::make_shared<Data>(Data{2, 1, {}, {}});
   });
-  with("the training set is empty", [](Ingredients& r) { r.train = std::make_shared<Data>(Data{2, 1, {}, {}}); });
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(Trainer::Make(c.run.model, c.run.settings, c.run.train, c.run.test, Random(1), error));
@@ -199,7 +217,8 @@ TEST(TrainerTest, BadInputIsRefusedWithAReasonAndNothingChanges) {
   EXPECT_EQ(trainer.SetParameter(3, 0, 1, 1), "layer 3 has no neuron 2");
   EXPECT_EQ(trainer.SetParameter(4, 0, 0, 1), "there is no layer 4 of weights");
   EXPECT_EQ(trainer.SetParameter(2, 4, 0, 1), "layer 2 has no input 5");
-  EXPECT_EQ(trainer.SetModel(ZeroModel({{3, 1}, {A::kTanh}})), "the network needs 2 inputs and 1 outputs for this data");
+  EXPECT_EQ(trainer.SetModel(ZeroModel({{3, 1}, {A::kTanh}})),
+            "the network needs 2 inputs and 1 outputs for this data");
   EXPECT_EQ(trainer.settings(), before.settings());
   EXPECT_EQ(trainer.model(), before.model());
   // And takes a good change: a bias by hand, then a weight.

@@ -16,9 +16,9 @@ namespace bw {
 namespace {
 
 // FANN's activation functions that this program's networks have, by number.
-constexpr int kFannLinear = 0;             // steepness × sum
-constexpr int kFannSigmoid = 3;            // 1 / (1 + exp(-2 × steepness × sum))
-constexpr int kFannSigmoidSymmetric = 5;   // tanh(steepness × sum)
+constexpr int kFannLinear = 0;            // steepness × sum
+constexpr int kFannSigmoid = 3;           // 1 / (1 + exp(-2 × steepness × sum))
+constexpr int kFannSigmoidSymmetric = 5;  // tanh(steepness × sum)
 constexpr int kMaxLayers = mlp::kMaxHiddenLayers + 2;
 
 // FANN's names of its activation functions, by number.
@@ -124,7 +124,8 @@ QString Shape(const std::vector<int>& sizes) {
 
 // A word of a file as a message quotes it: at most 20 characters, control characters as '?'.
 QString Quoted(std::string_view word) {
-  QString text = QString::fromUtf8(word.data(), static_cast<qsizetype>(std::min<std::size_t>(word.size(), 20)));
+  QString text =
+      QString::fromUtf8(word.data(), static_cast<qsizetype>(std::min<std::size_t>(word.size(), 20)));
   for (QChar& c : text) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = '?';
   }
@@ -161,8 +162,9 @@ std::optional<FannHeader> ReadHeader(const QByteArray& data, const QString& fixe
     start = end + 1;
   }
   if (first != "FANN_FLO_2.1") {
-    error = first.starts_with("FANN_FIX") ? "it is a fixed-point FANN network; " + fixed
-                                          : QString("it is not a FANN network file of the format FANN_FLO_2.1");
+    error = first.starts_with("FANN_FIX")
+                ? "it is a fixed-point FANN network; " + fixed
+                : QString("it is not a FANN network file of the format FANN_FLO_2.1");
     return std::nullopt;
   }
   auto field = [&](const char* key) -> std::string* {
@@ -196,10 +198,12 @@ std::optional<FannHeader> ReadHeader(const QByteArray& data, const QString& fixe
       const std::string_view word(p, static_cast<std::size_t>(word_end - p));
       long long v = 0;
       const auto r = std::from_chars(p, word_end, v);
-      if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && r.ptr == word_end && (v < 2 || v > mlp::kMaxWidth + 1))) {
-        error = QString("its layer size %1 is out of range: a layer has 1 to %2 neurons and FANN's bias neuron")
-                    .arg(Quoted(word))
-                    .arg(mlp::kMaxWidth);
+      if (r.ec == std::errc::result_out_of_range ||
+          (r.ec == std::errc() && r.ptr == word_end && (v < 2 || v > mlp::kMaxWidth + 1))) {
+        error =
+            QString("its layer size %1 is out of range: a layer has 1 to %2 neurons and FANN's bias neuron")
+                .arg(Quoted(word))
+                .arg(mlp::kMaxWidth);
         return std::nullopt;
       }
       if (r.ec != std::errc() || r.ptr != word_end) {
@@ -228,7 +232,9 @@ std::optional<FannHeader> ReadHeader(const QByteArray& data, const QString& fixe
     if (r.ptr != count.data() + count.size()) {
       std::string_view rest(r.ptr, static_cast<std::size_t>(count.data() + count.size() - r.ptr));
       rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-      error = QString("its num_layers has the unexpected %1 after %2").arg(Quoted(rest.substr(0, rest.find(' ')))).arg(v);
+      error = QString("its num_layers has the unexpected %1 after %2")
+                  .arg(Quoted(rest.substr(0, rest.find(' '))))
+                  .arg(v);
       return std::nullopt;
     }
     if (v != static_cast<int>(header.sizes.size())) {
@@ -276,8 +282,11 @@ std::optional<QByteArray> WriteFannModel(const mlp::Model& model, QString& error
   for (int l = 1; l <= L; ++l) {
     const mlp::Activation f = s.activations[static_cast<std::size_t>(l - 1)];
     if (FannCode(f) < 0) {
-      error = QString("%1 uses %2, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear layers")
-                  .arg(LayerName(l, L), QString::fromUtf8(mlp::Name(f).data(), static_cast<qsizetype>(mlp::Name(f).size())));
+      error =
+          QString(
+              "%1 uses %2, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear layers")
+              .arg(LayerName(l, L),
+                   QString::fromUtf8(mlp::Name(f).data(), static_cast<qsizetype>(mlp::Name(f).size())));
       return std::nullopt;
     }
   }
@@ -339,7 +348,9 @@ std::optional<mlp::Model> ReadFannModel(const QByteArray& data, QString& error) 
     for (int o = 0; o < sizes[static_cast<std::size_t>(l)]; ++o, ++neuron) {
       const double* g = &ns[3 * neuron];
       if (g[0] != sizes[static_cast<std::size_t>(l - 1)] + 1) {
-        error = "it is not fully connected; only networks whose neurons each take every neuron of the layer below can be read";
+        error =
+            "it is not fully connected; only networks whose neurons each take every neuron of the layer "
+            "below can be read";
         return std::nullopt;
       }
       if (g[1] != code) {
@@ -357,7 +368,7 @@ std::optional<mlp::Model> ReadFannModel(const QByteArray& data, QString& error) 
                   .arg(LayerName(l, L), ActivationName(code));
       return std::nullopt;
     }
-    shape.activations.push_back(code == kFannSigmoid           ? mlp::Activation::kLogistic
+    shape.activations.push_back(code == kFannSigmoid            ? mlp::Activation::kLogistic
                                 : code == kFannSigmoidSymmetric ? mlp::Activation::kTanh
                                                                 : mlp::Activation::kLinear);
   }
@@ -389,7 +400,9 @@ std::optional<mlp::Model> ReadFannModel(const QByteArray& data, QString& error) 
     first += below + 1;
   }
   if (!ok) {
-    error = "its connections are not those of a fully connected network, or a weight is beyond the single-precision range";
+    error =
+        "its connections are not those of a fully connected network, or a weight is beyond the "
+        "single-precision range";
     return std::nullopt;
   }
   return model;
@@ -432,16 +445,19 @@ std::optional<FannLayers> ReadFannNetwork(const QByteArray& data, int inputs, in
                              .arg(hidden)
                              .arg(outputs);
   const std::optional<FannHeader> header =
-      ReadHeader(data, needed + " in floating point (FANN_FLO_2.1)", needed + ", each layer connected to the next only", error);
+      ReadHeader(data, needed + " in floating point (FANN_FLO_2.1)",
+                 needed + ", each layer connected to the next only", error);
   if (!header) return std::nullopt;
   const std::vector<int>& layer_sizes = header->sizes;
-  if (layer_sizes.size() != 3 || layer_sizes[0] != inputs || layer_sizes[1] != hidden || layer_sizes[2] != outputs) {
+  if (layer_sizes.size() != 3 || layer_sizes[0] != inputs || layer_sizes[1] != hidden ||
+      layer_sizes[2] != outputs) {
     error = QString("it holds a %1 network; %2").arg(Shape(layer_sizes), needed);
     return std::nullopt;
   }
   std::vector<double> ns, cs;
   const int total = inputs + hidden + outputs + 3;
-  if (!ReadGroups(header->neurons, 3, static_cast<std::size_t>(total), ns) || static_cast<int>(ns.size()) != 3 * total) {
+  if (!ReadGroups(header->neurons, 3, static_cast<std::size_t>(total), ns) ||
+      static_cast<int>(ns.size()) != 3 * total) {
     error = QString("its neurons are not %1 entries of the form (inputs, activation, steepness)").arg(total);
     return std::nullopt;
   }

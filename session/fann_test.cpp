@@ -198,7 +198,8 @@ TEST(FannTest, NetworksOfAnyShapeLoadInFannWithTheSameOutputs) {
   const mlp::Shape shapes[] = {
       {{2, 3, 2, 1}, {Activation::kTanh, Activation::kTanh, Activation::kLinear}},
       {{5, 1}, {Activation::kLogistic}},
-      {{4, 16, 8, 8, 3}, {Activation::kLogistic, Activation::kTanh, Activation::kLinear, Activation::kLogistic}},
+      {{4, 16, 8, 8, 3},
+       {Activation::kLogistic, Activation::kTanh, Activation::kLinear, Activation::kLogistic}},
       {{30, 64, 10}, {Activation::kTanh, Activation::kTanh}},
   };
   QTemporaryDir dir;
@@ -234,11 +235,19 @@ TEST(FannTest, NetworksFannMadeAndSavedOpenInOurEngineWithTheSameOutputs) {
   };
   const Case cases[] = {
       {{2, 2, 1}, FANN_SIGMOID, FANN_SIGMOID, 0.5, 0.5, {Activation::kLogistic, Activation::kLogistic}},
-      {{3, 7, 5, 2}, FANN_SIGMOID_SYMMETRIC, FANN_LINEAR, 0.5, 0.5,  // FANN's default steepness
+      {{3, 7, 5, 2},
+       FANN_SIGMOID_SYMMETRIC,
+       FANN_LINEAR,
+       0.5,
+       0.5,  // FANN's default steepness
        {Activation::kTanh, Activation::kTanh, Activation::kLinear}},
       {{4, 6, 3}, FANN_SIGMOID, FANN_SIGMOID_SYMMETRIC, 1, 0.75, {Activation::kLogistic, Activation::kTanh}},
       {{6, 1}, FANN_LINEAR, FANN_LINEAR, 1, 1.5, {Activation::kLinear}},
-      {{8, 5, 5, 5, 5, 2}, FANN_SIGMOID_SYMMETRIC, FANN_SIGMOID, 1, 0.5,
+      {{8, 5, 5, 5, 5, 2},
+       FANN_SIGMOID_SYMMETRIC,
+       FANN_SIGMOID,
+       1,
+       0.5,
        {Activation::kTanh, Activation::kTanh, Activation::kTanh, Activation::kTanh, Activation::kLogistic}},
   };
   QTemporaryDir dir;
@@ -272,7 +281,8 @@ TEST(FannTest, WorkbenchExportsOpenInTheLabsEngineWithTheSameOutputs) {
     net.RandomizeNet();
     net.HiddenLayer[1].Weights[0] = -4.5f;
     QString error;
-    const std::optional<mlp::Model> model = ReadFannModel(WriteFannNetwork(net.HiddenLayer, net.OutputLayer), error);
+    const std::optional<mlp::Model> model =
+        ReadFannModel(WriteFannNetwork(net.HiddenLayer, net.OutputLayer), error);
     ASSERT_TRUE(model) << error.toStdString();
     EXPECT_EQ(model->shape.widths, (std::vector<int>{s.inputs, s.hidden, s.outputs}));
     EXPECT_EQ(model->Weight(1, 0, 1), -4.5f);
@@ -280,7 +290,8 @@ TEST(FannTest, WorkbenchExportsOpenInTheLabsEngineWithTheSameOutputs) {
       const std::vector<float> workbench = Outputs(net, row);
       const std::vector<float> ours = OurOutputs(*model, std::vector<float>(row.begin(), row.end()), 1);
       for (int k = 0; k < s.outputs; ++k)
-        EXPECT_NEAR(ours[static_cast<std::size_t>(k)], workbench[static_cast<std::size_t>(k)], 1e-6) << s.window;
+        EXPECT_NEAR(ours[static_cast<std::size_t>(k)], workbench[static_cast<std::size_t>(k)], 1e-6)
+            << s.window;
     }
   }
 }
@@ -292,12 +303,15 @@ TEST(FannTest, ActivationsFannLacksAreRefusedOnExportNamingTheLayer) {
   };
   const Case cases[] = {
       {{{2, 4, 4, 1}, {Activation::kTanh, Activation::kRelu, Activation::kLinear}},
-       "hidden layer 2 uses relu, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear layers"},
+       "hidden layer 2 uses relu, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear "
+       "layers"},
       {{{2, 4, 1}, {Activation::kLeakyRelu, Activation::kTanh}},
-       "hidden layer 1 uses leaky-relu, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear "
+       "hidden layer 1 uses leaky-relu, which FANN 2.2 does not have; a FANN file takes logistic, tanh and "
+       "linear "
        "layers"},
       {{{2, 4, 3}, {Activation::kTanh, Activation::kSoftmax}},
-       "the output layer uses softmax, which FANN 2.2 does not have; a FANN file takes logistic, tanh and linear "
+       "the output layer uses softmax, which FANN 2.2 does not have; a FANN file takes logistic, tanh and "
+       "linear "
        "layers"},
   };
   for (const Case& c : cases) {
@@ -332,22 +346,26 @@ TEST(FannTest, MalformedNetworkFilesAreRefusedNamingTheFault) {
       {"layer_sizes=3 4 2 \n", "layer_sizes=3 4098 2 \n",
        "its layer size \"4098\" is out of range: a layer has 1 to 4096 neurons and FANN's bias neuron"},
       {"layer_sizes=3 4 2 \n", "layer_sizes=3 99999999999999999999 2 \n",
-       "its layer size \"99999999999999999999\" is out of range: a layer has 1 to 4096 neurons and FANN's bias "
+       "its layer size \"99999999999999999999\" is out of range: a layer has 1 to 4096 neurons and FANN's "
+       "bias "
        "neuron"},
       {"layer_sizes=3 4 2 \n", "layer_sizes=3 4.5 2 \n", "its layer size \"4.5\" is not a whole number"},
       {"(3, 5, 1.00000000000000000000e+00) (0, 5,", "(3, 7, 1.00000000000000000000e+00) (0, 5,",
-       "hidden layer 1 mixes FANN_SIGMOID_SYMMETRIC and FANN_GAUSSIAN; every neuron of a layer needs the same "
+       "hidden layer 1 mixes FANN_SIGMOID_SYMMETRIC and FANN_GAUSSIAN; every neuron of a layer needs the "
+       "same "
        "activation"},
       {"(4, 0, 1.00000000000000000000e+00)", "(4, 10, 1.00000000000000000000e+00)",
        "the output layer uses FANN_ELLIOT; this program reads FANN_SIGMOID, FANN_SIGMOID_SYMMETRIC and "
        "FANN_LINEAR"},
       {"(4, 0, 1.00000000000000000000e+00)", "(3, 0, 1.00000000000000000000e+00)",
-       "it is not fully connected; only networks whose neurons each take every neuron of the layer below can be "
+       "it is not fully connected; only networks whose neurons each take every neuron of the layer below can "
+       "be "
        "read"},
       {"network_type=0", "network_type=1",
        "it holds a FANN shortcut network; only networks whose layers each connect to the next can be read"},
       {"(0, 0e+00) (1,", "(1, 0e+00) (1,",
-       "its connections are not those of a fully connected network, or a weight is beyond the single-precision "
+       "its connections are not those of a fully connected network, or a weight is beyond the "
+       "single-precision "
        "range"},
       {"FANN_FLO_2.1", "FANN_FIX_2.0",
        "it is a fixed-point FANN network; only floating-point ones (FANN_FLO_2.1) can be read"},
@@ -360,7 +378,8 @@ TEST(FannTest, MalformedNetworkFilesAreRefusedNamingTheFault) {
     EXPECT_EQ(error, c.message);
   }
   // The workbenches' reader names the same faults.
-  QByteArray xor_net = WriteFannNetwork({Neuron{0, {1, 2}, 0, 0}, Neuron{0, {3, 4}, 0, 0}}, {Neuron{0, {5, 6}, 0, 0}});
+  QByteArray xor_net =
+      WriteFannNetwork({Neuron{0, {1, 2}, 0, 0}, Neuron{0, {3, 4}, 0, 0}}, {Neuron{0, {5, 6}, 0, 0}});
   xor_net.replace("num_layers=3\n", "num_layers=3 junk\n");
   EXPECT_FALSE(ReadFannNetwork(xor_net, 2, 2, 1, "the XOR workbench", error));
   EXPECT_EQ(error, "its num_layers has the unexpected \"junk\" after 3");
