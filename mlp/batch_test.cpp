@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,20 @@ TEST(BatchTest, EveryKernelVersionAgreesWithTheReference) {
       EXPECT_NEAR(loss, exact.loss, kTolerance * std::max(1.0, exact.loss));
       ExpectClose(ws.Gradient(), exact.g, "gradient");
     }
+  }
+}
+
+// CTest runs this test again with BW_PORTABLE=1, which must pick the portable kernels whatever the
+// processor; otherwise the widest version the processor runs is picked.
+TEST(BatchTest, BwPortablePicksThePortableKernels) {
+  const char* portable = std::getenv("BW_PORTABLE");
+  const std::vector<const Kernels*> runnable = RunnableKernels();
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_STREQ(runnable.front()->name, "portable");
+  if (portable != nullptr && std::string(portable) == "1") {
+    EXPECT_STREQ(ChosenKernels().name, "portable");
+  } else {
+    EXPECT_EQ(&ChosenKernels(), runnable.back());
   }
 }
 
