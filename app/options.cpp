@@ -31,8 +31,8 @@ Options Failure(std::string error) {
   return options;
 }
 
-// Writes text to standard output and makes sure it left the process: empty when it did, otherwise
-// the reason as the system words it.
+}  // namespace
+
 std::string WriteOut(const std::string& text) {
   errno = 0;
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
@@ -41,7 +41,6 @@ std::string WriteOut(const std::string& text) {
   return error != 0 ? std::strerror(error) : "the output could not be written";
 }
 
-}  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;

@@ -28,6 +28,10 @@ struct Options {
 // worked step is of the start table), is an error.
 [[nodiscard]] Options ParseOptions(const std::vector<std::string>& args);
 
+// Writes text to standard output and makes sure it left the process: empty when it did, otherwise
+// the reason as the system words it.
+[[nodiscard]] std::string WriteOut(const std::string& text);
+
 // The usage text for the program `name` (several lines, ending in a newline): the window it opens
 // (`window`) and every option, --explain only for a workbench that `explains`.
 [[nodiscard]] std::string UsageText(const std::string& name, const std::string& window, bool explains);

@@ -73,8 +73,8 @@ std::string ShownCharacter(char32_t cp, std::string_view bytes) {
 
 }  // namespace
 
-std::string ShownText(std::string_view text) {
-  constexpr std::size_t kLimit = 60;
+std::string ShownText(std::string_view text, std::size_t limit) {
+  const std::size_t kLimit = std::max<std::size_t>(limit, 3);
   std::string shown;
   std::size_t width = 0;  // characters in shown
   std::size_t cut = 0;    // shown's length where "..." would go

@@ -2,9 +2,9 @@
 
 # Build and test: compilers, Qt, the test and benchmark libraries, the fonts the windows use, a virtual
 # display, FANN (the training step's yardstick), the SVG renderer for the icons, the desktop-file and
-# AppStream validators, the Debian packaging tools, and the accessibility bus with its Python
-# bindings for the screen-reader test.
-BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
+# AppStream validators, the Debian packaging tools, the accessibility bus with its Python bindings
+# for the screen-reader test, and Eigen (header-only) for the Network Lab's engine.
+BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libeigen3-dev libgtest-dev libgmock-dev
              libbenchmark-dev libfann-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback xvfb xauth
              desktop-file-utils appstream dpkg-dev file ccache
              at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
@@ -12,9 +12,10 @@ BW_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libg
 BW_PACKAGES+=(lintian)
 
 # What ./run needs to build and open the two windows (the SVG library too, as its tree also makes
-# the icon renderer): no test or benchmark libraries, no validators.
-BW_RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation fonts-dejavu-core
-                 ccache)
+# the icon renderer, and Eigen, as it configures the Lab's engine): no test or benchmark libraries,
+# no validators.
+BW_RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libeigen3-dev fonts-liberation
+                 fonts-dejavu-core ccache)
 # ./run install adds the tool that refreshes the menu's cache.
 BW_INSTALL_PACKAGES=(desktop-file-utils)
 
