@@ -1,6 +1,5 @@
 #include "mlp/scaling.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -41,15 +40,11 @@ std::optional<Model> Refit(const Model& model, const Scaling& scaling, bool fold
 
 InputScale FitScale(const float* values, std::size_t n, const std::vector<bool>& leave_out) {
   const auto kept = [&](std::size_t k) { return leave_out.empty() || !leave_out[k]; };
-  double sum = 0;
+  double sum = 0;  // exact for equal values (up to 2^29 of them): a constant input keeps its value as mean
   std::size_t count = 0;
-  float lo = 0, hi = 0;
   for (std::size_t k = 0; k < n; ++k) {
     if (!kept(k)) continue;
-    const float v = values[k];
-    lo = count == 0 ? v : std::min(lo, v);
-    hi = count == 0 ? v : std::max(hi, v);
-    sum += v;
+    sum += values[k];
     ++count;
   }
   if (count == 0) return {};
@@ -61,8 +56,6 @@ InputScale FitScale(const float* values, std::size_t n, const std::vector<bool>&
     squares += d * d;
   }
   const float deviation = ToSingle(std::sqrt(squares / static_cast<double>(count)));
-  // Judged by the values: a constant column's mean may round off its value, leaving a tiny deviation.
-  if (lo == hi) return {lo, 1.0f};
   return {ToSingle(mean), deviation >= FLT_MIN ? deviation : 1.0f};
 }
 

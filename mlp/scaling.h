@@ -27,9 +27,9 @@ struct InputScale {
 
 // The mean and the deviation (population: the root of the mean squared distance from the mean) of
 // values[0 … n) but those where leave_out is true (all of them when leave_out is empty), worked out
-// in double precision and rounded to single. When every value is the same, or the deviation is below
-// the smallest normal float, the deviation is 1 and the mean that value: the input is only centred,
-// never divided by 0. No value gives mean 0, deviation 1.
+// in double precision and rounded to single. A deviation below the smallest normal float (0 when
+// every value is the same) is taken as 1: such an input is only centred, never divided by 0. No value
+// gives mean 0, deviation 1.
 [[nodiscard]] InputScale FitScale(const float* values, std::size_t n, const std::vector<bool>& leave_out);
 
 // (x − mean) / deviation in double precision, rounded to single; infinite when that lies beyond the
