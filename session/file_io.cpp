@@ -79,10 +79,12 @@ QString WhyNotThere(const QString& path, int error) {
   }
 }
 
-// "16 MB (16777216 bytes)": a limit in words and bytes.
+// A limit in words and bytes: "16 MB (16777216 bytes)", "1 GiB (1073741824 bytes)", "10 bytes".
 QString Limit(qint64 bytes) {
-  const bool gib = bytes % (qint64{1} << 30) == 0;
-  return QString("%1 %2 (%3 bytes)").arg(bytes >> (gib ? 30 : 20)).arg(gib ? "GiB" : "MB").arg(bytes);
+  constexpr qint64 kMiB = qint64{1} << 20, kGiB = qint64{1} << 30;
+  if (bytes > 0 && bytes % kGiB == 0) return QString("%1 GiB (%2 bytes)").arg(bytes / kGiB).arg(bytes);
+  if (bytes > 0 && bytes % kMiB == 0) return QString("%1 MB (%2 bytes)").arg(bytes / kMiB).arg(bytes);
+  return QString("%1 bytes").arg(bytes);
 }
 
 QString TooLarge(qint64 bytes, qint64 max_bytes) {
