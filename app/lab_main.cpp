@@ -186,7 +186,8 @@ int Run(const LabOptions& o) {
   std::optional<Activation> output;
   if (opened) output = opened->shape.activations.back();
   if (!from_file && !output) output = OutputFor(o, mlp::IsRegression(o.problem));
-  const Sets sets = from_file ? TableSets(o, output, random) : ProblemSets(o, *output, random);
+  const Sets sets =
+      from_file ? TableSets(o, output ? output : o.output, random) : ProblemSets(o, *output, random);
   const mlp::Loss loss =
       from_file
           ? sets.loss

@@ -131,9 +131,14 @@ std::optional<TableData> MakeTableData(CsvTable& table, const TableChoice& choic
   }
   const std::vector<std::uint32_t>& row_class = goal.kind == ColumnKind::kTexts ? goal.codes : numbered;
   const int class_count = static_cast<int>(out.class_names.size());
-  out.output = choice.output.value_or(
-      classes ? (choice.loss == mlp::Loss::kMse ? Activation::kTanh : Activation::kSoftmax)
-              : (choice.loss == mlp::Loss::kCrossEntropy ? Activation::kLogistic : Activation::kLinear));
+  // As for the built-in problems, cross-entropy asked for picks a logistic output where one output
+  // serves: for values and for two classes.
+  const bool entropy = choice.loss == mlp::Loss::kCrossEntropy;
+  out.output =
+      choice.output.value_or(classes ? (choice.loss == mlp::Loss::kMse           ? Activation::kTanh
+                                        : entropy && out.class_names.size() == 2 ? Activation::kLogistic
+                                                                                 : Activation::kSoftmax)
+                                     : (entropy ? Activation::kLogistic : Activation::kLinear));
   out.loss =
       choice.loss.value_or(out.output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
   if (!classes && out.output == Activation::kSoftmax)

@@ -24,8 +24,9 @@ struct TableChoice {
   std::string target;                     // the column the network learns
   std::vector<std::string> inputs;        // the input columns in this order; empty: every other column that
                                           // can be an input, in the table's order
-  std::optional<mlp::Activation> output;  // the output layer; by default softmax for classes (tanh with
-                                          // mse), linear for values (logistic with cross-entropy)
+  std::optional<mlp::Activation> output;  // the output layer; by default softmax for classes, linear for
+                                          // values; tanh for classes with mse; logistic with
+                                          // cross-entropy for values and two classes
   std::optional<mlp::Loss> loss;          // by default cross-entropy after softmax, else mse
   int train_share = 50;                   // the training set's share of the rows, 10 to 100 percent
 };

@@ -66,6 +66,8 @@ constexpr std::string_view kPeople =
     "1.6,female,green,yes,0,11,10.5\n";
 
 TEST(TableDataTest, TextsAndFewWholeNumbersAreClassesOtherNumbersValues) {
+  constexpr auto kCe = mlp::Loss::kCrossEntropy, kMse = mlp::Loss::kMse;
+  constexpr auto kSoftmax = Activation::kSoftmax, kLogistic = Activation::kLogistic;
   const struct {
     std::string target;
     std::optional<Activation> output;
@@ -76,29 +78,19 @@ TEST(TableDataTest, TextsAndFewWholeNumbersAreClassesOtherNumbersValues) {
     std::vector<float> first_target;  // row 1's
   } cases[] = {
       // Texts in the order they first appear; softmax and cross-entropy by default.
-      {"label", {}, {}, {"yes", "no"}, Activation::kSoftmax, mlp::Loss::kCrossEntropy, {1, 0}},
-      {"colour", {}, {}, {"red", "blue", "green"}, Activation::kSoftmax, mlp::Loss::kCrossEntropy, {1, 0, 0}},
+      {"label", {}, {}, {"yes", "no"}, kSoftmax, kCe, {1, 0}},
+      {"colour", {}, {}, {"red", "blue", "green"}, kSoftmax, kCe, {1, 0, 0}},
       // Whole numbers of few values in increasing order.
-      {"digit", {}, {}, {"0", "1", "2"}, Activation::kSoftmax, mlp::Loss::kCrossEntropy, {1, 0, 0}},
+      {"digit", {}, {}, {"0", "1", "2"}, kSoftmax, kCe, {1, 0, 0}},
       // Eleven whole values are too many for classes; fractions are values.
-      {"rank", {}, {}, {}, Activation::kLinear, mlp::Loss::kMse, {1}},
-      {"size", {}, {}, {}, Activation::kLinear, mlp::Loss::kMse, {0.5f}},
+      {"rank", {}, {}, {}, Activation::kLinear, kMse, {1}},
+      {"size", {}, {}, {}, Activation::kLinear, kMse, {0.5f}},
       // Squared error for classes picks tanh: two classes on one output, −1 and 1.
-      {"label", {}, mlp::Loss::kMse, {"yes", "no"}, Activation::kTanh, mlp::Loss::kMse, {-1}},
-      {"digit",
-       Activation::kLogistic,
-       {},
-       {"0", "1", "2"},
-       Activation::kLogistic,
-       mlp::Loss::kMse,
-       {1, 0, 0}},
-      {"label",
-       Activation::kLogistic,
-       mlp::Loss::kCrossEntropy,
-       {"yes", "no"},
-       Activation::kLogistic,
-       mlp::Loss::kCrossEntropy,
-       {0}},
+      {"label", {}, kMse, {"yes", "no"}, Activation::kTanh, kMse, {-1}},
+      {"digit", kLogistic, {}, {"0", "1", "2"}, kLogistic, kMse, {1, 0, 0}},
+      // Cross-entropy asked for: one logistic output for two classes, softmax for more.
+      {"label", {}, kCe, {"yes", "no"}, kLogistic, kCe, {0}},
+      {"digit", {}, kCe, {"0", "1", "2"}, kSoftmax, kCe, {1, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
