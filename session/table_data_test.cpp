@@ -250,6 +250,10 @@ TEST(TableDataTest, AChoiceThatDoesNotFitIsRefusedAndChangesNothing) {
       {"a,b\n1,2\n1,4\n",
        {"a", {"b"}, {}, {}, 50},
        "The column \"a\" holds a single value; a target needs two at least."},
+      // A name from the file is shown harmlessly.
+      {"\"\x1b[2J\",b\n1,2\n1,4\n",
+       {"\x1b[2J", {}, {}, {}, 50},
+       "The column \"\\e[2J\" holds a single value; a target needs two at least."},
       {far,
        {"cls", {}, {}, {}, 50},
        "The column \"x\" holds 3E+38 in data row 7, too far from the training rows' values (mean 5E-31, "
