@@ -229,11 +229,12 @@ std::optional<TableData> MakeTableData(CsvTable& table, const TableChoice& choic
   std::size_t input = 0;
   const auto put = [&](const std::vector<float>& values) {
     const mlp::InputScale scale{out.scaling.mean[input], out.scaling.deviation[input]};
-    float* x[2] = {train->x.data() + input, tested->x.data() + input};
+    mlp::Floats* x[2] = {&train->x, &tested->x};
+    std::size_t at[2] = {input, input};  // where the next value of each set goes
     for (std::size_t r = 0; r < rows; ++r) {
-      float*& at = x[test[r] ? 1 : 0];
-      *at = mlp::Standardised(values[r], scale);
-      at += I;
+      const int set = test[r] ? 1 : 0;
+      (*x[set])[at[set]] = mlp::Standardised(values[r], scale);
+      at[set] += I;
     }
     ++input;
   };
