@@ -6,11 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 
@@ -19,63 +17,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/heap_count.h"
 #include "mlp/trainer.h"
 #include "runtime/random.h"
 #include "session/csv_table.h"
 #include "session/table_data.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_heap{0};  // bytes allocated now
-std::atomic<std::int64_t> g_peak{0};  // the most since the last reset
-
-void Count(std::int64_t bytes) {
-  const std::int64_t now = g_heap += bytes;
-  std::int64_t peak = g_peak;
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-// Each block keeps its size just before the address handed out, `offset` bytes on.
-void* Allocate(std::size_t size, std::size_t align) {
-  const std::size_t offset = std::max<std::size_t>(align, 16);
-  void* block = std::aligned_alloc(offset, (size + offset + offset - 1) / offset * offset);
-  if (block == nullptr) throw std::bad_alloc();
-  char* p = static_cast<char*>(block) + offset;
-  reinterpret_cast<std::size_t*>(p)[-1] = size;
-  reinterpret_cast<std::size_t*>(p)[-2] = offset;
-  Count(static_cast<std::int64_t>(size));
-  return p;
-}
-
-void Release(void* p) {
-  if (p == nullptr) return;
-  const std::size_t size = static_cast<std::size_t*>(p)[-1], offset = static_cast<std::size_t*>(p)[-2];
-  Count(-static_cast<std::int64_t>(size));
-  std::free(static_cast<char*>(p) - offset);
-}
-
-}  // namespace
-
-// Every allocation of the program through new is counted, aligned ones too (the engine's buffers).
-void* operator new(std::size_t size) {
-  return Allocate(size, 16);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  return Allocate(size, static_cast<std::size_t>(align));
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  Release(p);
-}
 
 namespace {
 
@@ -151,8 +97,7 @@ void Load(benchmark::State& state, bool convert) {
   const QString& path = CsvFile();
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = g_heap;
-    g_peak = before;
+    const std::int64_t before = bw::bench::ResetHeapPeak();
     std::string error;
     std::optional<bw::CsvTable> table = bw::ReadCsvFile(path, "bench.csv", error);
     if (!table || table->rows != kRows) return state.SkipWithError(error.c_str());
@@ -163,7 +108,7 @@ void Load(benchmark::State& state, bool convert) {
       if (!data) return state.SkipWithError(error.c_str());
       benchmark::DoNotOptimize(data->train->x.data());
     }
-    peak = std::max(peak, g_peak - before);
+    peak = std::max(peak, bw::bench::HeapPeak() - before);
   }
   const double own = static_cast<double>(kRows) * kColumns * sizeof(float);
   state.SetBytesProcessed(state.iterations() * QFile(path).size());
