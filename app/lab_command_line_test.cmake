@@ -58,7 +58,7 @@ if(NOT count EQUAL 201 OR NOT header STREQUAL "x1,x2,label")
   message(FATAL_ERROR "xor.csv: ${count} lines, header '${header}'")
 endif()
 expect("--data;${WORK}/xor.csv;--target;label;--layers;16;--loss;cross-entropy;--batch;32;--epochs;30;--quiet;--save-net;${WORK}/xor.net"
-       0 "^epoch 30  training loss ${number}  test loss ${number}  ${accuracies}\nnetwork-lab: .*xor.net takes the raw values of x1, x2, in this order: their standardisation is folded into its first layer; the classes, in the outputs' order: 0, 1\n$")
+       0 "^epoch 30  training loss ${number}  test loss ${number}  ${accuracies}\nnetwork-lab: .*xor.net takes the raw values of x1, x2, in this order: their standardisation is folded into its first layer; its output is high for 1 and low for 0\n$")
 expect("--problem;circle;--epochs;40;--quiet;--seed;9;--save-net;${WORK}/circle.net" 0 "")
 string(REGEX MATCH "training loss ${number}" trained "${out}")
 expect("--problem;circle;--epochs;0;--seed;9;--open-net;${WORK}/circle.net" 0 "^epoch 0  ${trained}  ")
@@ -85,7 +85,8 @@ expect("--data;${EXAMPLES}/pendulum.csv;--target;period_s;--layers;8;--epochs;20
 # A network saved from a table takes raw values; opened again on the same table it gives the
 # accuracies it was saved with, and its loss to single-precision rounding (the scaling is folded
 # into the file and taken out again).
-expect("${iris};--output;logistic;--quiet;--save-net;${WORK}/iris.net" 0 "")
+expect("${iris};--output;logistic;--quiet;--save-net;${WORK}/iris.net" 0
+       "network-lab: .*iris.net takes the raw values of sepal_length, sepal_width, petal_length, petal_width, in this order: their standardisation is folded into its first layer; its outputs are the classes setosa, versicolor, virginica, in this order\n$")
 string(REGEX MATCH "training loss (${number})  test loss ${number}  (${accuracies})" trained "${out}")
 string(SUBSTRING "${CMAKE_MATCH_1}" 0 6 loss)
 string(REPLACE "." "\\." loss "${loss}")

@@ -165,11 +165,14 @@ std::string SavedNote(const std::string& path, const Sets& sets) {
     inputs += (i == 0 ? "" : ", ") + ShownText(sets.input_names[i]);
   std::string note = Shown(path) + " takes the raw values of " + inputs +
                      ", in this order: their standardisation is folded into its first layer";
-  if (sets.classes > 0) {
+  const std::vector<std::string>& names = sets.class_names;
+  if (sets.classes > 0 && sets.train->outputs == 1) {
+    note += "; its output is high for " + ShownText(names[1]) + " and low for " + ShownText(names[0]);
+  } else if (sets.classes > 0) {
     std::string classes;
-    for (std::size_t k = 0; k < sets.class_names.size(); ++k)
-      classes += (k == 0 ? "" : ", ") + ShownText(sets.class_names[k]);
-    note += "; the classes, in the outputs' order: " + classes;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      classes += (k == 0 ? "" : ", ") + ShownText(names[k]);
+    note += "; its outputs are the classes " + classes + ", in this order";
   }
   return note;
 }
