@@ -14,9 +14,9 @@
 #include <QByteArrayView>
 
 #include "fuzz/fuzz_check.h"
-#include "session/csv_limits.h"
 #include "mlp/classes.h"
 #include "runtime/random.h"
+#include "session/csv_limits.h"
 #include "session/csv_table.h"
 #include "session/table_data.h"
 
