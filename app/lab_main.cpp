@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
-#include "app/lab_csv.h"
 #include "app/lab_options.h"
 #include "app/options.h"
+#include "mlp/evaluation.h"
 #include "mlp/problems.h"
+#include "mlp/scaling.h"
 #include "mlp/trainer.h"
 #include "runtime/number_text.h"
 #include "runtime/random.h"
+#include "runtime/shown_text.h"
+#include "session/csv_table.h"
 #include "session/fann.h"
 #include "session/file_io.h"
-#include "runtime/shown_text.h"
+#include "session/table_data.h"
 
 #ifndef BW_VERSION
 #define BW_VERSION "unknown"
@@ -49,14 +50,15 @@ std::string Shown(const std::string& path) {
 }
 
 QByteArray ReadFile(const std::string& path) {
-  const QString name = QString::fromLocal8Bit(path.c_str());
-  const QFileInfo info(name);
-  if (!info.exists()) Fail(1, "cannot read " + Shown(path) + ": there is no such file");
-  if (!info.isFile()) Fail(1, "cannot read " + Shown(path) + ": it is not a regular file");
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly))
-    Fail(1, "cannot read " + Shown(path) + ": " + file.errorString().toStdString());
-  return file.readAll();
+  QString error;
+  std::optional<QByteArray> bytes = ReadSmallFile(QString::fromLocal8Bit(path.c_str()), error);
+  if (!bytes) Fail(1, ShownText(error.toStdString(), 4096));
+  return *std::move(bytes);
+}
+
+// A sentence for the user on standard error, beside the report.
+void Notice(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
 }
 
 void WriteFile(const std::string& path, const QByteArray& bytes) {
@@ -69,11 +71,19 @@ std::string FloatText(float v) {
   return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-// The two sets a run learns from and is measured on.
+// The two sets a run learns from and is measured on, and what a table adds.
 struct Sets {
   std::shared_ptr<const mlp::Data> train, test;
+  int classes = 0;                          // classes of the target; 0 for values
+  std::optional<mlp::Scaling> scaling;      // a table's: how its inputs were standardised
+  std::vector<std::string> input_names;     // a table's inputs
+  std::vector<std::string> class_names;     // a table's classes, in the outputs' order
+  Activation output = Activation::kLinear;  // the output layer's activation
+  mlp::Loss loss = mlp::Loss::kMse;         // a table's loss
 };
 
+// A built-in problem's output layer: as given, else logistic with cross-entropy, tanh for classes,
+// linear for values.
 Activation OutputFor(const LabOptions& o, bool regression) {
   if (o.output) return *o.output;
   if (o.loss == mlp::Loss::kCrossEntropy) return Activation::kLogistic;
@@ -94,72 +104,77 @@ Sets ProblemSets(const LabOptions& o, Activation output, Random& random) {
     }
     WriteFile(o.save_data, QByteArray::fromStdString(csv));
   }
-  return {
-      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.train, o.problem, o.features, output)),
-      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.test, o.problem, o.features, output))};
+  Sets sets;
+  sets.train =
+      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.train, o.problem, o.features, output));
+  sets.test =
+      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.test, o.problem, o.features, output));
+  sets.classes = mlp::IsRegression(o.problem) ? 0 : 2;
+  sets.output = output;
+  return sets;
 }
 
-// The rows of a CSV file, split; every column but the target an input. After softmax the target is a
-// class number 0, 1, 2, … and becomes one output per class.
-Sets FileSets(const LabOptions& o, Activation output, mlp::Loss loss, Random& random) {
+// The rows of a CSV file, split, as the engine's data. Notices go to standard error.
+Sets TableSets(const LabOptions& o, std::optional<Activation> output, Random& random) {
   std::string error;
-  const std::optional<NumberTable> table = ReadNumberTable(ReadFile(o.data).toStdString(), error);
-  if (!table) Fail(1, "cannot read " + Shown(o.data) + ": " + error);
-  const std::size_t columns = table->names.size();
-  std::size_t target = columns;
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (table->names[c] == o.target) target = c;
-  }
-  if (target == columns) Fail(1, Shown(o.data) + " has no column '" + Shown(o.target) + "'");
-  if (columns < 2) Fail(1, Shown(o.data) + " has no column besides the target to learn from");
-  const std::size_t rows = table->Rows();
-  for (std::size_t k = 0; k < table->values.size(); ++k) {
-    if (!std::isfinite(static_cast<float>(table->values[k])))
-      Fail(1, "cannot use " + Shown(o.data) + ": row " + std::to_string(k / columns + 1) + ", column '" +
-                  Shown(table->names[k % columns]) + "': " + ShortestText(table->values[k]) +
-                  " is beyond the single-precision range");
-  }
-  int outputs = 1;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const double t = table->values[r * columns + target];
-    const std::string where =
-        "the target '" + Shown(o.target) + "' of row " + std::to_string(r + 1) + " is " + ShortestText(t);
-    if (output == Activation::kSoftmax) {
-      if (t != static_cast<int>(t) || t < 0 || t >= mlp::kMaxWidth)
-        Fail(1, where + ", not a class number from 0 to 4095");
-      outputs = std::max(outputs, static_cast<int>(t) + 1);
-    } else if (loss == mlp::Loss::kCrossEntropy && (t < 0 || t > 1)) {
-      Fail(1, where + "; cross-entropy after a logistic output needs targets from 0 to 1");
-    }
-  }
-  if (output == Activation::kSoftmax) outputs = std::max(outputs, 2);
-  const mlp::Split split = mlp::SplitPoints(rows, o.train_share, random);
-  auto make = [&](const std::vector<std::uint32_t>& which) {
-    auto data = std::make_shared<mlp::Data>();
-    data->inputs = static_cast<int>(columns - 1);
-    data->outputs = outputs;
-    for (std::uint32_t r : which) {
-      const double* row = &table->values[r * columns];
-      for (std::size_t c = 0; c < columns; ++c) {
-        if (c != target) data->x.push_back(static_cast<float>(row[c]));
-      }
-      for (int k = 0; k < outputs; ++k)
-        data->t.push_back(output == Activation::kSoftmax ? (k == static_cast<int>(row[target]) ? 1.0f : 0.0f)
-                                                         : static_cast<float>(row[target]));
-    }
-    return std::shared_ptr<const mlp::Data>(data);
-  };
-  return {make(split.train), make(split.test)};
+  std::optional<CsvTable> table = ReadCsvFile(QString::fromLocal8Bit(o.data.c_str()), Shown(o.data), error);
+  if (!table) Fail(1, error);
+  for (const std::string& notice : CsvNotices(*table))
+    Notice(notice);
+  TableChoice choice{o.target, o.inputs, output, o.loss, o.train_share};
+  std::optional<TableData> data = MakeTableData(*table, choice, random, error);
+  if (!data) Fail(1, error);
+  for (const std::string& notice : data->notices)
+    Notice(notice);
+  return {data->train,
+          data->test,
+          static_cast<int>(data->class_names.size()),
+          std::move(data->scaling),
+          std::move(data->input_names),
+          std::move(data->class_names),
+          data->output,
+          data->loss};
 }
 
-void Report(mlp::Trainer& trainer, std::int64_t epoch) {
+// "97.33%", or "-" for no samples.
+std::string AccuracyText(mlp::Trainer& trainer, const mlp::Data& data, int classes, mlp::Workspace& ws) {
+  if (data.Size() == 0) return "-";
+  const mlp::Predictions p = mlp::Predict(trainer.model(), trainer.settings().loss, data, true, ws);
+  const mlp::Confusion c = mlp::ConfusionOf(p, data, trainer.model().shape.activations.back(), classes);
+  return FormatNumber(100 * c.Accuracy(), "0.00") + "%";
+}
+
+void Report(mlp::Trainer& trainer, std::int64_t epoch, int classes) {
   const std::string test =
       trainer.test().Size() == 0 ? "-" : SingleText(static_cast<float>(trainer.TestLoss()));
-  const std::string line = "epoch " + std::to_string(epoch) + "  training loss " +
-                           SingleText(static_cast<float>(trainer.TrainingLoss())) + "  test loss " + test +
-                           "\n";
-  const std::string failure = WriteOut(line);
+  std::string line = "epoch " + std::to_string(epoch) + "  training loss " +
+                     SingleText(static_cast<float>(trainer.TrainingLoss())) + "  test loss " + test;
+  if (classes > 0) {
+    mlp::Workspace ws;
+    line += "  training accuracy " + AccuracyText(trainer, trainer.train(), classes, ws) +
+            "  test accuracy " + AccuracyText(trainer, trainer.test(), classes, ws);
+  }
+  const std::string failure = WriteOut(line + "\n");
   if (!failure.empty()) Fail(1, "could not write the report: " + failure);
+}
+
+// What a network saved from a table takes and gives, said once it is written.
+std::string SavedNote(const std::string& path, const Sets& sets) {
+  std::string inputs;
+  for (std::size_t i = 0; i < sets.input_names.size(); ++i)
+    inputs += (i == 0 ? "" : ", ") + ShownText(sets.input_names[i]);
+  std::string note = Shown(path) + " takes the raw values of " + inputs +
+                     ", in this order: their standardisation is folded into its first layer";
+  const std::vector<std::string>& names = sets.class_names;
+  if (sets.classes > 0 && sets.train->outputs == 1) {
+    note += "; its output is high for " + ShownText(names[1]) + " and low for " + ShownText(names[0]);
+  } else if (sets.classes > 0) {
+    std::string classes;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      classes += (k == 0 ? "" : ", ") + ShownText(names[k]);
+    note += "; its outputs are the classes " + classes + ", in this order";
+  }
+  return note;
 }
 
 int Run(const LabOptions& o) {
@@ -171,13 +186,16 @@ int Run(const LabOptions& o) {
     if (!opened) Fail(1, "cannot read " + Shown(o.open_net) + ": " + error.toStdString());
   }
   const bool from_file = !o.data.empty();
-  const Activation output =
-      opened ? opened->shape.activations.back() : OutputFor(o, from_file || mlp::IsRegression(o.problem));
+  std::optional<Activation> output;
+  if (opened) output = opened->shape.activations.back();
+  if (!from_file && !output) output = OutputFor(o, mlp::IsRegression(o.problem));
+  const Sets sets =
+      from_file ? TableSets(o, output ? output : o.output, random) : ProblemSets(o, *output, random);
   const mlp::Loss loss =
-      o.loss.value_or(output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
-  const Sets sets = from_file ? FileSets(o, output, loss, random) : ProblemSets(o, output, random);
+      from_file
+          ? sets.loss
+          : o.loss.value_or(sets.output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
   if (!o.epochs) return 0;
-
   mlp::Model model;
   if (opened) {
     model = *opened;
@@ -186,6 +204,13 @@ int Run(const LabOptions& o) {
                   " inputs and " + std::to_string(model.shape.Outputs()) + " outputs; the data have " +
                   std::to_string(sets.train->inputs) + " inputs and " + std::to_string(sets.train->outputs) +
                   " targets");
+    // The file's network takes raw values; the run's inputs are standardised.
+    if (sets.scaling) {
+      std::string error;
+      std::optional<mlp::Model> unfolded = mlp::UnfoldScaling(model, *sets.scaling, error);
+      if (!unfolded) Fail(1, "cannot use " + Shown(o.open_net) + ": " + error);
+      model = *std::move(unfolded);
+    }
   } else {
     mlp::Shape shape{{sets.train->inputs}, {}};
     for (int width : o.layers) {
@@ -193,7 +218,7 @@ int Run(const LabOptions& o) {
       shape.activations.push_back(o.activation);
     }
     shape.widths.push_back(sets.train->outputs);
-    shape.activations.push_back(output);
+    shape.activations.push_back(sets.output);
     if (const std::string error = mlp::CheckShape(shape); !error.empty()) Fail(2, error);
     model = mlp::ZeroModel(shape);
     mlp::Initialize(model, random);
@@ -211,7 +236,7 @@ int Run(const LabOptions& o) {
   const std::int64_t epochs = *o.epochs, every = ReportEvery(epochs);
   bool diverged = false;
   std::int64_t reported = -1;
-  if (epochs == 0) Report(*trainer, reported = 0);
+  if (epochs == 0) Report(*trainer, reported = 0, sets.classes);
   for (std::int64_t e = 1; e <= epochs; ++e) {
     if (trainer->TrainEpoch().diverged) {
       std::fprintf(stderr,
@@ -221,12 +246,19 @@ int Run(const LabOptions& o) {
       diverged = true;
       break;
     }
-    if (e == epochs || (!o.quiet && e % every == 0)) Report(*trainer, reported = e);
+    if (e == epochs || (!o.quiet && e % every == 0)) Report(*trainer, reported = e, sets.classes);
   }
-  if (diverged && reported != trainer->epoch()) Report(*trainer, trainer->epoch());
+  if (diverged && reported != trainer->epoch()) Report(*trainer, trainer->epoch(), sets.classes);
   if (!o.save_net.empty()) {
+    mlp::Model saved = trainer->model();
+    if (sets.scaling) {
+      std::optional<mlp::Model> folded = mlp::FoldScaling(saved, *sets.scaling, error);
+      if (!folded) Fail(1, "cannot write " + Shown(o.save_net) + ": " + error);
+      saved = *std::move(folded);
+    }
     QString failure;
-    WriteFile(o.save_net, *WriteFannModel(trainer->model(), failure));
+    WriteFile(o.save_net, *WriteFannModel(saved, failure));
+    if (sets.scaling) Notice(SavedNote(o.save_net, sets));
   }
   return diverged ? 3 : 0;
 }

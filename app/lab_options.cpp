@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/options.h"
-#include "runtime/shown_text.h"
 #include "runtime/parse.h"
+#include "runtime/shown_text.h"
 
 namespace bw {
 namespace {
@@ -51,9 +51,10 @@ LabOptions Failure(std::string error) {
 
 // The options that take a value.
 constexpr std::string_view kValued[] = {
-    "--problem", "--points", "--noise",          "--train-share", "--features",  "--layers", "--activation",
-    "--output",  "--loss",   "--regularization", "--reg-rate",    "--rate",      "--batch",  "--optimizer",
-    "--epochs",  "--seed",   "--open-net",       "--save-net",    "--save-data", "--data",   "--target"};
+    "--problem",    "--points",    "--noise",  "--train-share",    "--features", "--layers",
+    "--activation", "--output",    "--loss",   "--regularization", "--reg-rate", "--rate",
+    "--batch",      "--optimizer", "--epochs", "--seed",           "--open-net", "--save-net",
+    "--save-data",  "--data",      "--target", "--inputs"};
 
 // Reads one option's value into options; empty when it is good, else the error.
 std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
@@ -152,17 +153,30 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     if (error != std::errc() || end != value.data() + value.size())
       return bad + "takes a whole number from 0 to 18446744073709551615, not " + Quote(value);
     o.seed = v;
+  } else if (name == "--target") {
+    if (value.empty()) return bad + "needs a column name";
+    o.target = value;
+  } else if (name == "--inputs") {
+    // Names separated by commas; blanks around a name are not part of it, as in the file's header.
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t comma = std::min(value.find(',', start), value.size());
+      std::string_view word = value.substr(start, comma - start);
+      while (!word.empty() && (word.front() == ' ' || word.front() == '\t'))
+        word.remove_prefix(1);
+      while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+        word.remove_suffix(1);
+      if (word.empty()) return bad + "takes column names separated by commas, not " + Quote(value);
+      o.inputs.emplace_back(word);
+      start = comma + 1;
+    }
   } else {
     if (value.empty()) return bad + "needs a file name";
-    if (name == "--target") {
-      o.target = value;
-    } else {
-      std::string& file = name == "--open-net"    ? o.open_net
-                          : name == "--save-net"  ? o.save_net
-                          : name == "--save-data" ? o.save_data
-                                                  : o.data;
-      file = value;
-    }
+    std::string& file = name == "--open-net"    ? o.open_net
+                        : name == "--save-net"  ? o.save_net
+                        : name == "--save-data" ? o.save_data
+                                                : o.data;
+    file = value;
   }
   return {};
 }
@@ -174,8 +188,9 @@ std::string Across(const LabOptions& o) {
       if (o.Given(name)) return std::string(name) + " cannot be used with --data";
     }
     if (!o.Given("--target")) return "--data needs --target COLUMN: the column the network learns";
-  } else if (o.Given("--target")) {
-    return "--target names a column of --data F, which is not given";
+  } else if (o.Given("--target") || o.Given("--inputs")) {
+    return std::string(o.Given("--target") ? "--target names a column" : "--inputs names columns") +
+           " of --data F, which is not given";
   }
   if (o.Given("--open-net")) {
     for (const char* name : {"--layers", "--activation", "--output"}) {
@@ -238,21 +253,27 @@ std::string LabUsageText(const std::string& name) {
          " --save-data F [options]\n"
          "Trains a network on a built-in problem or a CSV file without a window and reports its loss:\n"
          "one line 'epoch N  training loss X  test loss Y' every max(1, N/10) epochs and after the last\n"
-         "(the test loss is '-' without a test set). The window itself is not built yet.\n"
+         "(the test loss is '-' without a test set); for classes the line goes on\n"
+         "'  training accuracy A%  test accuracy B%'. The window itself is not built yet.\n"
          "Data:\n"
          "  --problem NAME      circle (default), xor, gaussians, spiral; regression: plane, multi-gaussian\n"
          "  --points N          points of the problem, 10 to 1000000 (500)\n"
          "  --noise PERCENT     0 to 50 (0)\n"
          "  --train-share PERCENT  the training set's share, 10 to 100 (50); 100: no test set\n"
          "  --features LIST     inputs from x1, x2, x1^2, x2^2, x1x2, sin-x1, sin-x2 (x1,x2)\n"
-         "  --data F            train on the CSV file F instead: a header row, then numbers separated by\n"
-         "                      commas; every column but the target is an input\n"
-         "  --target COLUMN     the column of F the network learns (with --data)\n"
+         "  --data F            train on the CSV file F instead (comma, semicolon or tab; a header row\n"
+         "                      or none); the split keeps each class's share, the inputs are\n"
+         "                      standardised from the training rows\n"
+         "  --target COLUMN     the column of F the network learns (with --data): texts or few whole\n"
+         "                      numbers are classes (softmax and cross-entropy), other numbers values\n"
+         "  --inputs LIST       the columns it learns from, separated by commas (every other column);\n"
+         "                      a text column gives one input a value\n"
          "Network:\n"
          "  --layers LIST       hidden widths, 1 to 4096 each, at most 16 of them (4,2); 0 for none\n"
          "  --activation NAME   of the hidden layers: logistic, tanh (default), relu, leaky-relu, linear\n"
          "  --output NAME       logistic, tanh, relu, leaky-relu, linear or softmax; by default tanh for\n"
-         "                      classes, linear for values, logistic with cross-entropy\n"
+         "                      the problems' classes, softmax for a file's, linear for values,\n"
+         "                      logistic with cross-entropy\n"
          "  --open-net F        start from the FANN network in F (its shape and activations)\n"
          "Training:\n"
          "  --loss NAME         mse or cross-entropy (default: mse, cross-entropy after softmax)\n"
@@ -265,13 +286,16 @@ std::string LabUsageText(const std::string& name) {
          "  --seed N            the generator's seed for the data, the split, the weights and the order\n"
          "                      of the samples (1); the same seed repeats a run exactly\n"
          "Output:\n"
-         "  --save-net F        write the trained network to F as a FANN network file\n"
+         "  --save-net F        write the trained network to F as a FANN network file (after --data it\n"
+         "                      takes the file's raw values: the scaling is folded into it)\n"
          "  --save-data F       write the points to F as CSV (x1,x2,label), training points first\n"
          "  --quiet             report the last epoch only\n"
          "  --help, -h          print this text and exit\n"
          "  --version           print the version and exit\n"
-         "Exit status: 0 done; 1 a file could not be read or written; 2 a bad option or value;\n"
-         "3 training diverged (the network of the last finite epoch is kept and saved).\n";
+         "Notices (rows left out for a missing value, a decimal comma) go to standard error.\n"
+         "Exit status: 0 done; 1 a file could not be read or written, or does not fit the choice;\n"
+         "2 a bad option or value; 3 training diverged (the network of the last finite epoch is kept\n"
+         "and saved).\n";
 }
 
 }  // namespace bw

@@ -36,11 +36,12 @@ struct LabOptions {
   std::optional<std::int64_t> epochs;                               // --epochs N: train without a window
   std::uint64_t seed = 1;                                           // --seed N
 
-  std::string open_net;   // --open-net F: start from this FANN network
-  std::string save_net;   // --save-net F: write the trained network there
-  std::string save_data;  // --save-data F: write the points there as CSV
-  std::string data;       // --data F: train on this CSV file instead of a problem
-  std::string target;     // --target COLUMN: the column of --data the network learns
+  std::string open_net;             // --open-net F: start from this FANN network
+  std::string save_net;             // --save-net F: write the trained network there
+  std::string save_data;            // --save-data F: write the points there as CSV
+  std::string data;                 // --data F: train on this CSV file instead of a problem
+  std::string target;               // --target COLUMN: the column of --data the network learns
+  std::vector<std::string> inputs;  // --inputs LIST: the columns of --data it learns from; empty for all
 
   std::vector<std::string> given;  // the options given, by name ("--layers"), for the checks across them
   std::string error;  // not empty when the command line cannot be used: one line naming the fault

@@ -86,6 +86,13 @@ TEST(LabOptionsTest, EveryOptionIsReadInBothForms) {
   EXPECT_EQ(data.error, "");
   EXPECT_EQ(data.data, "p.csv");
   EXPECT_EQ(data.target, "label");
+  EXPECT_TRUE(data.inputs.empty());
+  // Blanks around a column's name are not part of it, as in a file's header; inside they are.
+  const LabOptions inputs =
+      ParseLabOptions({"--data=p.csv", "--target=petal width", "--inputs", " sepal_length,petal length ,x"});
+  EXPECT_EQ(inputs.error, "");
+  EXPECT_EQ(inputs.target, "petal width");
+  EXPECT_EQ(inputs.inputs, (std::vector<std::string>{"sepal_length", "petal length", "x"}));
 }
 
 TEST(LabOptionsTest, FaultsAreNamedOnOneLine) {
@@ -139,6 +146,12 @@ TEST(LabOptionsTest, FaultsAreNamedOnOneLine) {
       {{"--rate", "\x1b[2J"}, "--rate takes a number above 0, not '\\e[2J'"},
       {{"--data", "p.csv"}, "--data needs --target COLUMN: the column the network learns"},
       {{"--target", "y"}, "--target names a column of --data F, which is not given"},
+      {{"--inputs", "a,b"}, "--inputs names columns of --data F, which is not given"},
+      {{"--data", "p.csv", "--target="}, "--target needs a column name"},
+      {{"--data", "p.csv", "--target", "y", "--inputs", "a,,b"},
+       "--inputs takes column names separated by commas, not 'a,,b'"},
+      {{"--data", "p.csv", "--target", "y", "--inputs", "a, "},
+       "--inputs takes column names separated by commas, not 'a, '"},
       {{"--data", "p.csv", "--target", "y", "--problem", "xor"}, "--problem cannot be used with --data"},
       {{"--data", "p.csv", "--target", "y", "--save-data", "d.csv"},
        "--save-data cannot be used with --data"},

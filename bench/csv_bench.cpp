@@ -6,47 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 
+#include "bench/heap_count.h"
 #include "session/csv_table.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_heap{0};  // bytes allocated now
-std::atomic<std::int64_t> g_peak{0};  // the most since the last reset
-
-void Count(std::int64_t bytes) {
-  const std::int64_t now = g_heap += bytes;
-  std::int64_t peak = g_peak;
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-// Every allocation of the program is counted, with its size kept just before the block.
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size + 16);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  Count(static_cast<std::int64_t>(size));
-  return static_cast<char*>(block) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  void* block = static_cast<char*>(p) - 16;
-  Count(-static_cast<std::int64_t>(*static_cast<std::size_t*>(block)));
-  std::free(block);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  operator delete(p);
-}
 
 namespace {
 
@@ -85,8 +51,7 @@ void Read(benchmark::State& state, bool labelled, bool size_known) {
   const std::string& file = File(labelled);
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = g_heap;
-    g_peak = before;
+    const std::int64_t before = bw::bench::ResetHeapPeak();
     std::size_t at = 0;
     const bw::CsvSource source = [&](char* into, std::int64_t room) -> std::int64_t {
       const std::size_t n = std::min(file.size() - at, static_cast<std::size_t>(room));
@@ -101,7 +66,7 @@ void Read(benchmark::State& state, bool labelled, bool size_known) {
       state.SkipWithError(error.c_str());
       break;
     }
-    peak = std::max(peak, g_peak - before);
+    peak = std::max(peak, bw::bench::HeapPeak() - before);
     benchmark::DoNotOptimize(table->columns.front().numbers.data());
   }
   const double own = static_cast<double>(kRows) * kColumns * sizeof(float);

@@ -1,6 +1,7 @@
 // The CSV table reader with any bytes: it never crashes, gives a whole table or one message, and
 // gives the same answer however the bytes are split into chunks. An accepted table holds what it
-// promises, and one read without rows left out writes back to a file that reads as the same table.
+// promises, makes training and test sets that fit (or is refused unchanged), and one read without
+// rows left out writes back to a file that reads as the same table.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,11 @@
 #include <QByteArrayView>
 
 #include "fuzz/fuzz_check.h"
+#include "mlp/classes.h"
+#include "runtime/random.h"
 #include "session/csv_limits.h"
 #include "session/csv_table.h"
+#include "session/table_data.h"
 
 namespace {
 
@@ -80,6 +84,33 @@ void CheckTable(const bw::CsvTable& t) {
   }
 }
 
+// A table made into the engine's data, a column chosen by `pick` the target: the sets fit each other
+// and hold finite numbers, or nothing changed and one sentence says why.
+void CheckSets(const bw::CsvTable& table, std::uint8_t pick) {
+  bw::CsvTable copy = table;
+  const bw::CsvColumn& goal = table.columns[pick % table.columns.size()];
+  bw::Random random(pick), unchanged(pick);
+  std::string error;
+  const auto sets = bw::MakeTableData(copy, {goal.name, {}, {}, {}, 10 + pick % 91}, random, error);
+  FUZZ_CHECK(sets.has_value() == error.empty());
+  if (!sets) {
+    FUZZ_CHECK(Same(copy, table) && random.Next() == unchanged.Next());
+    return;
+  }
+  const int classes = static_cast<int>(sets->class_names.size());
+  bw::mlp::Shape shape{{static_cast<int>(sets->input_names.size()), sets->train->outputs}, {sets->output}};
+  FUZZ_CHECK(bw::mlp::CheckData(*sets->train, shape, "training").empty());
+  FUZZ_CHECK(bw::mlp::CheckData(*sets->test, shape, "test").empty());
+  FUZZ_CHECK(sets->train->Size() >= 1 && sets->train->Size() == sets->train_rows.size() &&
+             sets->test->Size() == sets->test_rows.size() &&
+             sets->train->Size() + sets->test->Size() == static_cast<std::size_t>(table.rows));
+  FUZZ_CHECK(sets->scaling.mean.size() == sets->input_names.size() &&
+             sets->scaling.deviation.size() == sets->input_names.size());
+  for (const float d : sets->scaling.deviation)
+    FUZZ_CHECK(d > 0 && std::isfinite(d));
+  FUZZ_CHECK(classes == 0 || sets->train->outputs == bw::mlp::ClassOutputs(sets->output, classes));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(Same(*chunked, *table));
 
   CheckTable(*table);
+  CheckSets(*table, size > 1 ? data[1] : 0);
   if (table->rows_left_out > 0) return 0;
   for (const bw::CsvColumn& column : table->columns) {
     if (column.many_texts) return 0;

@@ -1,9 +1,11 @@
 #include "mlp/problems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
+#include "mlp/classes.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 
@@ -132,32 +134,78 @@ void FeatureValues(Features features, float x1, float x2, float* out) {
 }
 
 int OutputCount(Problem p, Activation output) {
-  return !IsRegression(p) && output == Activation::kSoftmax ? 2 : 1;
+  return IsRegression(p) ? 1 : ClassOutputs(output, 2);
 }
 
 void TargetValues(Problem p, Activation output, float label, float* t) {
   if (IsRegression(p)) {
     t[0] = label;
-  } else if (output == Activation::kSoftmax) {
-    t[0] = label == 0 ? 1.0f : 0.0f;
-    t[1] = label == 0 ? 0.0f : 1.0f;
   } else {
-    t[0] = label != 0 ? 1.0f : output == Activation::kTanh ? -1.0f : 0.0f;
+    ClassTargets(output, 2, label != 0 ? 1 : 0, t);
   }
 }
 
-Split SplitPoints(std::size_t n, int share, Random& random) {
+namespace {
+
+// 0 … n − 1 shuffled from the generator, Fisher–Yates from the top.
+std::vector<std::uint32_t> Shuffled(std::size_t n, Random& random) {
   std::vector<std::uint32_t> order(n);
   for (std::size_t k = 0; k < n; ++k)
     order[k] = static_cast<std::uint32_t>(k);
   for (std::size_t k = n; k >= 2; --k)
     std::swap(order[k - 1], order[static_cast<std::size_t>(random.OneTo(static_cast<std::int32_t>(k)) - 1)]);
-  const std::size_t count =
-      std::min(n, std::max<std::size_t>(1, RoundTo<std::size_t>(static_cast<double>(n) * share / 100)));
+  return order;
+}
+
+// The training set's size: round(n × share / 100), halves to even, at least 1, at most n.
+std::size_t TrainingCount(std::size_t n, int share) {
+  return std::min(n, std::max<std::size_t>(1, RoundTo<std::size_t>(static_cast<double>(n) * share / 100)));
+}
+
+}  // namespace
+
+Split SplitPoints(std::size_t n, int share, Random& random) {
+  const std::vector<std::uint32_t> order = Shuffled(n, random);
+  const std::size_t count = TrainingCount(n, share);
   Split split;
   split.train.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count));
   split.test.assign(order.begin() + static_cast<std::ptrdiff_t>(count), order.end());
   return split;
+}
+
+std::vector<bool> TestRows(std::size_t n, const std::vector<std::uint32_t>& classes, int class_count,
+                           int share, Random& random) {
+  const std::size_t K = classes.empty() ? 1 : static_cast<std::size_t>(class_count);
+  const auto class_of = [&](std::size_t row) { return classes.empty() ? 0 : classes[row]; };
+  std::vector<std::size_t> in_class(K, 0);
+  for (std::size_t r = 0; r < n; ++r)
+    ++in_class[class_of(r)];
+  // Each class's room: its share rounded down, then one more for the largest remainders until the
+  // rooms add up to the training set's size.
+  std::vector<std::size_t> room(K);
+  std::vector<std::size_t> by_remainder(K);
+  std::size_t given = 0;
+  for (std::size_t c = 0; c < K; ++c) {
+    room[c] = in_class[c] * static_cast<std::size_t>(share) / 100;
+    given += room[c];
+    by_remainder[c] = c;
+  }
+  std::stable_sort(by_remainder.begin(), by_remainder.end(), [&](std::size_t a, std::size_t b) {
+    return in_class[a] * static_cast<std::size_t>(share) % 100 >
+           in_class[b] * static_cast<std::size_t>(share) % 100;
+  });
+  for (std::size_t k = 0; given < TrainingCount(n, share); ++k, ++given)
+    ++room[by_remainder[k]];
+
+  std::vector<bool> test(n, true);
+  for (const std::uint32_t row : Shuffled(n, random)) {
+    std::size_t& left = room[class_of(row)];
+    if (left > 0) {
+      --left;
+      test[row] = false;
+    }
+  }
+  return test;
 }
 
 Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which, Problem p,

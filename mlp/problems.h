@@ -81,6 +81,16 @@ struct Split {
 };
 [[nodiscard]] Split SplitPoints(std::size_t n, int share, Random& random);
 
+// The split of a table's n rows, stratified by class: true for a row of the test set. classes[r] is
+// row r's class (0 … class_count − 1), or classes is empty for one class alone (a value target).
+// The training set has SplitPoints's size; class c has room for ⌊n_c × share / 100⌋ of it, and one
+// more each for as many classes as that size still needs, the largest remainders of n_c × share / 100
+// first (the lower class of equals). The rows' numbers are shuffled as SplitPoints shuffles them and
+// taken in that order into the training set while their class has room: for one class the training
+// rows are SplitPoints's.
+[[nodiscard]] std::vector<bool> TestRows(std::size_t n, const std::vector<std::uint32_t>& classes,
+                                         int class_count, int share, Random& random);
+
 // The samples of the points `which`, as the network sees them.
 [[nodiscard]] Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which,
                             Problem p, Features features, Activation output);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <string>
 
 #include "runtime/random.h"
@@ -139,6 +140,57 @@ TEST(ProblemsTest, TheSplitSharesThePointsOutRoundingHalvesToEven) {
   EXPECT_EQ(data.x[3], points[0].x1 * points[0].x2);
   EXPECT_EQ(data.t[0], -1);  // point 3 is of class 0
   EXPECT_EQ(data.t[1], 1);
+}
+
+TEST(ProblemsTest, AStratifiedSplitGivesEachClassItsShareLargestRemaindersFirst) {
+  const struct {
+    std::vector<std::size_t> rows;  // rows of each class
+    int share;
+    std::vector<std::size_t> train;  // training rows of each class
+  } cases[] = {
+      {{50, 50, 50}, 50, {25, 25, 25}},  // iris
+      {{50, 50, 50}, 10, {5, 5, 5}},
+      {{7, 3}, 50, {4, 1}},        // 3.5 and 1.5 make 5: the tie goes to the lower class
+      {{3, 97}, 33, {1, 32}},      // 0.99 and 32.01: the larger remainder gets the one left
+      {{1, 1, 1}, 10, {1, 0, 0}},  // 0.3 rounds to none, but a training set has a row
+      {{5, 5}, 100, {5, 5}},
+      {{9, 1}, 90, {8, 1}},  // 8.1 and 0.9 make 9
+  };
+  for (const auto& c : cases) {
+    // The classes interleaved, so that class order is not row order.
+    std::vector<std::uint32_t> classes;
+    for (std::size_t k = 0; classes.size() < std::accumulate(c.rows.begin(), c.rows.end(), std::size_t{0});
+         ++k) {
+      for (std::size_t cls = 0; cls < c.rows.size(); ++cls) {
+        if (k < c.rows[cls]) classes.push_back(static_cast<std::uint32_t>(cls));
+      }
+    }
+    for (const std::uint64_t seed : {1, 2, 3}) {
+      Random random(seed);
+      const std::vector<bool> test =
+          TestRows(classes.size(), classes, static_cast<int>(c.rows.size()), c.share, random);
+      std::vector<std::size_t> train(c.rows.size(), 0);
+      for (std::size_t r = 0; r < classes.size(); ++r)
+        train[classes[r]] += test[r] ? 0 : 1;
+      EXPECT_EQ(train, c.train) << c.rows.size() << " classes at " << c.share << ", seed " << seed;
+    }
+  }
+}
+
+TEST(ProblemsTest, AStratifiedSplitOfOneClassIsThePlainSplitAndDependsOnTheSeed) {
+  Random a(5), b(5);
+  const std::vector<bool> test = TestRows(101, {}, 1, 30, a);
+  const Split split = SplitPoints(101, 30, b);
+  std::vector<std::uint32_t> train;
+  for (std::uint32_t r = 0; r < 101; ++r) {
+    if (!test[r]) train.push_back(r);
+  }
+  std::vector<std::uint32_t> plain = split.train;
+  std::sort(plain.begin(), plain.end());
+  EXPECT_EQ(train, plain);
+  EXPECT_EQ(a.Next(), b.Next()) << "both drew the same numbers";
+  Random c(6);
+  EXPECT_NE(TestRows(101, {}, 1, 30, c), test);
 }
 
 }  // namespace

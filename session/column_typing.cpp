@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/shown_text.h"
 #include "session/csv_limits.h"
 
 namespace bw {
@@ -21,7 +22,8 @@ std::optional<std::vector<float>> FewWholeValues(const std::vector<float>& value
 
 ColumnUse UseOf(const CsvColumn& column) {
   ColumnUse use;
-  const std::string name = "The column \"" + column.name + "\"";
+  // Shown harmlessly: the name comes from the file and may reach a terminal.
+  const std::string name = "The column \"" + ShownText(column.name) + "\"";
   if (column.kind == ColumnKind::kNumbers) {
     use.input = InputUse::kNumber;
     // -0 and 0 are one value here, as whole numbers.

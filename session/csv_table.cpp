@@ -15,6 +15,7 @@
 
 #include "runtime/shown_text.h"
 #include "session/csv_limits.h"
+#include "session/file_io.h"
 
 namespace bw {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 // the quotes and blanks around them.
 constexpr std::size_t kFirstBuffer = std::size_t{1} << 20;
 constexpr std::size_t kMaxBuffer = std::size_t{8} << 20;
+constexpr std::int64_t kChunk = std::int64_t{1} << 20;  // bytes a file is read in at a time
 static_assert(kMaxBuffer > std::size_t{csv::kMaxColumns} * (csv::kMaxCellBytes + 3) + 2);
 
 // Rows looked at to choose the separator.
@@ -834,6 +836,28 @@ std::optional<CsvTable> ReadCsvTable(std::string_view bytes, std::string_view na
     return static_cast<std::int64_t>(n);
   };
   return ReadCsvTable(source, static_cast<std::int64_t>(bytes.size()), name, error);
+}
+
+std::optional<CsvTable> ReadCsvFile(const QString& path, std::string_view name, std::string& error,
+                                    const CsvProgress& progress) {
+  QString problem;
+  std::optional<FileReader> file = FileReader::Open(path, csv::kMaxFileBytes, problem);
+  if (!file) {
+    error = "Cannot open " + std::string(name) + ": " + problem.toStdString() + ".";
+    return std::nullopt;
+  }
+  std::int64_t read = 0;
+  const CsvSource source = [&](char* into, std::int64_t room) -> std::int64_t {
+    const std::int64_t got = file->Read(into, std::min<std::int64_t>(room, kChunk));
+    if (got < 0) return got;
+    read += got;
+    if (progress && got > 0 && !progress(read, file->size())) return -1;
+    return got;
+  };
+  std::optional<CsvTable> table = ReadCsvTable(source, file->size(), name, error);
+  if (!table && !file->problem().isEmpty())
+    error = "Cannot read " + std::string(name) + ": " + file->problem().toStdString() + ".";
+  return table;
 }
 
 std::vector<std::string> CsvNotices(const CsvTable& table) {

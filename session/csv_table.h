@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 namespace bw {
 
 enum class ColumnKind { kNumbers, kTexts };
@@ -53,6 +55,17 @@ using CsvSource = std::function<std::int64_t(char* into, std::int64_t room)>;
 // The same from bytes in memory, handed over `chunk` bytes at a time.
 [[nodiscard]] std::optional<CsvTable> ReadCsvTable(std::string_view bytes, std::string_view name,
                                                    std::string& error, std::int64_t chunk = 1 << 20);
+
+// Whether to go on after a chunk: the bytes read so far and the file's size. False cancels.
+using CsvProgress = std::function<bool(std::int64_t read, std::int64_t size)>;
+
+// Reads the CSV table in the file at `path` as ReadCsvTable reads one, in chunks of 1 MiB, the file
+// opened by FileReader (session/file_io.h): a folder, a named pipe, a device or a file larger than
+// csv::kMaxFileBytes is refused with the reason, before anything is read. `name` is the file as the
+// messages call it ("Cannot open NAME: it is a folder, not a file."). `progress`, when given, is
+// called after each chunk; cancelling gives no table and "Reading NAME was stopped.".
+[[nodiscard]] std::optional<CsvTable> ReadCsvFile(const QString& path, std::string_view name,
+                                                  std::string& error, const CsvProgress& progress = {});
 
 // The sentences to show after a table was read: the rows left out ("12 rows with missing values
 // left out.") and the decimal comma; none for a plain file.

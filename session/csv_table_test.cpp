@@ -7,7 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "session/column_typing.h"
 #include "session/csv_limits.h"
@@ -318,6 +324,60 @@ TEST(CsvTable, StoppedByTheCaller) {
   };
   EXPECT_FALSE(ReadCsvTable(source, 1000, "f.csv", error));
   EXPECT_EQ(error, "Reading f.csv was stopped.");
+}
+
+TEST(CsvTable, FromAFileInChunksWithProgressOnlyARegularFileAndNotTooLarge) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("rows.csv");
+  std::string rows = "a,b\n";
+  while (rows.size() < (std::size_t{5} << 19))  // 2.5 MiB: three chunks
+    rows += "0.125,-3\n";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rows.data(), static_cast<qint64>(rows.size()));
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+  std::string error;
+  const auto table = ReadCsvFile(path, "rows.csv", error, [&](std::int64_t read, std::int64_t size) {
+    calls.emplace_back(read, size);
+    return true;
+  });
+  ASSERT_TRUE(table) << error;
+  EXPECT_EQ(table->rows, static_cast<std::int64_t>((rows.size() - 4) / 9));
+  const std::int64_t size = static_cast<std::int64_t>(rows.size());
+  EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                       {1 << 20, size}, {2 << 20, size}, {size, size}}));
+
+  // Cancelled at the second chunk.
+  int chunks = 0;
+  EXPECT_FALSE(
+      ReadCsvFile(path, "rows.csv", error, [&](std::int64_t, std::int64_t) { return ++chunks < 2; }));
+  EXPECT_EQ(error, "Reading rows.csv was stopped.");
+
+  // Refused before a byte is read, a named pipe without waiting for a writer.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.csv")).constData(), 0600), 0);
+  QFile big(dir.filePath("big.csv"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(csv::kMaxFileBytes + 1));  // sparse: no disk taken
+  big.close();
+  const struct {
+    QString path;
+    std::string error;
+  } refused[] = {
+      {dir.path(), "Cannot open F: it is a folder, not a file."},
+      {dir.filePath("pipe.csv"), "Cannot open F: it is a named pipe (FIFO), not a regular file."},
+      {dir.filePath("none.csv"), "Cannot open F: there is no such file."},
+      {big.fileName(),
+       "Cannot open F: it is 1073741825 bytes, larger than the 1 GiB (1073741824 bytes) this program reads."},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ReadCsvFile(c.path, "F", error, [&](std::int64_t, std::int64_t) {
+      ADD_FAILURE() << "read";
+      return true;
+    }));
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(CsvTable, TypesColumnsFromTheirFirstRows) {

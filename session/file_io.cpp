@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,10 +79,16 @@ QString WhyNotThere(const QString& path, int error) {
   }
 }
 
-QString TooLarge(qint64 bytes) {
-  return QString("it is %1 bytes, larger than the 16 MB (%2 bytes) this program reads")
-      .arg(bytes)
-      .arg(kMaxFileBytes);
+// A limit in words and bytes: "16 MB (16777216 bytes)", "1 GiB (1073741824 bytes)", "10 bytes".
+QString Limit(qint64 bytes) {
+  constexpr qint64 kMiB = qint64{1} << 20, kGiB = qint64{1} << 30;
+  if (bytes > 0 && bytes % kGiB == 0) return QString("%1 GiB (%2 bytes)").arg(bytes / kGiB).arg(bytes);
+  if (bytes > 0 && bytes % kMiB == 0) return QString("%1 MB (%2 bytes)").arg(bytes / kMiB).arg(bytes);
+  return QString("%1 bytes").arg(bytes);
+}
+
+QString TooLarge(qint64 bytes, qint64 max_bytes) {
+  return QString("it is %1 bytes, larger than the %2 this program reads").arg(bytes).arg(Limit(max_bytes));
 }
 
 }  // namespace
@@ -90,48 +97,103 @@ QString FileProblem(const QString& path, const QString& problem) {
   return QString("Cannot open %1: %2.").arg(QDir::toNativeSeparators(path), problem);
 }
 
-std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error) {
+std::optional<FileReader> FileReader::Open(const QString& path, qint64 max_bytes, QString& problem) {
   const QByteArray name = QFile::encodeName(path);
-  const auto fail = [&](const QString& problem) {
-    error = FileProblem(path, problem);
-    return std::nullopt;
-  };
   // The type is checked before the file is opened: opening a FIFO waits for a writer, and opening a
   // device can do something.
   struct stat info {};
-  if (::stat(name.constData(), &info) != 0) return fail(WhyNotThere(path, errno));
-  if (const QString kind = NotRegular(info.st_mode); !kind.isEmpty()) return fail(kind);
-  if (info.st_size > kMaxFileBytes) return fail(TooLarge(info.st_size));
+  if (::stat(name.constData(), &info) != 0) {
+    problem = WhyNotThere(path, errno);
+    return std::nullopt;
+  }
+  problem = NotRegular(info.st_mode);
+  if (problem.isEmpty() && info.st_size > max_bytes) problem = TooLarge(info.st_size, max_bytes);
+  if (!problem.isEmpty()) return std::nullopt;
   // Without waiting, in case the name now leads somewhere else.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(WhyNotThere(path, errno));
-  QByteArray data;
-  QString problem;
-  if (::fstat(fd, &info) != 0) {
+  if (fd < 0) {
+    problem = WhyNotThere(path, errno);
+    return std::nullopt;
+  }
+  if (::fstat(fd, &info) != 0)
     problem = SystemWords(errno);
-  } else if (problem = NotRegular(info.st_mode); problem.isEmpty()) {
-    // Reads at most one byte beyond the limit: a file that grew meanwhile is refused, not read whole.
-    data.resize(std::min<qint64>(info.st_size, kMaxFileBytes) + 1);
+  else
+    problem = NotRegular(info.st_mode);
+  if (!problem.isEmpty()) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  FileReader file;
+  file.fd_ = fd;
+  file.size_ = info.st_size;
+  file.max_ = max_bytes;
+  return file;
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      max_(other.max_),
+      read_(other.read_),
+      problem_(std::move(other.problem_)) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    max_ = other.max_;
+    read_ = other.read_;
+    problem_ = std::move(other.problem_);
+  }
+  return *this;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+qint64 FileReader::Read(char* into, qint64 room) {
+  // At most one byte beyond the limit is read: a file that grew meanwhile is refused, not read whole.
+  room = std::min(room, max_ + 1 - read_);
+  ssize_t got = 0;
+  do {
+    got = ::read(fd_, into, static_cast<std::size_t>(std::max<qint64>(room, 0)));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    problem_ = SystemWords(errno);
+    return -1;
+  }
+  read_ += got;
+  if (read_ > max_) {
+    problem_ = QString("it grew beyond the %1 this program reads while it was read").arg(Limit(max_));
+    return -1;
+  }
+  return got;
+}
+
+std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error) {
+  QString problem;
+  std::optional<FileReader> file = FileReader::Open(path, kMaxFileBytes, problem);
+  QByteArray data;
+  if (file) {
+    data.resize(std::min(file->size(), kMaxFileBytes) + 1);
     qsizetype size = 0;
-    while (size < data.size()) {
-      const ssize_t got = ::read(fd, data.data() + size, static_cast<std::size_t>(data.size() - size));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        problem = SystemWords(errno);
+    for (;;) {
+      if (size == data.size()) data.resize(std::min<qsizetype>(2 * size, kMaxFileBytes + 1));
+      const qint64 got = file->Read(data.data() + size, data.size() - size);
+      if (got <= 0) {
+        problem = got < 0 ? file->problem() : QString();
         break;
       }
-      if (got == 0) break;
       size += got;
-      if (size == data.size() && size <= kMaxFileBytes)
-        data.resize(std::min<qsizetype>(2 * size, kMaxFileBytes + 1));
     }
     data.resize(size);
-    if (problem.isEmpty() && size > kMaxFileBytes)
-      problem = QString("it grew beyond the 16 MB (%1 bytes) this program reads while it was read")
-                    .arg(kMaxFileBytes);
   }
-  ::close(fd);
-  if (!problem.isEmpty()) return fail(problem);
+  if (!problem.isEmpty()) {
+    error = FileProblem(path, problem);
+    return std::nullopt;
+  }
   return data;
 }
 

@@ -15,6 +15,37 @@ inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 // large, or changed while read) gives nothing and sets error to a sentence naming the file.
 [[nodiscard]] std::optional<QByteArray> ReadSmallFile(const QString& path, QString& error);
 
+// A regular file open for reading, a chunk at a time; closed when it goes.
+class FileReader {
+ public:
+  // Opens path for reading as ReadSmallFile does: only a regular file (not a folder, a named pipe, a
+  // device or a socket), checked before it is opened and without waiting, and refused by its size
+  // when that is above max_bytes. Nothing otherwise, with the reason in `problem` ("it is a folder,
+  // not a file"; FileProblem makes it a sentence).
+  [[nodiscard]] static std::optional<FileReader> Open(const QString& path, qint64 max_bytes,
+                                                      QString& problem);
+
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  ~FileReader();
+
+  [[nodiscard]] qint64 size() const { return size_; }  // the file's size when it was opened
+
+  // Reads up to `room` bytes into `into`: how many, 0 at the end, -1 when reading failed or the file
+  // grew beyond max_bytes while it was read (problem() then says which).
+  [[nodiscard]] qint64 Read(char* into, qint64 room);
+  [[nodiscard]] const QString& problem() const { return problem_; }
+
+ private:
+  FileReader() = default;
+
+  int fd_ = -1;      // the open file, or -1
+  qint64 size_ = 0;  // its size when opened
+  qint64 max_ = 0;   // the most it may hold
+  qint64 read_ = 0;  // bytes read so far
+  QString problem_;  // why the last Read failed
+};
+
 // "Cannot open FILE: problem." where FILE is the path as the system writes it.
 [[nodiscard]] QString FileProblem(const QString& path, const QString& problem);
 

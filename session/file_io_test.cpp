@@ -226,6 +226,37 @@ TEST(ReadFileTest, SizesAreSaidInBytes) {
   EXPECT_EQ(*data, "{}");
 }
 
+TEST(ReadFileTest, AFileIsReadInChunksAndOneThatGrowsPastItsLimitIsStopped) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("grows.csv"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  file.write("0123456789");
+  QString problem;
+  std::optional<FileReader> reader = FileReader::Open(file.fileName(), 10, problem);
+  ASSERT_TRUE(reader) << problem.toStdString();
+  EXPECT_EQ(reader->size(), 10);
+  EXPECT_FALSE(FileReader::Open(file.fileName(), 9, problem));
+  EXPECT_EQ(problem, "it is 10 bytes, larger than the 9 bytes this program reads");
+  file.write("abc");  // after the size was checked
+  char chunk[4];
+  std::vector<qint64> got;
+  do
+    got.push_back(reader->Read(chunk, 4));
+  while (got.back() > 0);
+  EXPECT_EQ(got, (std::vector<qint64>{4, 4, -1}));  // the third read finds an eleventh byte
+  EXPECT_EQ(reader->problem(), "it grew beyond the 10 bytes this program reads while it was read");
+
+  // Within its limit it reads to the end, then gives 0.
+  std::optional<FileReader> whole = FileReader::Open(file.fileName(), 13, problem);
+  ASSERT_TRUE(whole);
+  std::string text;
+  for (qint64 n = 0; (n = whole->Read(chunk, 4)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
+  EXPECT_EQ(text, "0123456789abc");
+  EXPECT_EQ(whole->Read(chunk, 4), 0);
+  EXPECT_EQ(whole->problem(), "");
+}
+
 TEST_F(SpecialFiles, ASaveNeverReplacesWhatIsNotARegularFile) {
   for (const Case& c : NotRegular()) {
     EXPECT_EQ(WriteFileAtomically(c.path, "saved"), c.problem) << c.path.toStdString();
