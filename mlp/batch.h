@@ -54,6 +54,7 @@ class Workspace {
   Floats z_;                        // (batch_, n(L))
   Floats targets_;                  // (batch_, n(L))
   Floats grad_;                     // one per parameter
+  Floats wt_;                       // n(l−1)·n(l) of the largest small layer above the first
   std::vector<float*> a_pointers_;  // a_[l].data(), for the kernels
   std::vector<float*> d_pointers_;  // d_[l].data()
 };
