@@ -82,9 +82,9 @@ void Workspace::Prepare(const Shape& shape, int batch) {
 }
 
 KernelNet Workspace::Net() const {
-  return KernelNet{shape_.Layers(),    shape_.widths.data(), shape_.activations.data(),
-                   a_pointers_.data(), d_pointers_.data(),   const_cast<float*>(z_.data()),
-                   const_cast<float*>(wt_.data())};
+  return KernelNet{
+      shape_.Layers(),    shape_.widths.data(),          shape_.activations.data(),     a_pointers_.data(),
+      d_pointers_.data(), const_cast<float*>(z_.data()), const_cast<float*>(wt_.data())};
 }
 
 void FastForward(const Model& model, int B, Workspace& ws, const Kernels& kernels) {
