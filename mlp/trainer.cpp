@@ -22,14 +22,10 @@ void Gather(const Data& data, const std::uint32_t* order, int B, Workspace& ws) 
   const std::size_t I = static_cast<std::size_t>(data.inputs), K = static_cast<std::size_t>(data.outputs);
   float* x = ws.Inputs();
   float* t = ws.Targets();
-  // Element by element: a row of a few values copies faster than a call to memcpy.
   for (int n = 0; n < B; ++n) {
-    const float* xs = data.x.data() + order[n] * I;
-    const float* ts = data.t.data() + order[n] * K;
-    for (std::size_t i = 0; i < I; ++i)
-      *x++ = xs[i];
-    for (std::size_t k = 0; k < K; ++k)
-      *t++ = ts[k];
+    const std::size_t row = order[n];
+    std::memcpy(x + static_cast<std::size_t>(n) * I, data.x.data() + row * I, I * sizeof(float));
+    std::memcpy(t + static_cast<std::size_t>(n) * K, data.t.data() + row * K, K * sizeof(float));
   }
 }
 
