@@ -95,29 +95,29 @@ struct Operands {
 // The block of rows [r, r + kR) and columns [c, c + kC) of SumProduct, held in registers (Eigen's
 // fixed-size arrays) while the rows of x and y stream past; kR rows side by side hide the latency
 // of each multiply-add behind the others.
-template <int kR, int kC>
-void SumBlock(const Operands& m, int r, int c, int J) {
+template <std::size_t kR, int kC>
+void SumBlock(const Operands& m, std::size_t r, std::size_t c, std::size_t J) {
   using Lanes = Eigen::Array<float, kC, 1>;
   Lanes acc[kR];
 #pragma GCC unroll 4
-  for (int q = 0; q < kR; ++q)
+  for (std::size_t q = 0; q < kR; ++q)
     acc[q] = m.start != nullptr ? Lanes(Eigen::Map<const Lanes>(m.start + c)) : Lanes::Zero();
-  const float* x = m.x + Size(r, 1) * m.x_row;
-  for (int j = 0; j < J; ++j) {
-    const Lanes yj = Eigen::Map<const Lanes>(m.y + Size(j, 1) * m.y_row + c);
+  const float* x = m.x + r * m.x_row;
+  for (std::size_t j = 0; j < J; ++j) {
+    const Lanes yj = Eigen::Map<const Lanes>(m.y + j * m.y_row + c);
 #pragma GCC unroll 4
-    for (int q = 0; q < kR; ++q)
-      acc[q] += x[Size(q, 1) * m.x_row + Size(j, 1) * m.x_step] * yj;
+    for (std::size_t q = 0; q < kR; ++q)
+      acc[q] += x[q * m.x_row + j * m.x_step] * yj;
   }
 #pragma GCC unroll 4
-  for (int q = 0; q < kR; ++q)
-    Eigen::Map<Lanes>(m.out + Size(r + q, 1) * m.out_row + c) = acc[q];
+  for (std::size_t q = 0; q < kR; ++q)
+    Eigen::Map<Lanes>(m.out + (r + q) * m.out_row + c) = acc[q];
 }
 
 // The rows [r, r + kR) of SumProduct, in blocks of 16 columns, then 8, 4 and 1 for the rest.
-template <int kR>
-void SumRows(const Operands& m, int r, int C, int J) {
-  int c = 0;
+template <std::size_t kR>
+void SumRows(const Operands& m, std::size_t r, std::size_t C, std::size_t J) {
+  std::size_t c = 0;
   for (; c + 16 <= C; c += 16)
     SumBlock<kR, 16>(m, r, c, J);
   for (; c + 8 <= C; c += 8)
@@ -131,8 +131,10 @@ void SumRows(const Operands& m, int r, int C, int J) {
 // out (R, C) = start + x (R, J) · y (J, C): out[r][c] = start[c] + Σ_j x[r][j]·y[j][c], each sum over
 // j in order, as the reference adds. Every product of a small layer is one of these, in blocks of
 // 4 rows, then 2 and 1.
-void SumProduct(const Operands& m, int R, int C, int J) {
-  int r = 0;
+void SumProduct(const Operands& m, int rows, int columns, int terms) {
+  const auto R = static_cast<std::size_t>(rows), C = static_cast<std::size_t>(columns),
+             J = static_cast<std::size_t>(terms);
+  std::size_t r = 0;
   for (; r + 4 <= R; r += 4)
     SumRows<4>(m, r, C, J);
   for (; r + 2 <= R; r += 2)
