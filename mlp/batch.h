@@ -26,9 +26,9 @@ struct LossTerms {
   float reg_rate = 0;
 };
 
-// The buffers of a batch: inputs, every layer's outputs and deltas, the output sums, the targets and
-// one gradient. Made when the shape or the largest batch grows, never per batch. A copy starts
-// empty: buffers hold nothing that outlives a call.
+// The buffers of a batch: inputs, every layer's outputs and deltas, the output sums, the targets, one
+// gradient and room for a small layer's weights transposed. Made when the shape or the largest batch
+// grows, never per batch. A copy starts empty: buffers hold nothing that outlives a call.
 class Workspace {
  public:
   Workspace() = default;
