@@ -2,7 +2,7 @@
 // linear output, squared error, plain SGD), with FANN's fann_train_epoch on the same data and shapes
 // beside it, incremental and batch; each shape's arithmetic as a share of this core's peak
 // single-precision FMA rate, measured by a kernel of its own; the playground's default as epochs per
-// second; and the matrix products of one batch on Eigen against OpenBLAS and plain loops.
+// second; and the matrix products of one batch in our kernels against OpenBLAS and plain loops.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -245,7 +245,8 @@ void BM_PlaygroundEpoch(benchmark::State& state) {
 BENCHMARK(BM_PlaygroundEpoch)->Unit(benchmark::kMicrosecond);
 
 // The products of one batch (forward, weight gradients, deltas down), with linear layers so that
-// nothing but the matrix work and the bias sums is timed: Eigen (our kernels), OpenBLAS's sgemm on one
+// nothing but the matrix work and the bias sums is timed: our kernels (register-blocked loops for
+// layers of up to 1,024 weights, Eigen's product for larger ones), OpenBLAS's sgemm on one
 // thread, and the plain loops of the reference form.
 struct ProductCase {
   std::vector<int> widths;
@@ -267,7 +268,7 @@ LinearBatch MakeLinearBatch(const ProductCase& c) {
   return b;
 }
 
-void BM_BatchProductsEigen(benchmark::State& state) {
+void BM_BatchProductsKernels(benchmark::State& state) {
   const ProductCase& c = kProducts[state.range(0)];
   LinearBatch b = MakeLinearBatch(c);
   bw::mlp::Workspace ws;
@@ -280,7 +281,7 @@ void BM_BatchProductsEigen(benchmark::State& state) {
                  bw::mlp::ChosenKernels().name);
   SetRates(state, FlopsPerSample(c.widths) * c.batch);
 }
-BENCHMARK(BM_BatchProductsEigen)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BatchProductsKernels)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void BM_BatchProductsPlainLoops(benchmark::State& state) {
   const ProductCase& c = kProducts[state.range(0)];

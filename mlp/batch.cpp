@@ -1,5 +1,6 @@
 #include "mlp/batch.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <string_view>
@@ -65,6 +66,13 @@ void Workspace::Prepare(const Shape& shape, int batch) {
   z_.assign(a_.back().size(), 0.0f);
   targets_.assign(a_.back().size(), 0.0f);
   grad_.assign(shape.ParameterCount(), 0.0f);
+  std::size_t transposed = 0;
+  for (std::size_t l = 2; l < shape.widths.size(); ++l) {
+    const int I = shape.widths[l - 1], O = shape.widths[l];
+    if (SmallLayer(I, O))
+      transposed = std::max(transposed, static_cast<std::size_t>(I) * static_cast<std::size_t>(O));
+  }
+  wt_.assign(transposed, 0.0f);
   a_pointers_.clear();
   d_pointers_.clear();
   for (std::size_t l = 0; l < shape.widths.size(); ++l) {
@@ -74,8 +82,9 @@ void Workspace::Prepare(const Shape& shape, int batch) {
 }
 
 KernelNet Workspace::Net() const {
-  return KernelNet{shape_.Layers(),    shape_.widths.data(), shape_.activations.data(),
-                   a_pointers_.data(), d_pointers_.data(),   const_cast<float*>(z_.data())};
+  return KernelNet{
+      shape_.Layers(),    shape_.widths.data(),          shape_.activations.data(),     a_pointers_.data(),
+      d_pointers_.data(), const_cast<float*>(z_.data()), const_cast<float*>(wt_.data())};
 }
 
 void FastForward(const Model& model, int B, Workspace& ws, const Kernels& kernels) {

@@ -26,9 +26,9 @@ struct LossTerms {
   float reg_rate = 0;
 };
 
-// The buffers of a batch: inputs, every layer's outputs and deltas, the output sums, the targets and
-// one gradient. Made when the shape or the largest batch grows, never per batch. A copy starts
-// empty: buffers hold nothing that outlives a call.
+// The buffers of a batch: inputs, every layer's outputs and deltas, the output sums, the targets, one
+// gradient and room for a small layer's weights transposed. Made when the shape or the largest batch
+// grows, never per batch. A copy starts empty: buffers hold nothing that outlives a call.
 class Workspace {
  public:
   Workspace() = default;
@@ -54,6 +54,7 @@ class Workspace {
   Floats z_;                        // (batch_, n(L))
   Floats targets_;                  // (batch_, n(L))
   Floats grad_;                     // one per parameter
+  Floats wt_;                       // n(l−1)·n(l) of the largest small layer above the first
   std::vector<float*> a_pointers_;  // a_[l].data(), for the kernels
   std::vector<float*> d_pointers_;  // d_[l].data()
 };

@@ -126,6 +126,27 @@ TEST(BatchTest, EveryKernelVersionAgreesWithTheReference) {
   }
 }
 
+// A small layer adds as the reference does: the bias first, then the inputs in order. With the
+// bias 1 and the inputs 1e8, −1e8, 1, that order gives 1 + 1e8 − 1e8 + 1 = 1 exactly in single
+// precision (1 + 1e8 rounds to 1e8); another order gives 2 or 0. 29 outputs and 7 samples take every
+// block of columns and rows the loops have.
+TEST(BatchTest, ASmallLayerAddsTheBiasThenTheInputsInOrder) {
+  const Shape shape{{3, 29}, {Activation::kLinear}};
+  Model model = ZeroModel(shape);
+  for (float& p : model.params)
+    p = 1;
+  const float sample[] = {1e8f, -1e8f, 1};
+  for (const Kernels* kernels : RunnableKernels()) {
+    Workspace ws;
+    ws.Prepare(shape, 7);
+    for (int n = 0; n < 7; ++n)
+      std::copy(sample, sample + 3, ws.Inputs() + 3 * n);
+    FastForward(model, 7, ws, *kernels);
+    for (int k = 0; k < 7 * 29; ++k)
+      ASSERT_EQ(ws.Outputs(1)[k], 1.0f) << kernels->name << " output " << k;
+  }
+}
+
 // CTest runs this test again with BW_PORTABLE=1, which must pick the portable kernels whatever the
 // processor; otherwise the widest version the processor runs is picked.
 TEST(BatchTest, BwPortablePicksThePortableKernels) {

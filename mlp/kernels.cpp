@@ -80,18 +80,108 @@ void MultiplySlope(Activation f, float* d, const float* a, std::size_t n) {
   }
 }
 
+// The matrices SumProduct works on: element (r, j) of x at x[r·x_row + j·x_step]; row j of y at
+// y + j·y_row; row r of out at out + r·out_row.
+struct Operands {
+  float* out;
+  std::size_t out_row;
+  const float* start;  // null for 0
+  const float* x;
+  std::size_t x_row, x_step;
+  const float* y;
+  std::size_t y_row;
+};
+
+// The block of rows [r, r + kR) and columns [c, c + kC) of SumProduct, held in registers (Eigen's
+// fixed-size arrays) while the rows of x and y stream past; kR rows side by side hide the latency
+// of each multiply-add behind the others.
+template <std::size_t kR, int kC>
+void SumBlock(const Operands& m, std::size_t r, std::size_t c, std::size_t J) {
+  using Lanes = Eigen::Array<float, kC, 1>;
+  Lanes acc[kR];
+#pragma GCC unroll 4
+  for (std::size_t q = 0; q < kR; ++q)
+    acc[q] = m.start != nullptr ? Lanes(Eigen::Map<const Lanes>(m.start + c)) : Lanes::Zero();
+  const float* x = m.x + r * m.x_row;
+  for (std::size_t j = 0; j < J; ++j) {
+    const Lanes yj = Eigen::Map<const Lanes>(m.y + j * m.y_row + c);
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < kR; ++q)
+      acc[q] += x[q * m.x_row + j * m.x_step] * yj;
+  }
+#pragma GCC unroll 4
+  for (std::size_t q = 0; q < kR; ++q)
+    Eigen::Map<Lanes>(m.out + (r + q) * m.out_row + c) = acc[q];
+}
+
+// The rows [r, r + kR) of SumProduct, in blocks of 16 columns, then 8, 4 and 1 for the rest.
+template <std::size_t kR>
+void SumRows(const Operands& m, std::size_t r, std::size_t C, std::size_t J) {
+  std::size_t c = 0;
+  for (; c + 16 <= C; c += 16)
+    SumBlock<kR, 16>(m, r, c, J);
+  for (; c + 8 <= C; c += 8)
+    SumBlock<kR, 8>(m, r, c, J);
+  for (; c + 4 <= C; c += 4)
+    SumBlock<kR, 4>(m, r, c, J);
+  for (; c < C; ++c)
+    SumBlock<kR, 1>(m, r, c, J);
+}
+
+// out (R, C) = start + x (R, J) · y (J, C): out[r][c] = start[c] + Σ_j x[r][j]·y[j][c], each sum over
+// j in order, as the reference adds. Every product of a small layer is one of these, in blocks of
+// 4 rows, then 2 and 1.
+void SumProduct(const Operands& m, int rows, int columns, int terms) {
+  const auto R = static_cast<std::size_t>(rows), C = static_cast<std::size_t>(columns),
+             J = static_cast<std::size_t>(terms);
+  std::size_t r = 0;
+  for (; r + 4 <= R; r += 4)
+    SumRows<4>(m, r, C, J);
+  for (; r + 2 <= R; r += 2)
+    SumRows<2>(m, r, C, J);
+  for (; r < R; ++r)
+    SumRows<1>(m, r, C, J);
+}
+
+// out (B, O) = in (B, I) · w (I, O) + b (O)
+void DenseForward(float* out, const float* in, const float* w, const float* b, int B, int I, int O) {
+  if (SmallLayer(I, O)) {
+    SumProduct({out, Size(O, 1), b, in, Size(I, 1), 1, w, Size(O, 1)}, B, O, I);
+    return;
+  }
+  MatrixMap z(out, B, O);
+  z.noalias() = ConstMatrixMap(in, B, I) * ConstMatrixMap(w, I, O);
+  z.rowwise() += ConstRowMap(b, O);
+}
+
+// Differentiates DenseForward, given delta (B, O) = ∂J/∂out: dw (I, O) = inᵀ · delta, db (O) the sum of
+// delta's rows and, unless below is null (the input layer), below (B, I) = delta · wᵀ. A small layer
+// transposes w into wt (I·O values) on the way.
+void DenseBackward(float* below, float* dw, float* db, const float* delta, const float* in, const float* w,
+                   float* wt, int B, int I, int O) {
+  if (SmallLayer(I, O)) {
+    SumProduct({dw, Size(O, 1), nullptr, in, 1, Size(I, 1), delta, Size(O, 1)}, I, O, B);
+    // db is a row of ones times delta: one 1 read with a step of 0.
+    static constexpr float kOne = 1;
+    SumProduct({db, 0, nullptr, &kOne, 0, 0, delta, Size(O, 1)}, 1, O, B);
+    if (below == nullptr) return;
+    MatrixMap(wt, O, I) = ConstMatrixMap(w, I, O).transpose();
+    SumProduct({below, Size(I, 1), nullptr, delta, Size(O, 1), 1, wt, Size(I, 1)}, B, I, O);
+    return;
+  }
+  ConstMatrixMap d(delta, B, O);
+  MatrixMap(dw, I, O).noalias() = ConstMatrixMap(in, B, I).transpose() * d;
+  RowMap(db, O).noalias() = d.colwise().sum();
+  if (below != nullptr) MatrixMap(below, B, I).noalias() = d * ConstMatrixMap(w, I, O).transpose();
+}
+
 void Forward(const KernelNet& net, const float* params, int B) {
   std::size_t offset = 0;
   for (int l = 1; l <= net.layers; ++l) {
     const int I = net.widths[l - 1], O = net.widths[l];
-    ConstMatrixMap in(net.a[l - 1], B, I);
-    ConstMatrixMap w(params + offset, I, O);
-    ConstRowMap b(params + offset + Size(I, O), O);
+    DenseForward(net.a[l], net.a[l - 1], params + offset, params + offset + Size(I, O), B, I, O);
     offset += Size(I + 1, O);
-    MatrixMap out(net.a[l], B, O);
-    out.noalias() = in * w;
-    out.rowwise() += b;
-    if (l == net.layers) MatrixMap(net.z, B, O) = out;
+    if (l == net.layers) MatrixMap(net.z, B, O) = MatrixMap(net.a[l], B, O);
     Activate(net.activations[l - 1], net.a[l], B, O);
   }
 }
@@ -146,26 +236,17 @@ float Backward(const KernelNet& net, const float* params, const float* target, i
   for (int l = L; l >= 1; --l) {
     const int I = net.widths[l - 1], O = net.widths[l];
     offset -= Size(I + 1, O);
-    ConstMatrixMap delta(net.d[l], B, O);
-    ConstMatrixMap in(net.a[l - 1], B, I);
-    ConstMatrixMap w(params + offset, I, O);
-    MatrixMap dw(grad + offset, I, O);
-    RowMap db(grad + offset + Size(I, O), O);
-    dw.noalias() = in.transpose() * delta;
-    db.noalias() = delta.colwise().sum();
+    const float* w = params + offset;
+    float* dw = grad + offset;
+    float* below = l > 1 ? net.d[l - 1] : nullptr;
+    DenseBackward(below, dw, dw + Size(I, O), net.d[l], net.a[l - 1], w, net.wt, B, I, O);
     if (regularization == Regularization::kL2) {
-      dw += reg_rate * w;
+      MatrixMap(dw, I, O) += reg_rate * ConstMatrixMap(w, I, O);
     } else if (regularization == Regularization::kL1) {
-      float* g = grad + offset;
-      const float* p = params + offset;
       for (std::size_t k = 0; k < Size(I, O); ++k)
-        g[k] += reg_rate * (p[k] > 0 ? 1.0f : p[k] < 0 ? -1.0f : 0.0f);
+        dw[k] += reg_rate * (w[k] > 0 ? 1.0f : w[k] < 0 ? -1.0f : 0.0f);
     }
-    if (l > 1) {
-      MatrixMap below(net.d[l - 1], B, I);
-      below.noalias() = delta * w.transpose();
-      MultiplySlope(net.activations[l - 2], net.d[l - 1], net.a[l - 1], Size(B, I));
-    }
+    if (below != nullptr) MultiplySlope(net.activations[l - 2], below, net.a[l - 1], Size(B, I));
   }
   return result;
 }

@@ -19,7 +19,15 @@ struct KernelNet {
   float* const* a = nullptr;                // a[l] (B, n(l)) for l = 0 … L; a[0] holds the inputs
   float* const* d = nullptr;                // d[l] (B, n(l)) for l = 1 … L: ∂J/∂z of layer l
   float* z = nullptr;                       // (B, n(L)): the output layer's weighted sums
+  float* wt = nullptr;                      // room for the weights of any small layer but the first
 };
+
+// True when a layer of I inputs and O outputs is small: its products go through plain register-blocked
+// loops, since Eigen's general product spends more on choosing blocks and packing than on the sums
+// of so few weights (measured with bench/mlp_bench). Larger layers take Eigen's product.
+[[nodiscard]] inline bool SmallLayer(int I, int O) {
+  return static_cast<std::size_t>(I) * static_cast<std::size_t>(O) <= 1024;
+}
 
 struct Kernels {
   const char* name;  // "portable", "avx2" or "avx512"
