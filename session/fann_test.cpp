@@ -5,6 +5,7 @@
 #include <fann.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <QFile>
@@ -98,6 +99,7 @@ TEST(FannTest, ANetworkFannMadeAndSavedImportsWithTheSameOutputs) {
     fann* ann = fann_create_standard(3, s.inputs, s.hidden, s.outputs);
     fann_set_activation_function_hidden(ann, FANN_SIGMOID);
     fann_set_activation_function_output(ann, FANN_SIGMOID);
+    std::srand(7);  // FANN draws with rand(), seeded from /dev/urandom when a network is made
     fann_randomize_weights(ann, -2, 2);
     QTemporaryDir dir;
     const QString path = dir.filePath("fann.net");
@@ -257,6 +259,7 @@ TEST(FannTest, NetworksFannMadeAndSavedOpenInOurEngineWithTheSameOutputs) {
     fann_set_activation_function_output(ann, c.output);
     fann_set_activation_steepness_hidden(ann, c.hidden_steepness);
     fann_set_activation_steepness_output(ann, c.output_steepness);
+    std::srand(7);  // FANN draws with rand(), seeded from /dev/urandom when a network is made
     fann_randomize_weights(ann, -2, 2);
     const QString path = dir.filePath("fann.net");
     ASSERT_EQ(fann_save(ann, path.toLocal8Bit().constData()), 0);
