@@ -249,11 +249,11 @@ TEST_F(ExplainWindowTest, HandEditsSetRefuseAndUndo) {
   EXPECT_EQ(FromQColor(form->picNetork->Image().pixelColor(x, y)), kRed);
 
   // Undo takes the edits back one at a time.
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
-  form->UndoHandEdit();  // nothing left: nothing changes
+  form->Undo();  // nothing left: nothing changes
   EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ExplainWindowTest, EnterOnAValueInExplainStepSetsIt) {
   w->ShowPending();
   EXPECT_EQ(w->Sample()->before[2].Bias, -1.25f);
   EXPECT_EQ(w->lines->currentRow(), bias_line);
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
 }
 
