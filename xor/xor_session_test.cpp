@@ -142,7 +142,6 @@ TEST_F(XorSessionTest, UndoReachesNoChangeMadeBeforeTheSessionWasOpened) {
   Rounds(*b.form, 4);
   const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
   ASSERT_TRUE(b.form->SetHandValue(weight, "0.75"));
-  b.form->GoBackTo(2);
   ASSERT_TRUE(b.form->File().Open(save_as));
   EXPECT_EQ(b.form->UndoCommand(), "&Undo");
   b.form->Undo();
