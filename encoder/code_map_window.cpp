@@ -5,11 +5,11 @@
 namespace bw {
 
 CodeMapWindow::CodeMapWindow(QWidget* parent)
-    : PictureWindow(parent, "Code Map", QSize(420, 560), "encoder-code-map", "code map",
-                    "for each one-hot input position the five outputs beside the five target bits, wrong ones "
-                    "framed in red, and the ten hidden outputs") {
-  Picture()->SetHoverText([this](int x, int y) { return CodeMapHoverText(layout_, map_, x, y); });
-}
+    : PictureWindow(parent,
+                    {"Code Map", {420, 560}, "encoder-code-map", "code map",
+                     "for each one-hot input position the five outputs beside the five target bits, wrong "
+                     "ones framed in red, and the ten hidden outputs"},
+                    [this](int x, int y) { return CodeMapHoverText(layout_, map_, x, y); }) {}
 
 void CodeMapWindow::Follow(const Network& net) {
   work_.emplace(net);
@@ -17,18 +17,17 @@ void CodeMapWindow::Follow(const Network& net) {
   if (isVisible()) Draw();
 }
 
-void CodeMapWindow::NoRoom() {
-  layout_ = CodeMapLayout();
-}
-
-// Titles and positions stay from the last drawing while the size does.
-void CodeMapWindow::DrawFrame(QImage& image) {
-  layout_ = LayoutCodeMap(image.size());
-  DrawCodeMapFrame(image, layout_);
-}
-
-void CodeMapWindow::DrawContents(QImage& image) {
-  UpdateCodeMap(image, layout_, map_);
+void CodeMapWindow::DrawPicture(QImage* image, bool resized) {
+  if (!image) {
+    layout_ = CodeMapLayout();
+  } else {
+    // Titles and positions stay from the last drawing while the size does.
+    if (resized) {
+      layout_ = LayoutCodeMap(image->size());
+      DrawCodeMapFrame(*image, layout_);
+    }
+    UpdateCodeMap(*image, layout_, map_);
+  }
 }
 
 }  // namespace bw

@@ -25,9 +25,7 @@ class CodeMapWindow : public PictureWindow {
   [[nodiscard]] const CodeMapLayout& Layout() const { return layout_; }
 
  protected:
-  void DrawFrame(QImage& image) override;
-  void DrawContents(QImage& image) override;
-  void NoRoom() override;
+  void DrawPicture(QImage* image, bool resized) override;
 
  private:
   std::optional<Network> work_;  // the copy of the last network handed over, run for every position

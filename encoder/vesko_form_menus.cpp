@@ -12,35 +12,24 @@
 namespace bw {
 
 void frmVesko::MakeMenus() {
-  Setup setup;
-  setup.unit = "batch";
-  setup.units = "batches";
-  setup.title = "Encoder";
-  setup.command_menu = "&Run";
-  setup.pictures = {{"Network Diagram", picNet}, {"Error Chart", PicError}};
-  setup.chart = PicError;
-  setup.chart_value = "average output error";
-  setup.chart_pattern = "0.00000";
-  setup.column_note = [this](std::int64_t batch) {
+  // The chart's column of a batch says when it is the first of a network a restart made.
+  const auto restart_here = [this](std::int64_t batch) {
     const EncoderBatch* kept = history_.Find(batch);
     return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
   };
-  setup.status = [this] { return StatusLine(); };
-  setup.explain = {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
-                   [this] {
-                     explain_ = new EncoderExplainWindow(this);
-                     return explain_;
-                   },
-                   [this](bool) {
-                     if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
-                   }};
-  setup.map = {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M),
-               [this] {
-                 code_map_ = new CodeMapWindow(this);
-                 return code_map_;
-               },
-               [this](bool) { code_map_->Follow(net_); }};
-  setup.session = {"encoder workbench session", "bwenc", "recent/encoder"};
+  Setup setup{{"batch", "batches", "Encoder", "&Run"},
+              {{"Network Diagram", picNet}, {"Error Chart", PicError}},
+              {PicError, "average output error", "0.00000", restart_here},
+              [this] { return StatusLine(); },
+              {},
+              {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
+               [this] { return explain_ = new EncoderExplainWindow(this); },
+               [this](bool) {
+                 if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
+               }},
+              {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return code_map_ = new CodeMapWindow(this); },
+               [this](bool) { code_map_->Follow(net_); }},
+              {"encoder workbench session", "bwenc", "recent/encoder"}};
   MakeShell(std::move(setup), history_,
             SessionReader(ReadEncoderSession, [this](const EncoderSession& session) { RestoreSession(session); }),
             [this] { return WriteEncoderSession(CaptureSession()); });

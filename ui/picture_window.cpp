@@ -8,31 +8,29 @@
 
 namespace bw {
 
-PictureWindow::PictureWindow(QWidget* parent, const QString& title, QSize size, const QString& picture_name,
-                             const QString& name, const QString& description)
+PictureWindow::PictureWindow(QWidget* parent, const Kind& kind, Canvas::HoverText hover)
     : QWidget(parent, Qt::Window) {
-  setWindowTitle(title);
-  resize(size);
+  setWindowTitle(kind.title);
+  resize(kind.size);
   picture_ = new Canvas(this, rect());
   picture_->SetBackColor(kWhite);
   picture_->setFocusPolicy(Qt::ClickFocus);
-  picture_->SetPictureName(picture_name);
-  picture_->setAccessibleName(name);
-  picture_->setAccessibleDescription(description);
+  picture_->SetPictureName(kind.picture_name);
+  picture_->setAccessibleName(kind.name);
+  picture_->setAccessibleDescription(kind.description);
+  picture_->SetHoverText(std::move(hover));
 }
 
 void PictureWindow::Draw() {
   QImage* image = picture_->hDC()->image;
   if (!image || image->isNull()) {
     framed_size_ = QSize();
-    NoRoom();
+    DrawPicture(nullptr, true);
     return;
   }
-  if (image->size() != framed_size_) {
-    DrawFrame(*image);
-    framed_size_ = image->size();
-  }
-  DrawContents(*image);
+  const bool resized = image->size() != framed_size_;
+  framed_size_ = image->size();
+  DrawPicture(image, resized);
   picture_->Changed();
   picture_->RefreshHover();
 }

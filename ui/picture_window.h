@@ -5,9 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-namespace bw {
+#include "ui/canvas.h"
 
-class Canvas;
+namespace bw {
 
 // A companion window that is one picture: a canvas over the whole window, drawn when the window is
 // shown and when its size changes. The parts that depend on the size alone (titles, scales) are
@@ -20,18 +20,22 @@ class PictureWindow : public QWidget {
   [[nodiscard]] Canvas* Picture() const { return picture_; }
 
  protected:
-  // A window of its own that stays with parent (the workbench) and closes with it. picture_name
-  // names the picture's file when saved; name and description are for screen readers.
-  PictureWindow(QWidget* parent, const QString& title, QSize size, const QString& picture_name,
-                const QString& name, const QString& description);
+  // What the window is: its title and first size, the name of its picture's file when saved, and
+  // its name and description for screen readers.
+  struct Kind {
+    QString title;
+    QSize size;
+    QString picture_name, name, description;
+  };
+  // A window of its own that stays with parent (the workbench) and closes with it; hover gives the
+  // text under the pointer.
+  PictureWindow(QWidget* parent, const Kind& kind, Canvas::HoverText hover);
 
-  // Draws the picture now: the frame when the size changed, then the contents.
+  // Draws the picture now (DrawPicture).
   void Draw();
-  // The parts of a drawing: those that depend on the image's size alone, then the others.
-  virtual void DrawFrame(QImage& image) = 0;
-  virtual void DrawContents(QImage& image) = 0;
-  // No room for a picture: nothing to draw and nothing to point at.
-  virtual void NoRoom() = 0;
+  // Draws into the picture's image: first the parts that depend on its size alone when resized is
+  // true, then the others. A null image: no room for a picture, nothing to draw or point at.
+  virtual void DrawPicture(QImage* image, bool resized) = 0;
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -42,16 +42,16 @@ void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier
   export_curves_ = file_->AddExport(
       QString::fromUtf8("&Learning Curves (.csv)\u2026"), "learning-curves.csv", "CSV files (*.csv)",
       [this](const QString&, QString&) -> std::optional<QByteArray> {
-        return QByteArray::fromStdString(history_->Runs().Csv(setup_.unit.toStdString()));
+        return QByteArray::fromStdString(history_->Runs().Csv(setup_.names.unit.toStdString()));
       });
   MakeMenus();
   MakeChartCommands();
   connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
-  SetStatusSource([this] { return QString("%1 %2").arg(setup_.unit).arg(history_->Round()) + setup_.status(); });
+  SetStatusSource([this] { return QString("%1 %2").arg(setup_.names.unit).arg(history_->Round()) + setup_.status(); });
 }
 
 void Workbench::MakeMenus() {
-  AddBars(setup_.command_menu);
+  AddBars(setup_.names.command_menu);
   AddPictureCommands(setup_.pictures);
   file_->AddToMenu(*FileMenu(), {});
 
@@ -78,32 +78,32 @@ void Workbench::MakeMenus() {
 // The chart's hover names each column's value, its age and what else its round says; its menu goes
 // back to the column's round.
 void Workbench::MakeChartCommands() {
-  setup_.chart->SetHoverText([this](int x, int) {
+  setup_.chart.canvas->SetHoverText([this](int x, int) {
     const std::optional<ChartHistory::Column> column = chart_values_.At(x);
     if (!column) return QString();
-    const QString& unit = setup_.unit;
+    const QString& unit = setup_.names.unit;
     const QString age = column->age == 0   ? QString("the latest %1").arg(unit)
                         : column->age == 1 ? QString("1 %1 ago").arg(unit)
-                                           : QString("%1 %2 ago").arg(column->age).arg(setup_.units);
+                                           : QString("%1 %2 ago").arg(column->age).arg(setup_.names.units);
     QString text = QString("%1 %2, %3")
-                       .arg(setup_.chart_value, QString::fromStdString(FormatNumber(column->value, setup_.chart_pattern)),
+                       .arg(setup_.chart.value, QString::fromStdString(FormatNumber(column->value, setup_.chart.pattern)),
                             age);
-    if (setup_.column_note) {
+    if (setup_.chart.note) {
       if (const std::optional<std::int64_t> round = history_->ColumnRound(column->age))
-        text += setup_.column_note(*round);
+        text += setup_.chart.note(*round);
     }
     return text;
   });
-  setup_.chart->SetMenuExtras([this](QMenu& menu, QPoint at) {
+  setup_.chart.canvas->SetMenuExtras([this](QMenu& menu, QPoint at) {
     const std::optional<std::int64_t> round = RoundInChartColumn(at.x());
     if (!round || !CanGoBackTo(*round)) return;  // a round no longer kept is not offered
     const std::int64_t r = *round;
-    menu.addAction("&Go Back to This " + Capitalized(setup_.unit), this, [this, r] { GoBackTo(r); });
+    menu.addAction("&Go Back to This " + Capitalized(setup_.names.unit), this, [this, r] { GoBackTo(r); });
   });
 }
 
 std::size_t Workbench::ChartWidth() const {
-  return static_cast<std::size_t>(std::max(0, RoundToInt32(setup_.chart->ScaleWidth())));
+  return static_cast<std::size_t>(std::max(0, RoundToInt32(setup_.chart.canvas->ScaleWidth())));
 }
 
 bool Workbench::CanGoBackTo(std::int64_t round) const {
@@ -123,14 +123,14 @@ void Workbench::GoBackTo(std::int64_t round) {
     if (!CanGoBackTo(round)) return;
     history_->GoBackTo(round);
     RedrawChart();
-    StartRun(QString("going back to %1 %2").arg(setup_.unit).arg(round).toStdString());
+    StartRun(QString("going back to %1 %2").arg(setup_.names.unit).arg(round).toStdString());
     Moved();
   });
 }
 
 void Workbench::RedrawChart() {
   // Its columns plotted again from a clear picture.
-  Canvas& chart = *setup_.chart;
+  Canvas& chart = *setup_.chart.canvas;
   chart.Cls();
   chart_values_.Clear();
   if (const std::optional<std::vector<float>> values = history_->ColumnValues(history_->Round(), ChartWidth())) {
@@ -179,8 +179,8 @@ void Workbench::RunAgainFromSameStart() {
 
 void Workbench::ShowLearningCurves() {
   if (!curves_view_) {
-    curves_view_ = new LearningCurves(history_->Runs(), setup_.unit, this);
-    curves_view_->setWindowTitle("Learning Curves \u2014 " + setup_.title);
+    curves_view_ = new LearningCurves(history_->Runs(), setup_.names.unit, this);
+    curves_view_->setWindowTitle("Learning Curves \u2014 " + setup_.names.title);
     curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(round); };
     curves_view_->GoBack = [this](std::int64_t round) { GoBackTo(round); };
     curves_view_->ExportCsv = [this] { export_curves_->trigger(); };
@@ -189,14 +189,14 @@ void Workbench::ShowLearningCurves() {
 }
 
 void Workbench::ChartRound(float value) {
-  PlotError(*setup_.chart, chart_values_, value);
-  setup_.chart->RefreshHover();
+  PlotError(*setup_.chart.canvas, chart_values_, value);
+  setup_.chart.canvas->RefreshHover();
   history_->AddColumn();
 }
 
 void Workbench::ChartWithoutRound(float value) {
-  PlotError(*setup_.chart, chart_values_, value);
-  setup_.chart->RefreshHover();
+  PlotError(*setup_.chart.canvas, chart_values_, value);
+  setup_.chart.canvas->RefreshHover();
   std::vector<float> shown;
   for (const std::optional<ChartHistory::Column>& column : chart_values_.Columns()) {
     if (column) shown.push_back(column->value);
@@ -253,7 +253,7 @@ void Workbench::Open(OpenCompanion& companion) {
 }
 
 void Workbench::SessionTaken(std::int64_t round, const ChartState& chart) {
-  RestoreChart(*setup_.chart, chart_values_, chart);
+  RestoreChart(*setup_.chart.canvas, chart_values_, chart);
   // The file holds no rounds to go back to: going back reaches only the rounds run since it opened,
   // and their chart begins with the file's columns.
   std::vector<float> columns;
@@ -268,7 +268,7 @@ void Workbench::SessionTaken(std::int64_t round, const ChartState& chart) {
 }
 
 ChartState Workbench::SessionChart() const {
-  return CaptureChart(*setup_.chart, chart_values_);
+  return CaptureChart(*setup_.chart.canvas, chart_values_);
 }
 
 void Workbench::AddNetworkCommands(const QString& file_name, int inputs, int hidden, int outputs,

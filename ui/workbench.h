@@ -43,16 +43,24 @@ class Workbench : public Form {
     std::function<QWidget*()> make;  // a window of its own whose parent is the workbench
     std::function<void(bool opening)> follow;
   };
-  struct Setup {
+  struct Names {
     QString unit;          // what a round is called: "round" or "batch"
     QString units;         // and more than one: "rounds", "batches"
     QString title;         // what the companions' titles end with: "XOR"
     QString command_menu;  // the fourth menu: "&Train" or "&Run"
+  };
+  // The error chart: a column for a round that charts. Its hover text names a column's value
+  // (`value`, written with `pattern`), its age, and then what `note` says of its round.
+  struct Chart {
+    Canvas* canvas = nullptr;
+    QString value;        // "total error"
+    const char* pattern;  // "##.0000"
+    std::function<QString(std::int64_t round)> note = {};  // " · restart here", or unset
+  };
+  struct Setup {
+    Names names;
     std::vector<std::pair<QString, Canvas*>> pictures;  // for Copy Picture and Save Picture As…
-    Canvas* chart = nullptr;                            // the error chart: a column for a round
-    QString chart_value;        // a column's hover text names its value so: "total error"
-    const char* chart_pattern;  // and writes it so: "##.0000"
-    std::function<QString(std::int64_t round)> column_note;  // said after a round's column, or unset
+    Chart chart;
     std::function<QString()> status;  // the status bar after "round 312": " · learning rate .3151"
     std::function<void()> stop;       // stops the window's own running before it goes back, or unset
     Companion explain;                // Explain Step

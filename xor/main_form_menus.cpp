@@ -16,34 +16,27 @@
 namespace bw {
 
 void MainForm::MakeMenus() {
-  Setup setup;
-  setup.unit = "round";
-  setup.units = "rounds";
-  setup.title = "XOR";
-  setup.command_menu = "&Train";
-  setup.pictures = {{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}};
-  setup.chart = picError;
-  setup.chart_value = "total error";
-  setup.chart_pattern = "##.0000";
-  setup.status = [this] { return StatusLine(); };
-  setup.stop = [this] {
-    if (tmrContinuous->Enabled()) continuous_Click();
-  };
-  setup.explain = {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
-                   [this] {
-                     explain_ = new ExplainWindow(this);
-                     connect(explain_, &ExplainWindow::ApplyRequested, this, &MainForm::ApplyOneSample);
-                     connect(explain_, &ExplainWindow::EditRequested, this, &MainForm::EditFromExplain);
-                     return explain_;
-                   },
-                   [this](bool opening) { FollowExplain(opening); }};
-  setup.map = {"&Output Map", QKeySequence(Qt::CTRL | Qt::Key_M),
-               [this] {
-                 output_map_ = new OutputMapWindow(this);
-                 return output_map_;
-               },
-               [this](bool) { output_map_->Follow(MakeMapSnapshot(xor_, TrainData)); }};
-  setup.session = {"XOR workbench session", "bwxor", "recent/xor"};
+  Companion explain{QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
+                    [this] {
+                      explain_ = new ExplainWindow(this);
+                      connect(explain_, &ExplainWindow::ApplyRequested, this, &MainForm::ApplyOneSample);
+                      connect(explain_, &ExplainWindow::EditRequested, this, &MainForm::EditFromExplain);
+                      return explain_;
+                    },
+                    [this](bool opening) { FollowExplain(opening); }};
+  Companion map{"&Output Map", QKeySequence(Qt::CTRL | Qt::Key_M),
+                [this] { return output_map_ = new OutputMapWindow(this); },
+                [this](bool) { output_map_->Follow(MakeMapSnapshot(xor_, TrainData)); }};
+  Setup setup{{"round", "rounds", "XOR", "&Train"},
+              {{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}},
+              {picError, "total error", "##.0000"},
+              [this] { return StatusLine(); },
+              [this] {
+                if (tmrContinuous->Enabled()) continuous_Click();
+              },
+              std::move(explain),
+              std::move(map),
+              {"XOR workbench session", "bwxor", "recent/xor"}};
   MakeShell(std::move(setup), history_,
             SessionReader(ReadXorSession, [this](const XorSession& session) { RestoreSession(session); }),
             [this] { return WriteXorSession(CaptureSession()); });

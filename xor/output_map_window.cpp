@@ -13,11 +13,11 @@ constexpr int kFrameMs = 33;  // at most 30 drawings a second
 }  // namespace
 
 OutputMapWindow::OutputMapWindow(QWidget* parent)
-    : PictureWindow(parent, "Output Map", QSize(620, 400), "xor-output-map", "output map",
-                    "the XOR network's output and its two hidden neurons over inputs from -0.5 to 1.5, with the "
-                    "0.5 boundary and the four training rows") {
-  Picture()->SetHoverText([this](int x, int y) { return OutputMapHoverText(layout_, grid_, x, y); });
-}
+    : PictureWindow(parent,
+                    {"Output Map", {620, 400}, "xor-output-map", "output map",
+                     "the XOR network's output and its two hidden neurons over inputs from -0.5 to 1.5, with "
+                     "the 0.5 boundary and the four training rows"},
+                    [this](int x, int y) { return OutputMapHoverText(layout_, grid_, x, y); }) {}
 
 void OutputMapWindow::Follow(const MapSnapshot& net) {
   latest_ = net;
@@ -33,22 +33,20 @@ void OutputMapWindow::Follow(const MapSnapshot& net) {
   }
 }
 
-void OutputMapWindow::NoRoom() {
+void OutputMapWindow::DrawPicture(QImage* image, bool resized) {
   due_.stop();
-  layout_ = OutputMapLayout();
-  grid_.cells = 0;
-  drawn_any_ = false;
-}
-
-// Titles and scale bars stay from the last drawing while the size does.
-void OutputMapWindow::DrawFrame(QImage& image) {
-  layout_ = LayoutOutputMap(image.size());
-  DrawOutputMapFrame(image, layout_);
-}
-
-void OutputMapWindow::DrawContents(QImage& image) {
-  due_.stop();
-  UpdateOutputMap(image, layout_, latest_, grid_);
+  if (!image) {
+    layout_ = OutputMapLayout();
+    grid_.cells = 0;
+    drawn_any_ = false;
+    return;
+  }
+  // Titles and scale bars stay from the last drawing while the size does.
+  if (resized) {
+    layout_ = LayoutOutputMap(image->size());
+    DrawOutputMapFrame(*image, layout_);
+  }
+  UpdateOutputMap(*image, layout_, latest_, grid_);
   drawn_ = latest_;
   drawn_any_ = true;
   since_draw_.start();

@@ -28,9 +28,7 @@ class OutputMapWindow : public PictureWindow {
   [[nodiscard]] long Drawings() const { return drawings_; }
 
  protected:
-  void DrawFrame(QImage& image) override;
-  void DrawContents(QImage& image) override;
-  void NoRoom() override;
+  void DrawPicture(QImage* image, bool resized) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:

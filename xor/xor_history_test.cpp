@@ -293,9 +293,9 @@ TEST_F(XorGateTest, EveryCommandThatChangesTheNetworkWaitsForTheRoundsEnd) {
        }},
       {"Import table", nothing, [this](MainForm& f) { Import(f, "other.csv", 1); },
        [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.TrainData[11]->Text(), "0.5"); }},
-      {"hand edit", nothing, [&](MainForm& f) { f.SetHandValue(weight, "0.75"); },
+      {"hand edit", nothing, [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); },
        [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.XorNet().XorHidden[0].Weights[1], 0.75f); }},
-      {"Undo", [&](MainForm& f) { f.SetHandValue(weight, "0.75"); }, [](MainForm& f) { f.Undo(); },
+      {"Undo", [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); }, [](MainForm& f) { f.Undo(); },
        [](MainForm& f, Network&, const std::vector<float>&) {
          EXPECT_EQ(f.RoundCount(), 3);  // back before the edit
          EXPECT_NE(f.XorNet().XorHidden[0].Weights[1], 0.75f);
