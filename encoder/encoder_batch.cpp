@@ -34,4 +34,11 @@ std::size_t HeapBytes(const EncoderBatch& b) {
   return bytes + 16 + static_cast<std::size_t>(b.average_shown.capacity()) * sizeof(QChar);
 }
 
+std::size_t HeapBytes(const BatchRecord& record) {
+  if (!record.stretch) return 0;
+  const BatchStretch& s = *record.stretch;
+  const std::size_t whole = sizeof(BatchStretch) + HeapBytes(s.start) + s.positions.capacity() * sizeof(s.positions[0]);
+  return whole / (s.positions.size() + 1);
+}
+
 }  // namespace bw

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,12 +35,35 @@ struct EncoderBatch {
   std::int64_t last_restart = 0;
 };
 
+// Batches kept cheaply: the window as a stretch of batches began, whole, and then only the 20
+// positions each later batch drew. A batch's network is the start's trained again on those
+// positions, bit for bit, so a batch costs a hundred bytes instead of a network's 2.7 KB.
+struct BatchStretch {
+  static constexpr std::size_t kLength = 32;  // batches a stretch holds, its start included
+  EncoderBatch start;                          // the window right after the stretch's first batch
+  std::vector<std::array<std::int8_t, 20>> positions;  // batch first + 1 + i drew positions[i]
+};
+
+// What a batch leaves in the run history's ring.
+struct BatchRecord {
+  std::shared_ptr<BatchStretch> stretch;  // the stretch it belongs to
+  std::int32_t along = 0;                 // batches after the stretch's start: 0 for the start itself
+  Random::State random;                   // the generator after the batch
+  std::optional<float> charted;           // as in EncoderBatch
+  bool fresh = false;
+  bool restart_pending = false;
+  std::int64_t restarts = 0;
+  std::int64_t last_restart = 0;
+};
+
 // Keeps the engine and the generator as they stand in batch (assigning into its vectors, so a kept
 // slot allocates nothing), and puts a batch's back into them.
 void Keep(const Network& net, const Random& random, EncoderBatch& batch);
 void Restore(const EncoderBatch& batch, Network& net, Random& random);
 
-// Bytes a batch holds beyond its own size, for the memory bound.
+// Bytes a batch holds beyond its own size, for the memory bound; a record counts its share of its
+// stretch.
 [[nodiscard]] std::size_t HeapBytes(const EncoderBatch& batch);
+[[nodiscard]] std::size_t HeapBytes(const BatchRecord& record);
 
 }  // namespace bw

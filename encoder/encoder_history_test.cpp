@@ -1,5 +1,7 @@
 // The encoder window's run history: going back through restarts, what a restart leaves behind,
 // and the Learning Curves in batches.
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,51 @@ TEST_F(EncoderHistoryTest, GoingBackAndRunningOnGivesTheSameBatchesThroughAResta
   Batches(7);
   form_->Undo();
   EXPECT_TRUE(Now() == at300);
+}
+
+// A batch is kept as the positions it drew, trained again from its stretch's start when gone back
+// to: every batch comes back exactly, whichever place it has in its stretch, across a restart and
+// after the hidden logic trainer changed the network between batches.
+TEST_F(EncoderHistoryTest, EveryKeptBatchComesBackExactlyWhereverItLiesInItsStretch) {
+  const std::vector<long> wanted = {35, 57, 63, 64, 65, 96, 267, 268, 269, 270, 301, 305, 320};
+  std::map<long, Seen> seen;
+  while (form_->BatchCount() < 320) {
+    Batches(1);
+    if (form_->BatchCount() == 300) form_->Command6->Press();  // "Learn !": a column of no batch
+    if (std::find(wanted.begin(), wanted.end(), form_->BatchCount()) != wanted.end())
+      seen.emplace(form_->BatchCount(), Now());
+  }
+  // Newest first: going back ends the line at the batch, the older ones stay on it.
+  for (auto b = wanted.rbegin(); b != wanted.rend(); ++b) {
+    SCOPED_TRACE(*b);
+    if (*b <= 300) {
+      EXPECT_FALSE(form_->CanGoBackTo(*b)) << "the logic trainer's column came after it";
+      continue;
+    }
+    ASSERT_TRUE(form_->CanGoBackTo(*b));
+    form_->GoBackTo(*b);
+    EXPECT_TRUE(Now() == seen.at(*b));
+  }
+  // Without the logic trainer every one of them can be gone back to.
+  Random random;
+  random.Replay(8);
+  Network net(random);
+  frmVesko other(net, random);
+  other.Show();
+  for (Timer* t : {other.Timer1, other.Timer2, other.Timer3})
+    t->SetEnabled(false);
+  for (int i = 0; i < 300; ++i)
+    other.Command7->Press();
+  for (auto b = wanted.rbegin(); b != wanted.rend(); ++b) {
+    if (*b > 300) continue;
+    SCOPED_TRACE(*b);
+    ASSERT_TRUE(other.CanGoBackTo(*b));
+    other.GoBackTo(*b);
+    EXPECT_EQ(Fields(net.HiddenLayer), seen.at(*b).hidden);
+    EXPECT_EQ(Fields(net.OutputLayer), seen.at(*b).output);
+    EXPECT_EQ(random.GetState(), seen.at(*b).random);
+    EXPECT_EQ(other.lblError->Caption(), seen.at(*b).error);
+  }
 }
 
 // The restart count, the last restart and the chart's restart mark are those of the batch gone

@@ -40,9 +40,11 @@ frmVesko::frmVesko(Network& net, Random& random)
       net_(net),
       random_(random),
       show_([](std::string_view text) { MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))); }),
-      history_(kBatchesKept, {[this](EncoderBatch& batch) { KeepBatch(batch); },
-                              [this](const EncoderBatch& batch) { ShowBatch(batch); },
-                              [](const EncoderBatch& batch) { return batch.charted; }}),
+      history_(kBatchesKept, {[this](BatchRecord& record) { KeepRecord(record); },
+                              [this](const BatchRecord& record) { ShowRecord(record); },
+                              [](const BatchRecord& record) { return record.charted; },
+                              [this](EncoderBatch& batch) { KeepBatch(batch); },
+                              [this](const EncoderBatch& batch) { ShowBatch(batch); }}),
       last_sample_(random) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
@@ -185,6 +187,7 @@ void frmVesko::MakeNet() {
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
   SetSpokenName(*picNet, QString("network diagram: %1 network with new random weights").arg(ShapeOf(net_)));
+  stretch_broken_ = true;
   // Only a batch that has learned makes a network while one runs.
   const bool restart = RoundRunning();
   if (restart) {
@@ -224,6 +227,7 @@ void frmVesko::Command7Click() {
     random_.Reseed();
     const std::int32_t position = random_.OneTo(31) - 1;  // 0 to 30: input 32 is never the hot one
     OneHotPattern(net_, position);
+    drawn_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(position);
     if (i == 19 && explained) {
       last_sample_.HiddenLayer = net_.HiddenLayer;
       last_sample_.OutputLayer = net_.OutputLayer;
@@ -244,6 +248,7 @@ void frmVesko::Command7Click() {
 }
 
 void frmVesko::LearnClick() {
+  stretch_broken_ = true;  // trained between batches
   random_.Reseed();
   for (int i = 0; i < 10; ++i) {
     // Inputs 1 and 2 take one row; targets 1 to 4 its xor, xnor, and, or.
@@ -308,7 +313,7 @@ void frmVesko::KeepBatch(EncoderBatch& batch) const {
   batch.last_restart = last_restart_;
 }
 
-void frmVesko::ShowBatch(const EncoderBatch& batch) {
+void frmVesko::PutBack(const EncoderBatch& batch) {
   Restore(batch, net_, random_);
   List1->SetEntries(batch.list);
   list_shows_outputs_ = batch.list_shows_outputs;
@@ -316,7 +321,53 @@ void frmVesko::ShowBatch(const EncoderBatch& batch) {
   restart_pending_ = batch.restart_pending;
   restarts_ = batch.restarts;
   last_restart_ = batch.last_restart;
+  stretch_broken_ = true;  // the batches from here on are another line's
+}
+
+void frmVesko::ShowBatch(const EncoderBatch& batch) {
+  PutBack(batch);
   if (batch.charted) DescribeBatch(*picNet, *PicError, *batch.charted);
+  DrawNetClick();
+  picNet->Refresh();
+}
+
+void frmVesko::KeepRecord(BatchRecord& record) {
+  if (stretch_broken_ || !stretch_ || stretch_->positions.size() + 1 >= BatchStretch::kLength) {
+    stretch_ = std::make_shared<BatchStretch>();
+    KeepBatch(stretch_->start);
+    stretch_broken_ = false;
+    record.along = 0;
+  } else {
+    stretch_->positions.push_back(drawn_);
+    record.along = static_cast<std::int32_t>(stretch_->positions.size());
+  }
+  record.stretch = stretch_;
+  record.random = random_.GetState();
+  record.charted = column_;
+  record.fresh = fresh_;
+  record.restart_pending = restart_pending_;
+  record.restarts = restarts_;
+  record.last_restart = last_restart_;
+}
+
+void frmVesko::ShowRecord(const BatchRecord& record) {
+  const BatchStretch& stretch = *record.stretch;
+  PutBack(stretch.start);
+  if (record.along > 0) {
+    // The stretch's batches trained again: the same samples on the same network give the same one.
+    for (std::int32_t b = 0; b < record.along; ++b) {
+      for (const std::int8_t position : stretch.positions[static_cast<std::size_t>(b)]) {
+        OneHotPattern(net_, position);
+        net_.TrainStep();
+      }
+    }
+    ListAverageError();
+    random_.SetState(record.random);
+    restart_pending_ = record.restart_pending;
+    restarts_ = record.restarts;
+    last_restart_ = record.last_restart;
+  }
+  if (record.charted) DescribeBatch(*picNet, *PicError, *record.charted);
   DrawNetClick();
   picNet->Refresh();
 }

@@ -32,7 +32,7 @@ class frmVesko : public Workbench {
   Q_OBJECT
 
  public:
-  // The batches kept for going back: 1,000.
+  // The batches kept for going back: 1,000, about a hundred bytes each (BatchStretch).
   static constexpr std::size_t kBatchesKept = 1000;
 
   // The window works on the program's one engine and one generator.
@@ -71,8 +71,6 @@ class frmVesko : public Workbench {
   // automatic restarts among them.
   [[nodiscard]] long BatchCount() const { return static_cast<long>(History().Round()); }
   [[nodiscard]] long RestartCount() const { return static_cast<long>(restarts_); }
-  // The snapshot of a batch still kept for going back.
-  [[nodiscard]] const EncoderBatch* KeptBatch(long batch) const { return history_.Find(batch); }
   // Run ▸ Pause/Resume: stops both timers, or starts them again.
   void SetPaused(bool paused);
   [[nodiscard]] bool Paused() const { return paused_; }
@@ -128,10 +126,14 @@ class frmVesko : public Workbench {
   float ListAverageError();
   // Adds a batch's average to the chart and to the pictures' descriptions.
   void ChartAverage(float average);
-  // The history's snapshot of the window, and the window put back to one (the batch count and the
-  // chart are the history's).
+  // The history's snapshots: the window at any moment, and a batch as it ends (a record in a
+  // stretch); and the window put back to each (the batch count and the chart are the history's).
   void KeepBatch(EncoderBatch& batch) const;
   void ShowBatch(const EncoderBatch& batch);
+  void KeepRecord(BatchRecord& record);
+  void ShowRecord(const BatchRecord& record);
+  // The engine, generator, list, label and restarts of a snapshot put back, without drawing.
+  void PutBack(const EncoderBatch& batch);
 
   // The diagram timer draws 25 times a second, the network changes 10 times: the picture keeps its
   // elements while the network holds the values they show, draws again only the elements that
@@ -149,7 +151,10 @@ class frmVesko : public Workbench {
   bool restart_pending_ = false;        // a restart came after the last column
   std::int64_t restarts_ = 0;           // automatic restarts, the last at batch last_restart_
   std::int64_t last_restart_ = 0;
-  SnapshotHistory<EncoderBatch> history_;  // the batches, the changes Undo takes back, the curves
+  std::shared_ptr<BatchStretch> stretch_;  // the stretch the next batch joins
+  bool stretch_broken_ = true;             // the network changed between batches: the next starts one
+  std::array<std::int8_t, 20> drawn_{};    // the positions the batch running drew
+  SnapshotHistory<BatchRecord, EncoderBatch> history_;  // the batches, what Undo takes back, the curves
   bool paused_ = false;
   int speed_ = 1;  // times the batch rate
 

@@ -14,7 +14,7 @@ namespace bw {
 void frmVesko::MakeMenus() {
   // The chart's column of a batch says when it is the first of a network a restart made.
   const auto restart_here = [this](std::int64_t batch) {
-    const EncoderBatch* kept = history_.Find(batch);
+    const BatchRecord* kept = history_.Find(batch);
     return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
   };
   Setup setup{{"batch", "batches", "Encoder", "&Run"},

@@ -33,6 +33,7 @@ void frmVesko::ImportNetwork(const FannLayers& net) {
     net_.OutputLayer[k].Weights = net.output[k].Weights;
     net_.OutputLayer[k].Delta = 0;
   }
+  stretch_broken_ = true;
   DrawNetClick();
   SetSpokenName(*picNet, "network diagram: 32-10-5 network imported from a FANN file");
 }
@@ -64,6 +65,7 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   restarts_ = 0;
   last_restart_ = 0;
   restart_pending_ = false;
+  stretch_broken_ = true;
   DrawNetClick();
   SetSpokenName(*picNet, "network diagram: 32-10-5 network as the session left it");
   SessionTaken(s.batches, s.chart);
