@@ -187,7 +187,8 @@ TEST_F(EncoderHistoryTest, OnlyChartedBatchesStillHeldAreOffered) {
   const std::optional<std::int64_t> batch = form_->RoundInChartColumn(newest);
   ASSERT_TRUE(batch);
   EXPECT_TRUE(form_->CanGoBackTo(*batch));
-  EXPECT_LE(form_->History().Bytes(), 3'000'000u);
+  // A thousand batches as their positions, a whole network every 32 of them.
+  EXPECT_LE(form_->History().Bytes(), 400'000u);
 }
 
 // The curves count batches: their window offers to go back to a batch, and their export (through
