@@ -306,9 +306,14 @@ TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->shortcut(), QKeySequence(QKeySequence::HelpContents));
   EXPECT_NE(Find(form->HelpMenu(), "&About"), nullptr);
+  EXPECT_EQ(form->findChild<LegendWindow*>(), nullptr);  // made when first asked for
   read->trigger();
   LegendWindow* legend = form->findChild<LegendWindow*>();
   ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  legend->close();
+  read->trigger();  // the same window again
+  EXPECT_EQ(form->findChildren<LegendWindow*>().size(), 1);
   EXPECT_TRUE(legend->isVisible());
   // Lines in all three pen colours, grey error-term discs, and the chart from green to red.
   for (Color c : {kGreen, kRed, kBlue})
