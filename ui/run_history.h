@@ -200,7 +200,7 @@ class SnapshotHistory final : public RunHistory {
 
   [[nodiscard]] std::size_t Bytes() const override {
     std::size_t bytes = RunHistory::Bytes() + rounds_.capacity() * sizeof(RoundSnapshot) +
-                        moments_.capacity() * sizeof(MomentSnapshot);
+                        (moments_.capacity() + 1) * sizeof(MomentSnapshot);
     if constexpr (requires(const RoundSnapshot& r) { HeapBytes(r); }) {
       for (const RoundSnapshot& r : rounds_)
         bytes += HeapBytes(r);
@@ -208,6 +208,7 @@ class SnapshotHistory final : public RunHistory {
     if constexpr (requires(const MomentSnapshot& m) { HeapBytes(m); }) {
       for (const MomentSnapshot& m : moments_)
         bytes += HeapBytes(m);
+      bytes += HeapBytes(run_start_);
     }
     return bytes;
   }
@@ -225,14 +226,16 @@ class SnapshotHistory final : public RunHistory {
   void PutBackRound(std::size_t slot) override { f_.show_round(rounds_[slot]); }
   [[nodiscard]] std::optional<float> ColumnIn(std::size_t slot) const override { return f_.column(rounds_[slot]); }
   void KeepMomentIn(std::size_t slot) override {
-    if (moments_.empty()) moments_.resize(kUndoDepth + 1);
+    if (slot == kUndoDepth) return f_.keep_moment(run_start_);
+    if (slot >= moments_.size()) moments_.resize(slot + 1);  // as far as Undo has reached
     f_.keep_moment(moments_[slot]);
   }
-  void PutBackMoment(std::size_t slot) override { f_.show_moment(moments_[slot]); }
+  void PutBackMoment(std::size_t slot) override { f_.show_moment(slot == kUndoDepth ? run_start_ : moments_[slot]); }
 
   Functions f_;
   std::vector<RoundSnapshot> rounds_;    // grows to the capacity, then slots are reused
-  std::vector<MomentSnapshot> moments_;  // the undo steps' windows, then the run's start
+  std::vector<MomentSnapshot> moments_;  // the undo steps' windows
+  MomentSnapshot run_start_{};           // the window as the current run started
 };
 
 }  // namespace bw
