@@ -37,7 +37,8 @@ std::size_t HeapBytes(const EncoderBatch& b) {
 std::size_t HeapBytes(const BatchRecord& record) {
   if (!record.stretch) return 0;
   const BatchStretch& s = *record.stretch;
-  const std::size_t whole = sizeof(BatchStretch) + HeapBytes(s.start) + s.positions.capacity() * sizeof(s.positions[0]);
+  const std::size_t whole =
+      sizeof(BatchStretch) + HeapBytes(s.start) + s.positions.capacity() * sizeof(s.positions[0]);
   return whole / (s.positions.size() + 1);
 }
 

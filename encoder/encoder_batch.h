@@ -39,8 +39,8 @@ struct EncoderBatch {
 // positions each later batch drew. A batch's network is the start's trained again on those
 // positions, bit for bit, so a batch costs a hundred bytes instead of a network's 2.7 KB.
 struct BatchStretch {
-  static constexpr std::size_t kLength = 32;  // batches a stretch holds, its start included
-  EncoderBatch start;                          // the window right after the stretch's first batch
+  static constexpr std::size_t kLength = 32;           // batches a stretch holds, its start included
+  EncoderBatch start;                                  // the window right after the stretch's first batch
   std::vector<std::array<std::int8_t, 20>> positions;  // batch first + 1 + i drew positions[i]
 };
 

@@ -18,7 +18,8 @@ EncoderExplainWindow::EncoderExplainWindow(QWidget* parent) : QWidget(parent, Qt
   text->setAccessibleName("the last sample of the last batch, worked out");
   text->setPlainText("The next batch's last sample will show here.");
   copy = new QPushButton("&Copy as Text", this);
-  connect(copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(text->toPlainText()); });
+  connect(copy, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(text->toPlainText()); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text, 1);
   layout->addWidget(copy, 0, Qt::AlignRight);

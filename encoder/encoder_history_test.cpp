@@ -66,7 +66,7 @@ class EncoderHistoryTest : public ::testing::Test {
       form_->Command7->Press();
   }
   Seen Now() {
-    Seen s{Fields(net_.HiddenLayer), Fields(net_.OutputLayer), net_.Inputs, random_.GetState(), {},
+    Seen s{Fields(net_.HiddenLayer),   Fields(net_.OutputLayer), net_.Inputs,         random_.GetState(),  {},
            form_->lblError->Caption(), form_->PicError->Image(), form_->BatchCount(), form_->StatusShown()};
     for (int i = 0; i < form_->List1->ListCount(); ++i)
       s.list << form_->List1->List(i);
@@ -218,7 +218,8 @@ TEST_F(EncoderHistoryTest, TheCurvesNameTheBatchAndExportWithoutTheirWindow) {
   form_->ShowLearningCurves();
   ASSERT_NE(form_->LearningCurvesWindow(), nullptr);
   EXPECT_EQ(form_->LearningCurvesWindow()->GoBackCommand(2), "&Go Back to Batch 2");
-  EXPECT_EQ(form_->LearningCurvesWindow()->windowTitle(), QString::fromUtf8("Learning Curves \u2014 Encoder"));
+  EXPECT_EQ(form_->LearningCurvesWindow()->windowTitle(),
+            QString::fromUtf8("Learning Curves \u2014 Encoder"));
 }
 
 }  // namespace

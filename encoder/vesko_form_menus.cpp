@@ -17,22 +17,24 @@ void frmVesko::MakeMenus() {
     const BatchRecord* kept = history_.Find(batch);
     return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
   };
-  Setup setup{{"batch", "batches", "Encoder", "&Run"},
-              {{"Network Diagram", picNet}, {"Error Chart", PicError}},
-              {PicError, "average output error", "0.00000", restart_here},
-              [this] { return StatusLine(); },
-              {},
-              {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
-               [this] { return explain_ = new EncoderExplainWindow(this); },
-               [this](bool) {
-                 if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
-               }},
-              {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { return code_map_ = new CodeMapWindow(this); },
-               [this](bool) { code_map_->Follow(net_); }},
-              {"encoder workbench session", "bwenc", "recent/encoder"}};
-  MakeShell(std::move(setup), history_,
-            SessionReader(ReadEncoderSession, [this](const EncoderSession& session) { RestoreSession(session); }),
-            [this] { return WriteEncoderSession(CaptureSession()); });
+  Setup setup{
+      {"batch", "batches", "Encoder", "&Run"},
+      {{"Network Diagram", picNet}, {"Error Chart", PicError}},
+      {PicError, "average output error", "0.00000", restart_here},
+      [this] { return StatusLine(); },
+      {},
+      {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
+       [this] { return explain_ = new EncoderExplainWindow(this); },
+       [this](bool) {
+         if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
+       }},
+      {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M),
+       [this] { return code_map_ = new CodeMapWindow(this); }, [this](bool) { code_map_->Follow(net_); }},
+      {"encoder workbench session", "bwenc", "recent/encoder"}};
+  MakeShell(
+      std::move(setup), history_,
+      SessionReader(ReadEncoderSession, [this](const EncoderSession& session) { RestoreSession(session); }),
+      [this] { return WriteEncoderSession(CaptureSession()); });
   MakeRunMenu();
 }
 
@@ -52,7 +54,8 @@ void frmVesko::MakeRunMenu() {
   QMenu* speed = run->addMenu("S&peed");
   auto* speeds = new QActionGroup(speed);
   for (int times : {1, 2, 5, 10}) {
-    QAction* a = speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
+    QAction* a =
+        speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
     a->setCheckable(true);
     a->setChecked(times == 1);
     speeds->addAction(a);
@@ -90,7 +93,8 @@ QString frmVesko::ExplainShown() const {
 // " · restart 9 at batch 3874 · paused", after "batch 4120"
 QString frmVesko::StatusLine() const {
   QString text;
-  if (restarts_ > 0) text += QString::fromUtf8(" \u00b7 restart %1 at batch %2").arg(restarts_).arg(last_restart_);
+  if (restarts_ > 0)
+    text += QString::fromUtf8(" \u00b7 restart %1 at batch %2").arg(restarts_).arg(last_restart_);
   if (paused_) text += QString::fromUtf8(" \u00b7 paused");
   return text;
 }

@@ -14,7 +14,8 @@ std::int64_t RunHistory::Take() {
 }
 
 void RunHistory::Forget(Line& line) const {
-  const auto gone = std::find_if(line.begin(), line.end(), [this](const Stretch& s) { return Live(s.seq + s.count - 1); });
+  const auto gone =
+      std::find_if(line.begin(), line.end(), [this](const Stretch& s) { return Live(s.seq + s.count - 1); });
   line.erase(line.begin(), gone);
 }
 
@@ -91,12 +92,14 @@ std::optional<std::vector<float>> RunHistory::ValuesOn(const Line& line, std::in
     if (r == base_round_) {
       // The columns charted before the line's first round, as many of the newest as there is room for.
       const std::size_t take = std::min(width - values.size(), base_columns_.size());
-      values.insert(values.end(), base_columns_.rbegin(), base_columns_.rbegin() + static_cast<std::ptrdiff_t>(take));
+      values.insert(values.end(), base_columns_.rbegin(),
+                    base_columns_.rbegin() + static_cast<std::ptrdiff_t>(take));
       break;
     }
     const std::optional<std::int64_t> seq = SeqOf(line, r);
     if (!seq) return std::nullopt;
-    if (const std::optional<float> value = ColumnIn(static_cast<std::size_t>(*seq % Size()))) values.push_back(*value);
+    if (const std::optional<float> value = ColumnIn(static_cast<std::size_t>(*seq % Size())))
+      values.push_back(*value);
   }
   std::reverse(values.begin(), values.end());
   return values;
@@ -248,8 +251,9 @@ void RunHistory::WhenIdle(std::function<void()> change) {
 }
 
 std::size_t RunHistory::Bytes() const {
-  std::size_t bytes = sizeof(*this) + line_.capacity() * sizeof(Stretch) + columns_.size() * sizeof(std::int64_t) +
-                      base_columns_.capacity() * sizeof(float) + undo_.size() * sizeof(UndoStep);
+  std::size_t bytes = sizeof(*this) + line_.capacity() * sizeof(Stretch) +
+                      columns_.size() * sizeof(std::int64_t) + base_columns_.capacity() * sizeof(float) +
+                      undo_.size() * sizeof(UndoStep);
   for (const UndoStep& step : undo_)
     bytes += step.tail.capacity() * sizeof(Stretch) + step.what.capacity() + step.run.capacity();
   return bytes;

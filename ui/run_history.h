@@ -30,7 +30,8 @@ namespace bw {
 class RunHistory {
  public:
   static constexpr std::size_t kUndoDepth = 100;
-  static constexpr std::size_t kMaxColumns = 8192;  // chart columns whose rounds are known: wider than any screen
+  // Chart columns whose rounds are known: wider than any screen.
+  static constexpr std::size_t kMaxColumns = 8192;
 
   explicit RunHistory(std::size_t capacity);
   virtual ~RunHistory();
@@ -140,7 +141,9 @@ class RunHistory {
   // Takes the next round into the ring and gives its number.
   std::int64_t Take();
   // Whether round snapshot seq is still in the ring.
-  [[nodiscard]] bool Live(std::int64_t seq) const { return seq >= 0 && seq < next_seq_ && next_seq_ - seq <= Size(); }
+  [[nodiscard]] bool Live(std::int64_t seq) const {
+    return seq >= 0 && seq < next_seq_ && next_seq_ - seq <= Size();
+  }
   [[nodiscard]] std::int64_t Size() const { return static_cast<std::int64_t>(capacity_); }
   [[nodiscard]] std::optional<std::int64_t> SeqOf(const Line& line, std::int64_t round) const;
   [[nodiscard]] std::optional<std::vector<float>> ValuesOn(const Line& line, std::int64_t round,
@@ -155,18 +158,18 @@ class RunHistory {
   void FindColumns();
   void Forget(Line& line) const;  // drops stretches no longer kept
 
-  std::size_t capacity_;            // ring slots
-  std::int64_t next_seq_ = 0;       // rounds taken so far; round snapshot s lives in slot s % capacity_
-  std::int64_t round_ = 0;          // rounds counted
-  Line line_;                       // the current line's rounds, oldest first
-  std::deque<UndoStep> undo_;       // the latest last, at most kUndoDepth
-  std::size_t first_moment_ = 0;    // the small ring's slot of undo_.front(); the others follow it
+  std::size_t capacity_;              // ring slots
+  std::int64_t next_seq_ = 0;         // rounds taken so far; round snapshot s lives in slot s % capacity_
+  std::int64_t round_ = 0;            // rounds counted
+  Line line_;                         // the current line's rounds, oldest first
+  std::deque<UndoStep> undo_;         // the latest last, at most kUndoDepth
+  std::size_t first_moment_ = 0;      // the small ring's slot of undo_.front(); the others follow it
   std::deque<std::int64_t> columns_;  // each chart column's round, oldest first; -1 for none
-  std::int64_t base_round_ = 0;     // the round the line starts after: its chart columns are base_columns_
-  std::vector<float> base_columns_;  // the columns charted before the line's first round, oldest first
+  std::int64_t base_round_ = 0;       // the round the line starts after: its chart columns are base_columns_
+  std::vector<float> base_columns_;   // the columns charted before the line's first round, oldest first
   Curves curves_;
-  std::optional<std::uint64_t> seed_;  // the seed of a repeatable run
-  bool running_ = false;               // a round is running
+  std::optional<std::uint64_t> seed_;           // the seed of a repeatable run
+  bool running_ = false;                        // a round is running
   std::vector<std::function<void()>> waiting_;  // changes asked for while it runs, in order
 };
 
@@ -185,7 +188,8 @@ class SnapshotHistory final : public RunHistory {
     std::function<void(const MomentSnapshot&)> show_moment = {};
   };
 
-  SnapshotHistory(std::size_t capacity, Functions functions) : RunHistory(capacity), f_(std::move(functions)) {
+  SnapshotHistory(std::size_t capacity, Functions functions)
+      : RunHistory(capacity), f_(std::move(functions)) {
     if constexpr (std::is_same_v<RoundSnapshot, MomentSnapshot>) {
       if (!f_.keep_moment) f_.keep_moment = f_.keep_round;
       if (!f_.show_moment) f_.show_moment = f_.show_round;
@@ -224,13 +228,17 @@ class SnapshotHistory final : public RunHistory {
     f_.keep_round(rounds_[slot]);
   }
   void PutBackRound(std::size_t slot) override { f_.show_round(rounds_[slot]); }
-  [[nodiscard]] std::optional<float> ColumnIn(std::size_t slot) const override { return f_.column(rounds_[slot]); }
+  [[nodiscard]] std::optional<float> ColumnIn(std::size_t slot) const override {
+    return f_.column(rounds_[slot]);
+  }
   void KeepMomentIn(std::size_t slot) override {
     if (slot == kUndoDepth) return f_.keep_moment(run_start_);
     if (slot >= moments_.size()) moments_.resize(slot + 1);  // as far as Undo has reached
     f_.keep_moment(moments_[slot]);
   }
-  void PutBackMoment(std::size_t slot) override { f_.show_moment(slot == kUndoDepth ? run_start_ : moments_[slot]); }
+  void PutBackMoment(std::size_t slot) override {
+    f_.show_moment(slot == kUndoDepth ? run_start_ : moments_[slot]);
+  }
 
   Functions f_;
   std::vector<RoundSnapshot> rounds_;    // grows to the capacity, then slots are reused

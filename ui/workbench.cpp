@@ -33,7 +33,8 @@ Workbench::RoundScope::~RoundScope() {
   if (began_) window_.history_->EndRound(!Ended());
 }
 
-void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier open, SessionFile::Saver save) {
+void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier open,
+                          SessionFile::Saver save) {
   setup_ = std::move(setup);
   history_ = &history;
   explain_.spec = setup_.explain;
@@ -47,7 +48,8 @@ void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier
   MakeMenus();
   MakeChartCommands();
   connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
-  SetStatusSource([this] { return QString("%1 %2").arg(setup_.names.unit).arg(history_->Round()) + setup_.status(); });
+  SetStatusSource(
+      [this] { return QString("%1 %2").arg(setup_.names.unit).arg(history_->Round()) + setup_.status(); });
 }
 
 void Workbench::MakeMenus() {
@@ -86,8 +88,8 @@ void Workbench::MakeChartCommands() {
                         : column->age == 1 ? QString("1 %1 ago").arg(unit)
                                            : QString("%1 %2 ago").arg(column->age).arg(setup_.names.units);
     QString text = QString("%1 %2, %3")
-                       .arg(setup_.chart.value, QString::fromStdString(FormatNumber(column->value, setup_.chart.pattern)),
-                            age);
+                       .arg(setup_.chart.value,
+                            QString::fromStdString(FormatNumber(column->value, setup_.chart.pattern)), age);
     if (setup_.chart.note) {
       if (const std::optional<std::int64_t> round = history_->ColumnRound(column->age))
         text += setup_.chart.note(*round);
@@ -133,7 +135,8 @@ void Workbench::RedrawChart() {
   Canvas& chart = *setup_.chart.canvas;
   chart.Cls();
   chart_values_.Clear();
-  if (const std::optional<std::vector<float>> values = history_->ColumnValues(history_->Round(), ChartWidth())) {
+  if (const std::optional<std::vector<float>> values =
+          history_->ColumnValues(history_->Round(), ChartWidth())) {
     for (const float value : *values)
       PlotError(chart, chart_values_, value);
   }
@@ -271,23 +274,24 @@ ChartState Workbench::SessionChart() const {
   return CaptureChart(*setup_.chart.canvas, chart_values_);
 }
 
-void Workbench::AddNetworkCommands(const QString& file_name, int inputs, int hidden, int outputs,
-                                   const QString& window,
-                                   std::function<std::pair<std::vector<Neuron>, std::vector<Neuron>>()> layers,
-                                   std::function<void(const FannLayers&)> take) {
+void Workbench::AddNetworkCommands(
+    const QString& file_name, int inputs, int hidden, int outputs, const QString& window,
+    std::function<std::pair<std::vector<Neuron>, std::vector<Neuron>>()> layers,
+    std::function<void(const FannLayers&)> take) {
   file_->AddExport(QString::fromUtf8("&Network for FANN (.net)\u2026"), file_name, "FANN networks (*.net)",
                    [layers = std::move(layers)](const QString&, QString&) -> std::optional<QByteArray> {
                      const auto [hidden_layer, output_layer] = layers();
                      return WriteFannNetwork(hidden_layer, output_layer);
                    });
-  file_->AddImport(QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
-                   [this, inputs, hidden, outputs, window, take = std::move(take)](const QString&,
-                                                                                    const QByteArray& bytes) {
-                     QString error;
-                     if (std::optional<FannLayers> net = ReadFannNetwork(bytes, inputs, hidden, outputs, window, error))
-                       Change("Import", "imported network", "undoing an import", [take, n = *net] { take(n); });
-                     return error;
-                   });
+  file_->AddImport(
+      QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
+      [this, inputs, hidden, outputs, window, take = std::move(take)](const QString&,
+                                                                      const QByteArray& bytes) {
+        QString error;
+        if (std::optional<FannLayers> net = ReadFannNetwork(bytes, inputs, hidden, outputs, window, error))
+          Change("Import", "imported network", "undoing an import", [take, n = *net] { take(n); });
+        return error;
+      });
 }
 
 }  // namespace bw

@@ -53,8 +53,8 @@ class Workbench : public Form {
   // (`value`, written with `pattern`), its age, and then what `note` says of its round.
   struct Chart {
     Canvas* canvas = nullptr;
-    QString value;        // "total error"
-    const char* pattern;  // "##.0000"
+    QString value;                                         // "total error"
+    const char* pattern;                                   // "##.0000"
     std::function<QString(std::int64_t round)> note = {};  // " · restart here", or unset
   };
   struct Setup {
@@ -110,7 +110,8 @@ class Workbench : public Form {
   [[nodiscard]] ChartState SessionChart() const;
   // File ▸ Export ▸ Network for FANN and Import ▸ Network from FANN, for a network of this shape:
   // layers gives the hidden and output layers; take sets them (an import Undo takes back).
-  void AddNetworkCommands(const QString& file_name, int inputs, int hidden, int outputs, const QString& window,
+  void AddNetworkCommands(const QString& file_name, int inputs, int hidden, int outputs,
+                          const QString& window,
                           std::function<std::pair<std::vector<Neuron>, std::vector<Neuron>>()> layers,
                           std::function<void(const FannLayers&)> take);
 
@@ -141,7 +142,8 @@ class Workbench : public Form {
   void WhenIdle(std::function<void()> change);
   // A change a user can take back ("Undo <what>"), made once no round runs; then a new run starts,
   // named `run`, and undoing it starts one named `undo_run`.
-  void Change(const QString& what, const std::string& run, const std::string& undo_run, std::function<void()> change);
+  void Change(const QString& what, const std::string& run, const std::string& undo_run,
+              std::function<void()> change);
   // A new run in the curves, starting with the next point.
   void StartRun(const std::string& how);
   // Every open companion takes a fresh snapshot.

@@ -27,16 +27,17 @@ void MainForm::MakeMenus() {
   Companion map{"&Output Map", QKeySequence(Qt::CTRL | Qt::Key_M),
                 [this] { return output_map_ = new OutputMapWindow(this); },
                 [this](bool) { output_map_->Follow(MakeMapSnapshot(xor_, TrainData)); }};
-  Setup setup{{"round", "rounds", "XOR", "&Train"},
-              {{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}},
-              {picError, "total error", "##.0000"},
-              [this] { return StatusLine(); },
-              [this] {
-                if (tmrContinuous->Enabled()) continuous_Click();
-              },
-              std::move(explain),
-              std::move(map),
-              {"XOR workbench session", "bwxor", "recent/xor"}};
+  Setup setup{
+      {"round", "rounds", "XOR", "&Train"},
+      {{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}},
+      {picError, "total error", "##.0000"},
+      [this] { return StatusLine(); },
+      [this] {
+        if (tmrContinuous->Enabled()) continuous_Click();
+      },
+      std::move(explain),
+      std::move(map),
+      {"XOR workbench session", "bwxor", "recent/xor"}};
   MakeShell(std::move(setup), history_,
             SessionReader(ReadXorSession, [this](const XorSession& session) { RestoreSession(session); }),
             [this] { return WriteXorSession(CaptureSession()); });
@@ -61,12 +62,13 @@ void MainForm::MakeTrainMenu() {
   QAction* adaptive = rate->addAction("&Adaptive", this, [this] { SetFixedLearnRate(std::nullopt); });
   QAction* fixed = rate->addAction(QString::fromUtf8("&Fixed\u2026"), this, [this] {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, "Fixed Learning Rate", "Learning rate (0.001 to 100):",
-                                               QLineEdit::Normal, "1", &ok);
+    const QString text = QInputDialog::getText(this, "Fixed Learning Rate",
+                                               "Learning rate (0.001 to 100):", QLineEdit::Normal, "1", &ok);
     if (!ok) return;
     const std::optional<double> value = StrictNumber(text.trimmed().toStdString());
     if (!value || !SetFixedLearnRate(*value))
-      MsgBox(QString("\"%1\" is not a learning rate from 0.001 to 100: the rate stays as it is.").arg(text.left(40)),
+      MsgBox(QString("\"%1\" is not a learning rate from 0.001 to 100: the rate stays as it is.")
+                 .arg(text.left(40)),
              "Fixed Learning Rate");
   });
   for (QAction* a : {adaptive, fixed}) {
@@ -82,7 +84,8 @@ void MainForm::MakeTrainMenu() {
 
 // " · learning rate .3151 · continuous", after "round 312"
 QString MainForm::StatusLine() const {
-  QString text = QString::fromUtf8(" \u00b7 learning rate %1").arg(QString::fromStdString(FormatNumber(net_.LearnRate, "##.0000")));
+  QString text = QString::fromUtf8(" \u00b7 learning rate %1")
+                     .arg(QString::fromStdString(FormatNumber(net_.LearnRate, "##.0000")));
   if (tmrContinuous->Enabled()) text += QString::fromUtf8(" \u00b7 continuous");
   return text;
 }

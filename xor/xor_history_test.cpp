@@ -45,10 +45,10 @@ struct Seen {
 };
 
 Seen Now(MainForm& form, const Network& net) {
-  Seen s{Fields(form.XorNet()),  net.LearnRate, {}, {}, form.picError->Image(), form.picNetork->Image(),
-         form.picNet->Image(), form.RoundCount()};
-  for (Label* l : {form.lblNetOut[0], form.lblNetOut[1], form.lblNetOut[2], form.lblNetOut[3], form.lblTotError,
-                   form.lblLearnRate})
+  Seen s{Fields(form.XorNet()), net.LearnRate,    {}, {}, form.picError->Image(), form.picNetork->Image(),
+         form.picNet->Image(),  form.RoundCount()};
+  for (Label* l : {form.lblNetOut[0], form.lblNetOut[1], form.lblNetOut[2], form.lblNetOut[3],
+                   form.lblTotError, form.lblLearnRate})
     s.labels << l->Caption();
   for (int i = 0; i < form.List1->ListCount(); ++i)
     s.list << form.List1->List(i);
@@ -156,7 +156,7 @@ TEST_F(XorHistoryTest, EachKindOfStartBeginsARun) {
 // exactly as it stood; its command names what it takes back.
 TEST_F(XorHistoryTest, UndoPutsTheWindowBackAsItStoodBeforeEachChange) {
   EXPECT_EQ(form->UndoCommand(), "&Undo");
-  const Seen at_load = Now();  // the start captions, an empty list
+  const Seen at_load = Now();                                // the start captions, an empty list
   const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
   ASSERT_TRUE(form->SetHandValue(weight, "0.75"));
   EXPECT_EQ(form->UndoCommand(), "&Undo Hand Edit");
@@ -183,11 +183,11 @@ TEST_F(XorHistoryTest, UndoPutsTheWindowBackAsItStoodBeforeEachChange) {
 // The rounds a window keeps: a hundred thousand, each with the list its own round showed, in 8.8 MB.
 TEST(XorRingTest, AHundredThousandRoundsFitInNineMegabytesAndTheOldestKeepsItsOwnList) {
   XorRound now;
-  SnapshotHistory<XorRound, XorMoment> history(MainForm::kRoundsKept,
-                                                {[&now](XorRound& kept) { kept = now; },
-                                                 [&now](const XorRound& kept) { now = kept; },
-                                                 [](const XorRound& kept) { return std::optional(kept.errors[0]); },
-                                                 [](XorMoment&) {}, [](const XorMoment&) {}});
+  SnapshotHistory<XorRound, XorMoment> history(
+      MainForm::kRoundsKept,
+      {[&now](XorRound& kept) { kept = now; }, [&now](const XorRound& kept) { now = kept; },
+       [](const XorRound& kept) { return std::optional(kept.errors[0]); }, [](XorMoment&) {},
+       [](const XorMoment&) {}});
   for (long r = 1; r <= 100'010; ++r) {
     // As rounds usually are: the list shows the errors the round before closed with.
     now.list_errors = now.errors;
@@ -234,8 +234,9 @@ class XorGateTest : public ::testing::Test {
     Rounds(*other.form, 60);
     other.form->TrainData[2]->SetText("0.5");
     Write("other.bwxor", WriteXorSession(other.form->CaptureSession()));
-    Write("other.net", WriteFannNetwork({other.form->XorNet().XorHidden[0], other.form->XorNet().XorHidden[1]},
-                                        {other.form->XorNet().XorOut}));
+    Write("other.net",
+          WriteFannNetwork({other.form->XorNet().XorHidden[0], other.form->XorNet().XorHidden[1]},
+                           {other.form->XorNet().XorOut}));
     Write("other.csv", "0,0,0.5\n0,1,0.5\n1,0,0.5\n1,1,0.5\n");
     other_net = Fields(other.form->XorNet());
     other_out = other.form->XorNet().XorOut.Weights;
@@ -294,8 +295,11 @@ TEST_F(XorGateTest, EveryCommandThatChangesTheNetworkWaitsForTheRoundsEnd) {
       {"Import table", nothing, [this](MainForm& f) { Import(f, "other.csv", 1); },
        [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.TrainData[11]->Text(), "0.5"); }},
       {"hand edit", nothing, [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); },
-       [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.XorNet().XorHidden[0].Weights[1], 0.75f); }},
-      {"Undo", [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); }, [](MainForm& f) { f.Undo(); },
+       [](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(f.XorNet().XorHidden[0].Weights[1], 0.75f);
+       }},
+      {"Undo", [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); },
+       [](MainForm& f) { f.Undo(); },
        [](MainForm& f, Network&, const std::vector<float>&) {
          EXPECT_EQ(f.RoundCount(), 3);  // back before the edit
          EXPECT_NE(f.XorNet().XorHidden[0].Weights[1], 0.75f);
