@@ -35,8 +35,9 @@ void BM_XorSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_XorSnapshot);
 
-// An encoder batch's snapshot of the 32-10-5 network, the generator, the list and the label, into a
-// full ring.
+// An encoder window's whole snapshot: the 32-10-5 network, the generator, the list and the label,
+// into a full ring. The window keeps one for every 32 batches and after each restart (BatchStretch);
+// the other batches keep their positions alone.
 void BM_EncoderSnapshot(benchmark::State& state) {
   Random random(1);
   Network net(random);
