@@ -17,20 +17,20 @@ void frmVesko::MakeMenus() {
     const BatchRecord* kept = history_.Find(batch);
     return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
   };
-  Setup setup{
-      {"batch", "batches", "Encoder", "&Run"},
-      {{"Network Diagram", picNet}, {"Error Chart", PicError}},
-      {PicError, "average output error", "0.00000", restart_here},
-      [this] { return StatusLine(); },
-      {},
-      {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
-       [this] { return explain_ = new EncoderExplainWindow(this); },
-       [this](bool) {
-         if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
-       }},
-      {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M),
-       [this] { return code_map_ = new CodeMapWindow(this); }, [this](bool) { code_map_->Follow(net_); }},
-      {"encoder workbench session", "bwenc", "recent/encoder"}};
+  Setup setup{.names = {"batch", "batches", "Encoder", "&Run"},
+              .pictures = {{"Network Diagram", picNet}, {"Error Chart", PicError}},
+              .chart = {PicError, "average output error", "0.00000", restart_here},
+              .status = [this] { return StatusLine(); },
+              .stop = {},  // the batches run on when going back
+              .explain = {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
+                          [this] { return explain_ = new EncoderExplainWindow(this); },
+                          [this](bool) {
+                            if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
+                          }},
+              .map = {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M),
+                      [this] { return code_map_ = new CodeMapWindow(this); },
+                      [this](bool) { code_map_->Follow(net_); }},
+              .session = {"encoder workbench session", "bwenc", "recent/encoder"}};
   MakeShell(
       std::move(setup), history_,
       SessionReader(ReadEncoderSession, [this](const EncoderSession& session) { RestoreSession(session); }),

@@ -27,17 +27,19 @@ void MainForm::MakeMenus() {
   Companion map{"&Output Map", QKeySequence(Qt::CTRL | Qt::Key_M),
                 [this] { return output_map_ = new OutputMapWindow(this); },
                 [this](bool) { output_map_->Follow(MakeMapSnapshot(xor_, TrainData)); }};
-  Setup setup{
-      {"round", "rounds", "XOR", "&Train"},
-      {{"XOR Network Diagram", picNetork}, {"Error Chart", picError}, {"Engine Network Diagram", picNet}},
-      {picError, "total error", "##.0000"},
-      [this] { return StatusLine(); },
-      [this] {
-        if (tmrContinuous->Enabled()) continuous_Click();
-      },
-      std::move(explain),
-      std::move(map),
-      {"XOR workbench session", "bwxor", "recent/xor"}};
+  Setup setup{.names = {"round", "rounds", "XOR", "&Train"},
+              .pictures = {{"XOR Network Diagram", picNetork},
+                           {"Error Chart", picError},
+                           {"Engine Network Diagram", picNet}},
+              .chart = {picError, "total error", "##.0000"},
+              .status = [this] { return StatusLine(); },
+              .stop =
+                  [this] {
+                    if (tmrContinuous->Enabled()) continuous_Click();
+                  },
+              .explain = std::move(explain),
+              .map = std::move(map),
+              .session = {"XOR workbench session", "bwxor", "recent/xor"}};
   MakeShell(std::move(setup), history_,
             SessionReader(ReadXorSession, [this](const XorSession& session) { RestoreSession(session); }),
             [this] { return WriteXorSession(CaptureSession()); });
