@@ -20,7 +20,7 @@ std::string ExplainedStep(const bw::Options& options) {
   const int row = *options.explain_row;
   const double* cells = kTable[row - 1];
   const bw::ExplainedSample sample = bw::ExplainSample({xor_net.XorHidden[0], xor_net.XorHidden[1], xor_net.XorOut},
-                                                       4, row, cells[0], cells[1], cells[2]);
+                                                       bw::RoundLearnRate(net.LearnRate), row, cells[0], cells[1], cells[2]);
   return bw::ExplainText(sample);
 }
 

@@ -1,47 +1,65 @@
-// What the timeline adds to a round or a batch: keeping one snapshot.
+// What the run history adds to a round or a batch: keeping one snapshot and one curve point.
 
 #include <benchmark/benchmark.h>
 
-#include "encoder/encoder_timeline.h"
+#include "encoder/encoder_batch.h"
 #include "engine/network.h"
 #include "runtime/random.h"
-#include "ui/curves.h"
-#include "xor/xor_timeline.h"
+#include "ui/run_history.h"
+#include "xor/main_form.h"
+#include "xor/xor_round.h"
 
 namespace bw {
 namespace {
 
-// An XOR round's snapshot and curve point, into a full timeline (the usual case: list and rate
-// follow from the round before).
+// An XOR round's snapshot and curve point, into a full ring.
 void BM_XorSnapshot(benchmark::State& state) {
-  XorTimeline timeline;
-  Curves curves;
-  XorRound round;
+  XorRound now;
+  SnapshotHistory<XorRound, XorMoment> history(
+      MainForm::kRoundsKept, {[&now](XorRound& kept) { kept = now; }, [](const XorRound&) {},
+                              [](const XorRound& kept) { return std::optional(kept.errors[0]); },
+                              [](XorMoment&) {}, [](const XorMoment&) {}});
+  for (std::size_t r = 0; r < MainForm::kRoundsKept; ++r) {
+    history.CountRound();
+    history.KeepRound();
+  }
   long r = 0;
   for (auto _ : state) {
-    round.list_errors = round.errors;
-    round.errors[0] = static_cast<float>(r % 1000) * 0.001f;
-    round.learn_rate = 0.3 + round.errors[0];
-    timeline.Add(++r, round);
-    curves.Add(round.errors[0], round.learn_rate);
+    now.list_errors = now.errors;
+    now.errors[0] = static_cast<float>(++r % 1000) * 0.001f;
+    now.learn_rate = 0.3 + now.errors[0];
+    history.CountRound();
+    history.KeepRound();
+    history.AddPoint(now.errors[0], now.learn_rate);
   }
 }
 BENCHMARK(BM_XorSnapshot);
 
-// An encoder batch's snapshot of the 32-10-5 network and the generator, into a full timeline.
+// An encoder window's whole snapshot: the 32-10-5 network, the generator, the list and the label,
+// into a full ring. The window keeps one for every 32 batches and after each restart (BatchStretch);
+// the other batches keep their positions alone.
 void BM_EncoderSnapshot(benchmark::State& state) {
   Random random(1);
   Network net(random);
   net.DimensionNet(32, 10, 5);
   net.RandomizeNet();
-  EncoderTimeline timeline;
-  Curves curves;
-  long b = 0;
-  for (; b < static_cast<long>(EncoderTimeline::kCapacity); ++b)
-    timeline.Add(b + 1, net, random);
+  const QStringList list = {" 0.01235", " 0.02345", " 0.03456", " 0.04567", " 0.05678"};
+  const QString shown = "0.412";
+  SnapshotHistory<EncoderBatch> history(1000, {[&](EncoderBatch& kept) {
+                                                 Keep(net, random, kept);
+                                                 kept.list = list;
+                                                 kept.average_shown = shown;
+                                               },
+                                               [](const EncoderBatch&) {},
+                                               [](const EncoderBatch& kept) { return kept.charted; }});
+  for (int b = 0; b < 1000; ++b) {
+    history.CountRound();
+    history.KeepRound();
+  }
   for (auto _ : state) {
-    timeline.Add(++b, net, random);
-    curves.Add(0.1f, 1);
+    history.CountRound();
+    history.KeepRound();
+    history.AddPoint(0.1f, 1);
   }
 }
 BENCHMARK(BM_EncoderSnapshot);

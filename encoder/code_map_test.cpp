@@ -202,7 +202,7 @@ TEST_F(CodeMapWindowTest, TheMapFollowsEachBatchWithoutDisturbingTheEngine) {
   form_.GoBackTo(batch);
   ASSERT_EQ(form_.BatchCount(), batch);
   EXPECT_TRUE(shows_the_engine());
-  form_.UndoGoBack();
+  form_.Undo();
   EXPECT_TRUE(shows_the_engine());
 }
 

@@ -1,15 +1,11 @@
 #include "encoder/vesko_form.h"
 
-#include <algorithm>
-
-#include <QAction>
-#include <QMenu>
-
 #include <QPalette>
 #include <QString>
 
 #include "board/board_view.h"
 #include "encoder/code_map_window.h"
+#include "encoder/encoder_explain_window.h"
 #include "engine/listings.h"
 #include "engine/network.h"
 #include "runtime/number_text.h"
@@ -17,11 +13,8 @@
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 #include "ui/accessible.h"
-#include "ui/error_chart.h"
-#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
-#include "ui/session_file.h"
 
 namespace bw {
 
@@ -43,9 +36,15 @@ void DescribeBatch(Canvas& diagram, Canvas& chart, float average) {
 }  // namespace
 
 frmVesko::frmVesko(Network& net, Random& random)
-    : Form(Border::Sizable), net_(net), random_(random), show_([](std::string_view text) {
-        MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }),
+    : Workbench(Border::Sizable),
+      net_(net),
+      random_(random),
+      show_([](std::string_view text) { MsgBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))); }),
+      history_(kBatchesKept, {[this](BatchRecord& record) { KeepRecord(record); },
+                              [this](const BatchRecord& record) { ShowRecord(record); },
+                              [](const BatchRecord& record) { return record.charted; },
+                              [this](EncoderBatch& batch) { KeepBatch(batch); },
+                              [this](const EncoderBatch& batch) { ShowBatch(batch); }}),
       last_sample_(random) {
   setWindowTitle("Vesko rev 5");
   setGeometry(83, 120, 607, 392);  // the client area, whatever frame the window manager adds around it
@@ -54,23 +53,12 @@ frmVesko::frmVesko(Network& net, Random& random)
   setPalette(light_grey);
   setAutoFillBackground(true);
   MakeControls();
-  MakePictureMenusAndHovers();
+  MakePictures();
   MakeTimers();
   Connect();
   NameControls();
   MakeMenus();
   MakeFileCommands();
-  AddMenus();
-}
-
-void frmVesko::ShowCodeMap() {
-  if (!code_map_) code_map_ = new CodeMapWindow(this);
-  code_map_->Follow(net_);
-  ShowCompanion(*code_map_);
-}
-
-void frmVesko::FollowCodeMap() {
-  if (code_map_ && code_map_->isVisible()) code_map_->Follow(net_);
 }
 
 void frmVesko::MakeControls() {
@@ -106,10 +94,10 @@ void frmVesko::MakeControls() {
   ApplyDocking();
 }
 
-// The values under the pointer (the diagram reads the engine it draws, the chart its history),
-// and file names for the pictures' context menus. The pictures take the focus by click and by Tab,
-// after the controls that have one, so that their menu key works and a screen reader reaches them.
-void frmVesko::MakePictureMenusAndHovers() {
+// The diagram's values under the pointer, and file names for the pictures' context menus. The
+// pictures take the focus by click and by Tab, after the controls that have one, so that their menu
+// key works and a screen reader reaches them.
+void frmVesko::MakePictures() {
   picTTT->SetPictureName("encoder-board");
   picNet->SetPictureName("encoder-network");
   PicError->SetPictureName("encoder-error-chart");
@@ -120,18 +108,6 @@ void frmVesko::MakePictureMenusAndHovers() {
   QWidget::setTabOrder(picNet, PicError);
   picNet->SetHoverText(
       [this](int x, int y) { return QString::fromStdString(diagram_.HoverText(*picNet, x, y)); });
-  PicError->SetHoverText([this](int x, int) {
-    const std::optional<ChartHistory::Column> column = error_history_.At(x);
-    if (!column) return QString();
-    const QString age = column->age == 0   ? QString("the latest batch")
-                        : column->age == 1 ? QString("1 batch ago")
-                                           : QString("%1 batches ago").arg(column->age);
-    const QString value = QString::fromStdString(FormatNumber(column->value, "0.00000"));
-    const long index = plotted_ - 1 - static_cast<long>(column->age);
-    const bool restart = std::binary_search(restart_marks_.begin(), restart_marks_.end(), index);
-    return QString("average output error %1, %2").arg(value, age) +
-           (restart ? QString::fromUtf8(" \u00b7 restart here") : QString());
-  });
 }
 
 void frmVesko::MakeTimers() {
@@ -201,14 +177,26 @@ void frmVesko::Resize() {
 }
 
 void frmVesko::MakeNetClick() {
+  MakeNet();
+}
+
+void frmVesko::MakeNet() {
   picNet->Cls();
   picNet->RefreshHover();  // the picture is empty until the next frame
   net_.LearnRate = 1;
   net_.DimensionNet(32, 10, 5);
   net_.RandomizeNet();
   SetSpokenName(*picNet, QString("network diagram: %1 network with new random weights").arg(ShapeOf(net_)));
-  FollowCodeMap();
-  StartRun(restarting_ ? "restart" : "make net");
+  stretch_broken_ = true;
+  // Only a batch that has learned makes a network while one runs.
+  const bool restart = RoundRunning();
+  if (restart) {
+    ++restarts_;
+    last_restart_ = BatchCount();
+    restart_pending_ = true;
+  }
+  FollowCompanions();
+  StartRun(restart ? "restart" : "make net");
 }
 
 void frmVesko::DrawNetClick() {
@@ -230,11 +218,17 @@ void frmVesko::ClsClick() {
 }
 
 void frmVesko::Command7Click() {
+  const RoundScope batch(*this);
+  if (!batch) return;
+  column_.reset();
+  fresh_ = false;
+  const bool explained = explain_ && explain_->isVisible();
   for (int i = 0; i < 20; ++i) {
     random_.Reseed();
     const std::int32_t position = random_.OneTo(31) - 1;  // 0 to 30: input 32 is never the hot one
     OneHotPattern(net_, position);
-    if (i == 19 && explain_ && explain_->isVisible()) {
+    drawn_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(position);
+    if (i == 19 && explained) {
       last_sample_.HiddenLayer = net_.HiddenLayer;
       last_sample_.OutputLayer = net_.OutputLayer;
       last_sample_.Inputs = net_.Inputs;
@@ -244,28 +238,17 @@ void frmVesko::Command7Click() {
     }
     net_.TrainStep();
   }
-  ++batch_count_;
+  CountRound();
   const std::optional<float> average = ShowAverageError();
-  FollowCodeMap();
-  timeline_.Add(batch_count_, net_, random_);
-  if (!average) {
-    ++restart_count_;
-    restart_batch_ = batch_count_;
-    restart_marks_.push_back(plotted_);
-  }
-  StatusChanged();
-  ShowExplain();
+  if (average) ChartAverage(*average);
+  EndRound(average, net_.LearnRate);
   if (!average) return;
-  ChartAverage(*average);
-  charted_.emplace_back(batch_count_, *average);
-  if (charted_.size() > 8192) charted_.pop_front();  // wider than any screen
-  curves_.Add(*average, net_.LearnRate);
-  if (curves_view_) curves_view_->CurvesChanged();
   PicError->Refresh();
   picNet->Refresh();
 }
 
 void frmVesko::LearnClick() {
+  stretch_broken_ = true;  // trained between batches
   random_.Reseed();
   for (int i = 0; i < 10; ++i) {
     // Inputs 1 and 2 take one row; targets 1 to 4 its xor, xnor, and, or.
@@ -281,22 +264,22 @@ void frmVesko::LearnClick() {
   }
   const std::optional<float> average = ShowAverageError();
   if (!average) return;
-  ChartAverage(*average);
+  ChartWithoutRound(*average);  // a column of no batch
+  DescribeBatch(*picNet, *PicError, *average);
 }
 
 void frmVesko::ChartAverage(float average) {
-  PlotError(*PicError, error_history_, average);
-  ++plotted_;
+  ChartRound(average);
+  column_ = average;
+  fresh_ = restart_pending_;
+  restart_pending_ = false;
   DescribeBatch(*picNet, *PicError, average);
-  PicError->RefreshHover();
 }
 
 std::optional<float> frmVesko::ShowAverageError() {
   const float average = ListAverageError();
   if (static_cast<double>(average) * 10 < 0.3) {
-    restarting_ = true;
     Command1->Press();  // learned: start over with a fresh network
-    restarting_ = false;
     return std::nullopt;
   }
   return average;
@@ -316,121 +299,77 @@ float frmVesko::ListAverageError() {
   return average;
 }
 
-std::optional<long> frmVesko::BatchInChartColumn(int x) const {
-  const std::optional<ChartHistory::Column> column = error_history_.At(x);
-  if (!column || column->age >= static_cast<std::int64_t>(charted_.size())) return std::nullopt;
-  return charted_[charted_.size() - 1 - static_cast<std::size_t>(column->age)].first;
+void frmVesko::KeepBatch(EncoderBatch& batch) const {
+  Keep(net_, random_, batch);
+  batch.list.clear();
+  for (int i = 0; i < List1->ListCount(); ++i)
+    batch.list << List1->List(i);
+  batch.list_shows_outputs = list_shows_outputs_;
+  batch.average_shown = lblError->Caption();
+  batch.charted = column_;
+  batch.fresh = fresh_;
+  batch.restart_pending = restart_pending_;
+  batch.restarts = restarts_;
+  batch.last_restart = last_restart_;
 }
 
-bool frmVesko::CanGoBackTo(long batch) const {
-  return timeline_.Holds(batch) &&
-         std::any_of(charted_.begin(), charted_.end(), [batch](const auto& c) { return c.first == batch; });
+void frmVesko::PutBack(const EncoderBatch& batch) {
+  Restore(batch, net_, random_);
+  List1->SetEntries(batch.list);
+  list_shows_outputs_ = batch.list_shows_outputs;
+  lblError->SetCaption(batch.average_shown);
+  restart_pending_ = batch.restart_pending;
+  restarts_ = batch.restarts;
+  last_restart_ = batch.last_restart;
+  stretch_broken_ = true;  // the batches from here on are another line's
 }
 
-void frmVesko::ShowBatch(long batch) {
-  Restore(*timeline_.Find(batch), net_, random_);
-  batch_count_ = batch;
-  const float average = ListAverageError();
-  // The chart as it stood: its columns plotted again from a clear picture.
-  while (!charted_.empty() && charted_.back().first > batch) {
-    charted_.pop_back();
-    --plotted_;
-  }
-  while (!restart_marks_.empty() && restart_marks_.back() > plotted_)
-    restart_marks_.pop_back();
-  PicError->Cls();
-  error_history_.Clear();
-  const auto width = static_cast<std::size_t>(std::max(0, RoundToInt32(PicError->ScaleWidth())));
-  for (std::size_t i = charted_.size() - std::min(width, charted_.size()); i < charted_.size(); ++i)
-    PlotError(*PicError, error_history_, charted_[i].second);
-  DescribeBatch(*picNet, *PicError, average);
-  PicError->RefreshHover();
+void frmVesko::ShowBatch(const EncoderBatch& batch) {
+  PutBack(batch);
+  if (batch.charted) DescribeBatch(*picNet, *PicError, *batch.charted);
   DrawNetClick();
-  FollowCodeMap();
-  PicError->Refresh();
   picNet->Refresh();
 }
 
-void frmVesko::GoBackTo(long batch) {
-  if (!CanGoBackTo(batch)) return;
-  GoBackUndo undo{batch_count_, {}, {}, {}};
-  Keep(net_, random_, undo.now);
-  for (long b = batch + 1; b <= timeline_.Last(); ++b)
-    undo.tail.push_back(*timeline_.Find(b));
-  for (const auto& c : charted_) {
-    if (c.first > batch) undo.charted.push_back(c);
+void frmVesko::KeepRecord(BatchRecord& record) {
+  if (stretch_broken_ || !stretch_ || stretch_->positions.size() + 1 >= BatchStretch::kLength) {
+    stretch_ = std::make_shared<BatchStretch>();
+    KeepBatch(stretch_->start);
+    stretch_broken_ = false;
+    record.along = 0;
+  } else {
+    stretch_->positions.push_back(drawn_);
+    record.along = static_cast<std::int32_t>(stretch_->positions.size());
   }
-  timeline_.DropAfter(batch);
-  ShowBatch(batch);
-  go_back_undo_.push_back(std::move(undo));
-  StartRun(QString("going back to batch %1").arg(batch).toStdString());
+  record.stretch = stretch_;
+  record.random = random_.GetState();
+  record.charted = column_;
+  record.fresh = fresh_;
+  record.restart_pending = restart_pending_;
+  record.restarts = restarts_;
+  record.last_restart = last_restart_;
 }
 
-void frmVesko::UndoGoBack() {
-  if (go_back_undo_.empty()) return;
-  GoBackUndo undo = std::move(go_back_undo_.back());
-  go_back_undo_.pop_back();
-  const long back_to = undo.batch - static_cast<long>(undo.tail.size());
-  timeline_.DropAfter(back_to);
-  for (std::size_t i = 0; i < undo.tail.size(); ++i)
-    timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
-  while (!charted_.empty() && charted_.back().first > back_to) {
-    charted_.pop_back();
-    --plotted_;
+void frmVesko::ShowRecord(const BatchRecord& record) {
+  const BatchStretch& stretch = *record.stretch;
+  PutBack(stretch.start);
+  if (record.along > 0) {
+    // The stretch's batches trained again: the same samples on the same network give the same one.
+    for (std::int32_t b = 0; b < record.along; ++b) {
+      for (const std::int8_t position : stretch.positions[static_cast<std::size_t>(b)]) {
+        OneHotPattern(net_, position);
+        net_.TrainStep();
+      }
+    }
+    ListAverageError();
+    random_.SetState(record.random);
+    restart_pending_ = record.restart_pending;
+    restarts_ = record.restarts;
+    last_restart_ = record.last_restart;
   }
-  charted_.insert(charted_.end(), undo.charted.begin(), undo.charted.end());
-  plotted_ += static_cast<long>(undo.charted.size());
-  if (timeline_.Holds(undo.batch)) ShowBatch(undo.batch);
-  // Then the engine and generator as they were.
-  Restore(undo.now, net_, random_);
-  batch_count_ = undo.batch;
+  if (record.charted) DescribeBatch(*picNet, *PicError, *record.charted);
   DrawNetClick();
-  FollowCodeMap();
-  StartRun("undoing going back");
-}
-
-void frmVesko::StartRun(const std::string& how) {
-  // Only the window's first run starts from the seed; later ones go on from where it has got to.
-  const bool first = curves_.Runs().empty() || (curves_.Runs().size() == 1 && curves_.Runs()[0].errors.empty());
-  curves_.StartRun(how, first ? seed_ : std::nullopt, batch_count_ + 1);
-  if (curves_view_) curves_view_->CurvesChanged();
-}
-
-void frmVesko::ShowLearningCurves() {
-  if (!curves_view_) {
-    curves_view_ = new LearningCurves(curves_, "batch", this);
-    curves_view_->setWindowTitle("Learning Curves \u2014 Encoder");
-    curves_view_->CanGoBack = [this](std::int64_t batch) { return CanGoBackTo(static_cast<long>(batch)); };
-    curves_view_->GoBack = [this](std::int64_t batch) { GoBackTo(static_cast<long>(batch)); };
-  }
-  ShowCompanion(*curves_view_);
-}
-
-void frmVesko::AddMenus() {
-  PicError->SetMenuExtras([this](QMenu& menu, QPoint at) {
-    const std::optional<long> batch = BatchInChartColumn(at.x());
-    if (!batch || !CanGoBackTo(*batch)) return;  // a dropped snapshot is not offered
-    const long b = *batch;
-    menu.addAction("&Go Back to This Batch", this, [this, b] { GoBackTo(b); });
-  });
-
-  // File: the session, the formats other programs read, and the curves; Quit stays last.
-  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), FileMenu());
-  connect(csv, &QAction::triggered, this, [this] {
-    ShowLearningCurves();
-    curves_view_->ExportCsv();
-  });
-  file_->AddToMenu(*FileMenu(), {csv});
-  connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
-
-  QAction* undo = EditMenu()->addAction("&Undo", this, &frmVesko::UndoGoBack);
-  undo->setShortcut(QKeySequence::Undo);
-  EditMenu()->insertAction(EditMenu()->actions().front(), undo);
-
-  QAction* curves = ViewMenu()->addAction("&Learning Curves", this, &frmVesko::ShowLearningCurves);
-  curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  QAction* map = ViewMenu()->addAction("&Code Map", this, &frmVesko::ShowCodeMap);
-  map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  picNet->Refresh();
 }
 
 }  // namespace bw

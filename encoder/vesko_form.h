@@ -1,28 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "board/board.h"
-#include "encoder/encoder_timeline.h"
+#include "encoder/encoder_batch.h"
 #include "encoder/patterns.h"
 #include "engine/network.h"
 #include "session/fann.h"
 #include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
-#include "ui/curves.h"
-#include "ui/error_chart.h"
-#include "ui/form.h"
 #include "ui/net_diagram.h"
-#include "ui/session_file.h"
+#include "ui/run_history.h"
+#include "ui/workbench.h"
 
 namespace bw {
 
 class CodeMapWindow;
-class LearningCurves;
+class EncoderExplainWindow;
 class Random;
 
 // The encoder workbench "Vesko rev 5": trains the engine's 32-10-5 network on the one-hot encoder
@@ -31,10 +28,13 @@ class Random;
 // two-input truth tables ("Learn !") and a noughts-and-crosses board ("Random Move", "cls").
 //
 // The controls keep their form names and are public so that tests can press and read them.
-class frmVesko : public Form {
+class frmVesko : public Workbench {
   Q_OBJECT
 
  public:
+  // The batches kept for going back: 1,000, about a hundred bytes each (BatchStretch).
+  static constexpr std::size_t kBatchesKept = 1000;
+
   // The window works on the program's one engine and one generator.
   frmVesko(Network& net, Random& random);
 
@@ -42,8 +42,11 @@ class frmVesko : public Form {
   void SetInPuts();
   // Kept for other code to call; it has nothing to do.
   void SetTargets() {}
+  // The "make net" command: a new random 32-10-5 network with the learning rate 1. Made inside a
+  // batch it is an automatic restart: the batch's network had learned.
+  void MakeNet();
   // Opens the code map (Ctrl+M), made at the first call, showing the network as it stands.
-  void ShowCodeMap();
+  void ShowCodeMap() { OpenMap(); }
 
   CommandButton* Command1 = nullptr;  // "make net"
   CommandButton* Command2 = nullptr;  // "draw net"
@@ -64,9 +67,10 @@ class frmVesko : public Form {
 
   // The menu with the training commands.
   [[nodiscard]] QMenu* RunMenu() const { return CommandMenu(); }
-  // Encoder batches run since the window was made, and the automatic restarts among them.
-  [[nodiscard]] long BatchCount() const { return batch_count_; }
-  [[nodiscard]] long RestartCount() const { return restart_count_; }
+  // Encoder batches run since the window was made (or as an opened session counted them), and the
+  // automatic restarts among them.
+  [[nodiscard]] long BatchCount() const { return static_cast<long>(History().Round()); }
+  [[nodiscard]] long RestartCount() const { return static_cast<long>(restarts_); }
   // Run ▸ Pause/Resume: stops both timers, or starts them again.
   void SetPaused(bool paused);
   [[nodiscard]] bool Paused() const { return paused_; }
@@ -76,33 +80,13 @@ class frmVesko : public Form {
   void SetSpeed(int times);
   [[nodiscard]] int Speed() const { return speed_; }
   // View ▸ Explain Step: the last sample of the last batch written out; follows the batches.
-  void OpenExplainStep();
+  void OpenExplainStep() { OpenExplain(); }
   // The text it shows (and copies); empty before the first batch with it open.
   [[nodiscard]] QString ExplainShown() const;
-
-  // The timeline: the last batches, for going back to a charted one. Going back shows the window as
-  // it was right after that batch, generator included, so the batches that follow are the same
-  // again. UndoGoBack takes the last one back.
-  [[nodiscard]] const EncoderTimeline& Timeline() const { return timeline_; }
-  [[nodiscard]] bool CanGoBackTo(long batch) const;
-  void GoBackTo(long batch);
-  [[nodiscard]] bool CanUndoGoBack() const { return !go_back_undo_.empty(); }
-  void UndoGoBack();
-  // The batch charted in PicError's column x, if any.
-  [[nodiscard]] std::optional<long> BatchInChartColumn(int x) const;
-
-  // Every charted batch's average error since the window opened, as runs; and its window (View).
-  [[nodiscard]] const Curves& LearningCurvesData() const { return curves_; }
-  void ShowLearningCurves();
-  [[nodiscard]] LearningCurves* LearningCurvesWindow() const { return curves_view_; }
-  // The seed of a repeatable run, named with the first run in the curves.
-  void SetSeed(std::uint64_t seed) { seed_ = seed; }
 
   // Everything needed to continue exactly where the window stands, and back (vesko_session.cpp).
   [[nodiscard]] EncoderSession CaptureSession() const;
   void RestoreSession(const EncoderSession& session);
-  // The file behind the session: its commands, name and modified mark.
-  [[nodiscard]] SessionFile& File() { return *file_; }
 
   std::int32_t Turn = 0;  // the board's player to move: 0 before the first move, then 1 (X) or 2 (O)
 
@@ -114,15 +98,17 @@ class frmVesko : public Form {
  private:
   void MakeControls();
   void MakeTimers();
-  void MakePictureMenusAndHovers();
+  void MakePictures();
   void Connect();
   void MakeFileCommands();
   void ImportNetwork(const FannLayers& net);
   // Names and descriptions for screen readers; the pictures' descriptions follow what they show.
   void NameControls();
-  // The menu bar and the status bar (vesko_form_menus.cpp).
+  // The shell and the Run menu (vesko_form_menus.cpp).
   void MakeMenus();
-  [[nodiscard]] QString StatusLine() const;  // the status bar's text, worked out when it is shown
+  void MakeRunMenu();
+  // What the status bar says after the batch: " · restart 9 at batch 3874 · paused".
+  [[nodiscard]] QString StatusLine() const;
 
   // Click handlers.
   void MakeNetClick();     // Command1
@@ -138,8 +124,16 @@ class frmVesko : public Form {
   std::optional<float> ShowAverageError();
   // Lists the output errors, shows ten times their average and gives the average.
   float ListAverageError();
-  // Adds a batch's average to the chart, to its hover values and to the pictures' descriptions.
+  // Adds a batch's average to the chart and to the pictures' descriptions.
   void ChartAverage(float average);
+  // The history's snapshots: the window at any moment, and a batch as it ends (a record in a
+  // stretch); and the window put back to each (the batch count and the chart are the history's).
+  void KeepBatch(EncoderBatch& batch) const;
+  void ShowBatch(const EncoderBatch& batch);
+  void KeepRecord(BatchRecord& record);
+  void ShowRecord(const BatchRecord& record);
+  // The engine, generator, list, label and restarts of a snapshot put back, without drawing.
+  void PutBack(const EncoderBatch& batch);
 
   // The diagram timer draws 25 times a second, the network changes 10 times: the picture keeps its
   // elements while the network holds the values they show, draws again only the elements that
@@ -151,43 +145,23 @@ class frmVesko : public Form {
   Board board_;             // the noughts-and-crosses board on picTTT
   const ShowMessage show_;  // opens a message box for the patterns
 
-  bool list_shows_outputs_ = false;  // List1 holds the outputs of "Test Net", not errors
-  ChartHistory error_history_;       // the average errors PicError shows, for its hover text
-
-  CodeMapWindow* code_map_ = nullptr;  // made by the first ShowCodeMap
-  // An open code map takes the engine's network; a closed one is brought up to date when it opens.
-  void FollowCodeMap();
-  // The window as it was after a batch, put back; the chart drawn again from its columns.
-  void ShowBatch(long batch);
-  void StartRun(const std::string& how);
-  void AddMenus();
-
-  long batch_count_ = 0;                      // encoder batches run
-  bool restarting_ = false;                   // "make net" is pressed by a batch that learned
-  EncoderTimeline timeline_;                  // the last batches, for going back
-  std::deque<std::pair<long, float>> charted_;  // batch and average of the newest chart columns
-  struct GoBackUndo {
-    long batch;                               // the batch count before going back
-    EncoderBatch now;                         // the engine and generator as they were
-    std::vector<EncoderBatch> tail;           // the batches going back dropped, in order
-    std::deque<std::pair<long, float>> charted;  // and the chart columns
-  };
-  std::vector<GoBackUndo> go_back_undo_;      // newest last
-  Curves curves_;                             // every charted batch's average error, in runs
-  LearningCurves* curves_view_ = nullptr;     // the Learning Curves window, once opened
-  std::optional<std::uint64_t> seed_;         // the seed of a repeatable run
-  SessionFile* file_ = nullptr;  // the session's file and its commands
-  long restart_count_ = 0;      // automatic restarts, the last at batch restart_batch_
-  long restart_batch_ = 0;
+  bool list_shows_outputs_ = false;     // List1 holds the outputs of "Test Net", not errors
+  std::optional<float> column_;         // the average the batch running charted
+  bool fresh_ = false;                  // and its column is the first of a restarted network
+  bool restart_pending_ = false;        // a restart came after the last column
+  std::int64_t restarts_ = 0;           // automatic restarts, the last at batch last_restart_
+  std::int64_t last_restart_ = 0;
+  std::shared_ptr<BatchStretch> stretch_;  // the stretch the next batch joins
+  bool stretch_broken_ = true;             // the network changed between batches: the next starts one
+  std::array<std::int8_t, 20> drawn_{};    // the positions the batch running drew
+  SnapshotHistory<BatchRecord, EncoderBatch> history_;  // the batches, what Undo takes back, the curves
   bool paused_ = false;
-  int speed_ = 1;                    // times the batch rate
-  long plotted_ = 0;                 // columns added to the chart
-  std::vector<long> restart_marks_;  // the first column after each restart, oldest first
-  QWidget* explain_ = nullptr;       // Explain Step, made when first opened
-  class QPlainTextEdit* explain_text_ = nullptr;
-  Network last_sample_;              // the engine before the last sample of the last batch
-  std::int32_t last_position_ = -1;  // that sample's position; -1 before one was kept
-  void ShowExplain();
+  int speed_ = 1;  // times the batch rate
+
+  CodeMapWindow* code_map_ = nullptr;          // made at its first opening
+  EncoderExplainWindow* explain_ = nullptr;    // made at its first opening
+  Network last_sample_;                        // the engine before the last sample of the last batch
+  std::int32_t last_position_ = -1;            // that sample's position; -1 before one was kept
 };
 
 }  // namespace bw

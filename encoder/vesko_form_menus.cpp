@@ -1,29 +1,49 @@
-// The encoder window's menu bar, status bar and run controls: chrome around the designed window,
-// which keeps its pixels and its docking.
+// The encoder window's shell and Run menu: chrome around the designed window, which keeps its
+// pixels and its docking.
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
-#include <QClipboard>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-#include "encoder/encoder_explain.h"
+#include "encoder/code_map_window.h"
+#include "encoder/encoder_explain_window.h"
 #include "encoder/vesko_form.h"
-#include "ui/help_windows.h"
+#include "session/session.h"
 
 namespace bw {
 
 void frmVesko::MakeMenus() {
-  AddBars("&Run");
-  AddPictureCommands({{"Network Diagram", picNet}, {"Error Chart", PicError}});
-  QAction* explain = ViewMenu()->addAction(QString::fromUtf8("&Explain Step\u2026"), this, &frmVesko::OpenExplainStep);
-  explain->setShortcut(QKeySequence("Ctrl+E"));
+  // The chart's column of a batch says when it is the first of a network a restart made.
+  const auto restart_here = [this](std::int64_t batch) {
+    const BatchRecord* kept = history_.Find(batch);
+    return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
+  };
+  Setup setup{.names = {"batch", "batches", "Encoder", "&Run"},
+              .pictures = {{"Network Diagram", picNet}, {"Error Chart", PicError}},
+              .chart = {PicError, "average output error", "0.00000", restart_here},
+              .status = [this] { return StatusLine(); },
+              .stop = {},  // the batches run on when going back
+              .explain = {QString::fromUtf8("&Explain Step\u2026"), QKeySequence("Ctrl+E"),
+                          [this] { return explain_ = new EncoderExplainWindow(this); },
+                          [this](bool) {
+                            if (last_position_ >= 0) explain_->Follow(last_sample_, last_position_);
+                          }},
+              .map = {"&Code Map", QKeySequence(Qt::CTRL | Qt::Key_M),
+                      [this] { return code_map_ = new CodeMapWindow(this); },
+                      [this](bool) { code_map_->Follow(net_); }},
+              .session = {"encoder workbench session", "bwenc", "recent/encoder"}};
+  MakeShell(
+      std::move(setup), history_,
+      SessionReader(ReadEncoderSession, [this](const EncoderSession& session) { RestoreSession(session); }),
+      [this] { return WriteEncoderSession(CaptureSession()); });
+  MakeRunMenu();
+}
+
+void frmVesko::MakeRunMenu() {
   QMenu* run = RunMenu();
   QAction* pause = run->addAction("&Pause", this, [this] { SetPaused(!paused_); });
   pause->setShortcut(QKeySequence("Ctrl+P"));
   pause->setCheckable(true);
+  // The shortcuts work with the menu closed, so Step checks for itself that the run is paused.
   QAction* step = run->addAction("&Step One Batch", this, &frmVesko::StepOneBatch);
   step->setShortcut(QKeySequence("Ctrl+T"));
   step->setEnabled(false);
@@ -34,7 +54,8 @@ void frmVesko::MakeMenus() {
   QMenu* speed = run->addMenu("S&peed");
   auto* speeds = new QActionGroup(speed);
   for (int times : {1, 2, 5, 10}) {
-    QAction* a = speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
+    QAction* a =
+        speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
     a->setCheckable(true);
     a->setChecked(times == 1);
     speeds->addAction(a);
@@ -42,9 +63,6 @@ void frmVesko::MakeMenus() {
   run->addSeparator();
   run->addAction("&Make Net", Command1, &CommandButton::Press);
   run->addAction("&Test Net", Command3, &CommandButton::Press);
-  // The shortcuts work with the menu closed, so Step checks for itself that the run is paused.
-  AddHelpCommands(*this);
-  SetStatusSource([this] { return StatusLine(); });
 }
 
 void frmVesko::SetPaused(bool paused) {
@@ -68,40 +86,15 @@ void frmVesko::SetSpeed(int times) {
   Timer1->SetInterval(100 / times);
 }
 
-void frmVesko::OpenExplainStep() {
-  if (!explain_) {
-    explain_ = new QWidget(this, Qt::Window);
-    explain_->setWindowTitle("Explain Step");
-    explain_text_ = new QPlainTextEdit(explain_);
-    explain_text_->setReadOnly(true);
-    explain_text_->setAccessibleName("the last sample of the last batch, worked out");
-    explain_text_->setPlainText("The next batch's last sample will show here.");
-    auto* copy = new QPushButton("&Copy as Text", explain_);
-    connect(copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(explain_text_->toPlainText()); });
-    auto* layout = new QVBoxLayout(explain_);
-    layout->addWidget(explain_text_, 1);
-    layout->addWidget(copy, 0, Qt::AlignRight);
-    explain_->resize(520, 560);
-  }
-  ShowCompanion(*explain_);
-  ShowExplain();
-}
-
-void frmVesko::ShowExplain() {
-  if (!explain_ || !explain_->isVisible() || last_position_ < 0) return;
-  explain_text_->setPlainText(QString::fromStdString(ExplainEncoderStep(last_sample_, last_position_)));
-}
-
 QString frmVesko::ExplainShown() const {
-  return explain_text_ && last_position_ >= 0 ? explain_text_->toPlainText() : QString();
+  return explain_ ? explain_->Shown() : QString();
 }
 
-// "batch 4120 · restart 9 at batch 3874 · paused"
+// " · restart 9 at batch 3874 · paused", after "batch 4120"
 QString frmVesko::StatusLine() const {
-  QString text = QString("batch %1").arg(batch_count_);
-  if (restart_count_ > 0)
-    text += QString::fromUtf8(" \u00b7 restart %1 at batch %2").arg(restart_count_).arg(restart_batch_);
+  QString text;
+  if (restarts_ > 0)
+    text += QString::fromUtf8(" \u00b7 restart %1 at batch %2").arg(restarts_).arg(last_restart_);
   if (paused_) text += QString::fromUtf8(" \u00b7 paused");
   return text;
 }

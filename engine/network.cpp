@@ -284,7 +284,7 @@ template <class Shape>
 }
 
 void Clip(Network& net) {
-  constexpr float kBound = 0.15f;
+  constexpr float kBound = kDeltaBound;
   // Output deltas are bounded above only.
   for (Neuron& out : net.OutputLayer) {
     if (out.Delta > kBound) out.Delta = kBound;

@@ -10,6 +10,10 @@ namespace bw {
 
 class Random;
 
+// ClipDeltas bounds every hidden neuron's error term to ±kDeltaBound and every output neuron's to
+// +kDeltaBound (output error terms have no lower bound).
+inline constexpr float kDeltaBound = 0.15f;
+
 // One logistic neuron. Every value is single precision; arithmetic on them is done in double.
 struct Neuron {
   float Bias = 0;              // weight of the constant input 1

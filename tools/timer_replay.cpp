@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   }
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
-  bw::Random random(7);
+  bw::Random random;
+  random.Replay(7);  // every reseed takes a fixed sequence: each version trains the same networks
   bw::Network net(random);
   if (encoder) {
     bw::frmVesko form(net, random);

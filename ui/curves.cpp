@@ -63,8 +63,8 @@ void Curves::DropOldest() {
   ++dropped_;
 }
 
-std::string Curves::Csv() const {
-  std::string out = "run,round,error,learning rate\n";
+std::string Curves::Csv(const std::string& unit) const {
+  std::string out = "run," + unit + ",error,learning rate\n";
   out.reserve(out.size() + points_ * 32);
   for (const Run& run : runs_) {
     for (std::size_t i = 0; i < run.errors.size(); ++i) {

@@ -42,9 +42,10 @@ class Curves {
   // Bumped on every change, so a view redraws only when something changed.
   [[nodiscard]] std::uint64_t Version() const { return version_; }
 
-  // One line per round, "run,round,error,learning rate" with a header, every number in its
-  // shortest round-trip form; a non-finite error is written as nan or inf.
-  [[nodiscard]] std::string Csv() const;
+  // One line per round, "run,round,error,learning rate" with a header that names the round by
+  // `unit` ("run,batch,…"), every number in its shortest round-trip form; a non-finite error is
+  // written as nan or inf.
+  [[nodiscard]] std::string Csv(const std::string& unit = "round") const;
 
  private:
   void DropOldest();

@@ -203,7 +203,16 @@ void Form::SetStatusExtra(const QString& text) {
 
 void Form::StatusChanged() {
   status_stale_ = true;
-  if (status_) status_->update();  // the text is worked out when it paints
+  if (!status_) return;
+  constexpr int kStatusMs = 250;
+  if (!status_shown_.isValid() || status_shown_.elapsed() >= kStatusMs) {
+    status_due_.stop();
+    status_->update();  // the text is worked out when it paints, with whatever else changed
+  } else {
+    // Each change puts this off again: it fires only once the changes stop, so a running window
+    // is woken by no timer of its own.
+    status_due_.start(kStatusMs, this);
+  }
 }
 
 QString Form::StatusShown() const {
@@ -216,6 +225,7 @@ QString Form::StatusShown() const {
 void Form::RefreshStatus() {
   if (!status_stale_) return;
   status_stale_ = false;
+  status_shown_.start();
   if (status_) status_->SetText(StatusShown());
 }
 
@@ -325,6 +335,11 @@ bool Form::event(QEvent* event) {
 }
 
 void Form::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == status_due_.timerId()) {
+    status_due_.stop();
+    if (status_) status_->update();
+    return;
+  }
   if (event->timerId() != frame_due_.timerId()) return QWidget::timerEvent(event);
   frame_due_.stop();
   last_paint_.start();

@@ -57,8 +57,9 @@ class Form : public QWidget {
   [[nodiscard]] QMenu* HelpMenu() const { return menus_[4]; }
   // The status bar reads the window's own state, then the extra text (such as a file name) after a
   // middle dot when there is one. The state is worked out by `source` only when the status bar
-  // paints or StatusShown reads it, so that a window whose state changes every round formats it at
-  // most once a painted frame; StatusChanged says that the source's text may have changed.
+  // paints or StatusShown reads it; StatusChanged says that the source's text may have changed, and
+  // the status bar shows a change at most four times a second: a count that changes with every
+  // round is read at a glance, and each showing costs a paint and the display's time.
   void SetStatusSource(std::function<QString()> source);
   void StatusChanged();
   void SetStatusExtra(const QString& text);
@@ -119,6 +120,8 @@ class Form : public QWidget {
   bool paint_paced_ = false;
   QElapsedTimer last_paint_;     // when a paced form last painted its changes
   QBasicTimer frame_due_;        // paints the changes held back, when their frame is due
+  QBasicTimer status_due_;       // shows a status change held back, when its quarter second is over
+  QElapsedTimer status_shown_;   // since the status bar last took its text
   QWidget* area_ = nullptr;      // holds the controls once AddBars has run
   QMenuBar* menu_bar_ = nullptr;
   QStatusBar* status_bar_ = nullptr;

@@ -96,8 +96,11 @@ LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 void AddHelpCommands(Form& form) {
   QMenu* help = form.HelpMenu();
   if (!help) return;
-  auto* legend = new LegendWindow(&form);
-  QAction* read = help->addAction("&Reading the Pictures", legend, [legend] { ShowCompanion(*legend); });
+  // The legend is made when first asked for: most runs never open it.
+  QAction* read = help->addAction("&Reading the Pictures", &form, [&form] {
+    auto* legend = form.findChild<LegendWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    ShowCompanion(legend ? *legend : *new LegendWindow(&form));
+  });
   read->setShortcut(QKeySequence::HelpContents);
   help->addAction("&About", &form, [&form] {
     QMessageBox::about(&form, "About Backprop Workbench",

@@ -6,9 +6,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -21,7 +19,6 @@
 #include "runtime/rounding.h"
 #include "session/file_io.h"
 #include "ui/canvas.h"
-#include "ui/program.h"
 #include "ui/rasterizer.h"
 #include "ui/value_map.h"
 
@@ -467,8 +464,12 @@ void LearningCurves::wheelEvent(QWheelEvent* event) {
 void LearningCurves::OfferGoBack(const CurvePoint& point, QPoint global) {
   QMenu menu(this);
   const std::int64_t round = point.round;
-  menu.addAction(QString("&Go Back to Round %1").arg(round), this, [this, round] { GoBack(round); });
+  menu.addAction(GoBackCommand(round), this, [this, round] { GoBack(round); });
   menu.exec(global);
+}
+
+QString LearningCurves::GoBackCommand(std::int64_t round) const {
+  return QString("&Go Back to %1%2 %3").arg(unit_.left(1).toUpper(), unit_.mid(1)).arg(round);
 }
 
 void LearningCurves::contextMenuEvent(QContextMenuEvent* event) {
@@ -480,7 +481,7 @@ void LearningCurves::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addAction("Copy Picture", this, &LearningCurves::CopyPicture);
   menu.addAction(QString::fromUtf8("Save Picture As\u2026"), this, &LearningCurves::SavePictureAs);
-  menu.addAction(QString::fromUtf8("Export Curves as CSV\u2026"), this, &LearningCurves::ExportCsv);
+  if (ExportCsv) menu.addAction(QString::fromUtf8("Export Curves as CSV\u2026"), this, [this] { ExportCsv(); });
   menu.exec(event->globalPos());
 }
 
@@ -495,16 +496,6 @@ void LearningCurves::CopyPicture() {
 
 void LearningCurves::SavePictureAs() {
   SaveImageAs(this, Picture(), "learning-curves");
-}
-
-void LearningCurves::ExportCsv() {
-  const QString path = QFileDialog::getSaveFileName(this, "Export Curves as CSV",
-                                                    QDir::home().filePath("learning-curves.csv"), "CSV files (*.csv)");
-  if (path.isEmpty()) return;
-  const QString reason = WriteFileAtomically(path, QByteArray::fromStdString(curves_.Csv()));
-  if (!reason.isEmpty())
-    MsgBox(QString("Could not save the curves to %1: %2").arg(QDir::toNativeSeparators(path), reason),
-           "Export Curves as CSV");
 }
 
 }  // namespace bw

@@ -76,6 +76,12 @@ class LearningCurves : public QWidget {
   // Whether a round can still be gone back to, and going back to it; unset: never offered.
   std::function<bool(std::int64_t round)> CanGoBack;
   std::function<void(std::int64_t round)> GoBack;
+  // The owner's Export Curves as CSV command, offered on the context menu too; unset: not offered.
+  std::function<void()> ExportCsv;
+
+  // What a click on a point of the current run offers: "&Go Back to Round 312" ("Batch" in a window
+  // whose unit is the batch).
+  [[nodiscard]] QString GoBackCommand(std::int64_t round) const;
 
   // Call when the curves changed; the picture follows within a frame.
   void CurvesChanged();
@@ -90,7 +96,6 @@ class LearningCurves : public QWidget {
 
   void CopyPicture();
   void SavePictureAs();
-  void ExportCsv();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -69,6 +69,8 @@ class SessionFile : public QObject {
   bool SaveAs();
   // The window's session changed since it was opened or saved.
   void SetModified();
+  // The window holds the file's session again (it took the file's contents after a round it let run).
+  void ClearModified() { SetState(path_, false); }
   [[nodiscard]] bool Modified() const { return modified_; }
   // The file's path; empty for a session never saved.
   [[nodiscard]] QString Path() const { return path_; }

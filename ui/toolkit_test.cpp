@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QThread>
 #include <QScreen>
+#include <QStatusBar>
 
+#include "ui/accessible.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/form.h"
@@ -404,6 +406,40 @@ TEST_F(ToolkitTest, APacedFormPaintsOncePerFrameAndEndsShowingTheLastChange) {
     EXPECT_TRUE(WaitFor([&] { return ShownOf(form, *counter) == last; })) << paced;
     form.close();
   }
+}
+
+// A status that changes ten times a second is shown about four times a second, by the paints of
+// the changes themselves; once the changes stop, the last one shows within a quarter second.
+TEST_F(ToolkitTest, TheStatusBarShowsAChangingStatusFourTimesASecondAndEndsWithTheLast) {
+  RecordingForm form(Form::Border::Fixed);
+  form.AddBars("&Run");
+  int count = 0, worked_out = 0;
+  form.SetStatusSource([&] {
+    ++worked_out;
+    return QString("batch %1").arg(count);
+  });
+  form.Show();
+  ASSERT_TRUE(WaitFor([&] { return worked_out > 0; }));
+  const int before = worked_out;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) {
+    ++count;
+    form.StatusChanged();
+    const qint64 next = clock.elapsed() + 100;
+    while (clock.elapsed() < next)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_LE(worked_out - before, 6) << count << " changes";
+  EXPECT_GE(worked_out - before, 3);
+  QWidget* status = nullptr;
+  for (QWidget* w : form.StatusBar()->findChildren<QWidget*>()) {
+    if (w->property(kStatusProperty).toBool()) status = w;
+  }
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return SpokenName(*status) == QString("batch %1").arg(count); }));
+  EXPECT_EQ(form.StatusShown(), QString("batch %1").arg(count));  // read when asked, whenever
+  form.close();
 }
 
 TEST_F(ToolkitTest, UnpacingAFormPaintsWhatItHeldBackAtOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/number_text.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 #include "xor/xor_network.h"
@@ -16,17 +17,14 @@ namespace {
 const std::string kMinus = "\u2212";
 const std::string kDot = "\u00b7";
 
-// Elements of XorNetElements's list: the error-term discs, the six lines, the bias discs.
-int DeltaDisc(int neuron) {
-  return neuron;
+XorPart Weight(int neuron, int weight) {
+  return {XorPart::Kind::Weight, neuron, weight};
 }
-int LineInto(int neuron, int weight) {
-  if (neuron == 0) return weight == 0 ? 4 : 5;
-  if (neuron == 1) return weight == 0 ? 3 : 6;
-  return 7 + weight;
+XorPart Bias(int neuron) {
+  return {XorPart::Kind::Bias, neuron, 0};
 }
-int BiasDisc(int neuron) {
-  return 9 + neuron;
+XorPart ErrorTerm(int neuron) {
+  return {XorPart::Kind::ErrorTerm, neuron, 0};
 }
 
 XorNeurons Neurons(const XorNetwork& x) {
@@ -43,11 +41,11 @@ std::string Op(double v) {
   return v < 0 || text.starts_with(kMinus) ? "(" + text + ")" : text;
 }
 
-// Adds a line that works out the value of one weight or bias (its diagram element).
-void AddValueLine(ExplainStage& st, std::string line, int element) {
-  st.values.resize(st.lines.size(), -1);
+// Adds a line that works out the value of one weight or bias.
+void AddValueLine(ExplainStage& st, std::string line, XorPart value) {
+  st.values.resize(st.lines.size());
   st.lines.push_back(std::move(line));
-  st.values.push_back(element);
+  st.values.push_back(value);
 }
 
 std::string NeuronName(int n) {
@@ -55,9 +53,15 @@ std::string NeuronName(int n) {
 }
 
 std::string Bound(float v, float clipped, bool output) {
-  if (clipped != v) return "above 0.15 in size, so clipped to " + Sig7(D(clipped));
-  if (output && v < -0.15f) return "output deltas have no lower bound, so it stays";
-  return "within the bound 0.15, so it stays";
+  const std::string bound = Sig7(D(kDeltaBound));
+  if (clipped != v) return "above " + bound + " in size, so clipped to " + Sig7(D(clipped));
+  if (output && v < -kDeltaBound) return "output deltas have no lower bound, so it stays";
+  return "within the bound " + bound + ", so it stays";
+}
+
+// A decay constant as the formula writes it: "0.3", "0.00002".
+std::string Constant(double v) {
+  return FormatNumber(v, "0.#####");
 }
 
 }  // namespace
@@ -142,35 +146,37 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
     if (Diverged(s))
       st.lines.push_back("The network has diverged: some of its values are not finite numbers.");
     st.lines.push_back("learning rate r = " + r);
-    st.lines.push_back("factor = 1 " + kMinus + " (r " + kMinus + " 0.3)^4 \u00d7 0.00002 = 1 " + kMinus + " (" + r +
-                       " " + kMinus + " 0.3)^4 \u00d7 0.00002 = " + Sig7(s.raw_factor));
-    if (s.raw_factor > 0.99999) {
-      st.lines.push_back("the factor is above 0.99999, so it becomes 1: nothing decays");
+    const std::string centre = Constant(XorNetwork::kDecayCentre), scale = Constant(XorNetwork::kDecayScale);
+    st.lines.push_back("factor = 1 " + kMinus + " (r " + kMinus + " " + centre + ")^4 \u00d7 " + scale + " = 1 " +
+                       kMinus + " (" + r + " " + kMinus + " " + centre + ")^4 \u00d7 " + scale + " = " +
+                       Sig7(s.raw_factor));
+    if (s.raw_factor > XorNetwork::kDecayCutoff) {
+      st.lines.push_back("the factor is above " + Constant(XorNetwork::kDecayCutoff) + ", so it becomes 1: nothing decays");
     } else {
       for (int n = 0; n < 3; ++n) {
         for (int j = 0; j < 2; ++j) {
           AddValueLine(st,
                        NeuronName(n) + " weight " + std::to_string(j + 1) + ": " + Op(D(s.before[n].Weights[j])) +
                            " \u00d7 " + Sig7(s.factor) + " = " + Sig7(D(s.decayed[n].Weights[j])),
-                       LineInto(n, j));
+                       Weight(n, j));
         }
         AddValueLine(st,
                      NeuronName(n) + " bias: " + Op(D(s.before[n].Bias)) + " \u00d7 " + Sig7(s.factor) + " = " +
                          Sig7(D(s.decayed[n].Bias)),
-                     BiasDisc(n));
+                     Bias(n));
       }
     }
     for (int n = 0; n < 3; ++n) {
-      st.lit.push_back(BiasDisc(n));
-      st.lit.push_back(LineInto(n, 0));
-      st.lit.push_back(LineInto(n, 1));
+      st.lit.push_back(Bias(n));
+      st.lit.push_back(Weight(n, 0));
+      st.lit.push_back(Weight(n, 1));
     }
     stages.push_back(st);
   }
 
   // The inputs.
   {
-    ExplainStage st{"Inputs", {}, {LineInto(0, 0), LineInto(0, 1), LineInto(1, 0), LineInto(1, 1)}, &s.decayed};
+    ExplainStage st{"Inputs", {}, {Weight(0, 0), Weight(0, 1), Weight(1, 0), Weight(1, 1)}, &s.decayed};
     st.lines.push_back("training row " + std::to_string(s.row) + ": input 1 = " + Sig7(s.x1) + ", input 2 = " +
                        Sig7(s.x2) + ", target = " + Sig7(s.target));
     if (D(static_cast<float>(s.in1)) != s.x1 || D(static_cast<float>(s.in2)) != s.x2)
@@ -185,7 +191,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   // Each hidden neuron's net input and output.
   const std::int32_t in[2] = {s.in1, s.in2};
   for (int k = 0; k < 2; ++k) {
-    ExplainStage st{"Hidden neuron " + std::to_string(k + 1), {}, {LineInto(k, 0), LineInto(k, 1), BiasDisc(k)},
+    ExplainStage st{"Hidden neuron " + std::to_string(k + 1), {}, {Weight(k, 0), Weight(k, 1), Bias(k)},
                     &s.forward};
     const double net = D(w[k].Bias) + D(w[k].Weights[0]) * in[0] + D(w[k].Weights[1]) * in[1];
     st.lines.push_back("net = bias + w1" + kDot + "x1 + w2" + kDot + "x2");
@@ -199,7 +205,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
 
   // The output.
   {
-    ExplainStage st{"Output", {}, {LineInto(2, 0), LineInto(2, 1), BiasDisc(2)}, &s.forward};
+    ExplainStage st{"Output", {}, {Weight(2, 0), Weight(2, 1), Bias(2)}, &s.forward};
     const double net = D(w[2].Bias) + D(w[2].Weights[0]) * D(f[0].Output) + D(w[2].Weights[1]) * D(f[1].Output);
     st.lines.push_back("net = bias + w1" + kDot + "h1 + w2" + kDot + "h2");
     st.lines.push_back("net = " + Sig7(D(w[2].Bias)) + " + " + Op(D(w[2].Weights[0])) + kDot + Op(D(f[0].Output)) +
@@ -213,7 +219,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   const double o = D(f[2].Output);
   // The error.
   {
-    ExplainStage st{"Error", {}, {BiasDisc(2)}, &s.forward};
+    ExplainStage st{"Error", {}, {Bias(2)}, &s.forward};
     st.lines.push_back("error = t " + kMinus + " o = " + Sig7(t) + " " + kMinus + " " + Op(o) + " = " + Sig7(t - o));
     st.lines.push_back("the window shows twice its size as the row error: " + Sig7(std::fabs(t - o) * 2));
     stages.push_back(st);
@@ -223,7 +229,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   const XorNeurons& p = s.propagated;
   const XorNeurons& c = s.clipped;
   {
-    ExplainStage st{"Output delta", {}, {DeltaDisc(2)}, &s.clipped};
+    ExplainStage st{"Output delta", {}, {ErrorTerm(2)}, &s.clipped};
     st.lines.push_back("delta = o \u00d7 (1 " + kMinus + " o) \u00d7 (t " + kMinus + " o)");
     st.lines.push_back("delta = " + Op(o) + " \u00d7 " + Op(1 - o) + " \u00d7 " + Op(t - o) + " = " +
                        Sig7(D(p[2].Delta)));
@@ -234,7 +240,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   // Each hidden delta: the slope, the error brought back from the one output, averaged over it.
   for (int k = 0; k < 2; ++k) {
     const std::string name = std::to_string(k + 1);
-    ExplainStage st{"Hidden delta " + name, {}, {DeltaDisc(k), LineInto(2, k)}, &s.clipped};
+    ExplainStage st{"Hidden delta " + name, {}, {ErrorTerm(k), Weight(2, k)}, &s.clipped};
     const double h = D(f[k].Output);
     const float slope = ToSingle(h * (1 - h));
     const double sum = D(w[2].Weights[k]) * D(p[2].Delta);
@@ -252,7 +258,7 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   // The weight changes: the output's first, then each hidden neuron's, as UpdateWeights runs.
   const XorNeurons& a = s.after;
   const auto change = [&](ExplainStage& st, int n, const std::string& what, float old, double input, float now,
-                          int element) {
+                          XorPart element) {
     AddValueLine(st,
                  what + " = " + Op(D(old)) + " + (" + r + " \u00d7 " + Op(input) + ") \u00d7 " + Op(D(c[n].Delta)) +
                      " = " + Sig7(D(now)),
@@ -260,12 +266,12 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
   };
   for (int n : {2, 0, 1}) {
     const std::string title = n == 2 ? "Output weights" : "Hidden " + std::to_string(n + 1) + " weights";
-    ExplainStage st{title, {}, {LineInto(n, 0), LineInto(n, 1), BiasDisc(n)}, &s.after};
+    ExplainStage st{title, {}, {Weight(n, 0), Weight(n, 1), Bias(n)}, &s.after};
     st.lines.push_back("new = old + (learning rate \u00d7 input) \u00d7 delta, with the learning rate " + r);
     const double inputs[2] = {n == 2 ? D(f[0].Output) : in[0], n == 2 ? D(f[1].Output) : in[1]};
     for (int j = 0; j < 2; ++j)
-      change(st, n, "weight " + std::to_string(j + 1), w[n].Weights[j], inputs[j], a[n].Weights[j], LineInto(n, j));
-    change(st, n, "bias", w[n].Bias, 1, a[n].Bias, BiasDisc(n));
+      change(st, n, "weight " + std::to_string(j + 1), w[n].Weights[j], inputs[j], a[n].Weights[j], Weight(n, j));
+    change(st, n, "bias", w[n].Bias, 1, a[n].Bias, Bias(n));
     if (n < 2 && (in[0] == 0 || in[1] == 0)) st.lines.push_back("a weight whose input is 0 does not change");
     stages.push_back(st);
   }
@@ -278,15 +284,15 @@ std::vector<ExplainStage> ExplainStages(const ExplainedSample& s) {
                          Sig7(D(a[n].Weights[0])) + ", weight 2 " + Sig7(D(w[n].Weights[1])) + " \u2192 " +
                          Sig7(D(a[n].Weights[1])) + ", bias " + Sig7(D(w[n].Bias)) + " \u2192 " +
                          Sig7(D(a[n].Bias)));
-      st.lit.push_back(BiasDisc(n));
-      st.lit.push_back(LineInto(n, 0));
-      st.lit.push_back(LineInto(n, 1));
+      st.lit.push_back(Bias(n));
+      st.lit.push_back(Weight(n, 0));
+      st.lit.push_back(Weight(n, 1));
     }
     if (Diverged(s)) st.lines.push_back("The network has diverged: some of its values are not finite numbers.");
     stages.push_back(st);
   }
   for (ExplainStage& st : stages)
-    st.values.resize(st.lines.size(), -1);
+    st.values.resize(st.lines.size());
   return stages;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,16 +37,26 @@ struct ExplainedSample {
 [[nodiscard]] ExplainedSample ExplainSample(const XorNeurons& network, double learn_rate, int row, double x1,
                                             double x2, double target);
 
-// One stage of the worked step: its title, its lines, the elements of the XOR diagram it lights
-// (indices into XorNetElements's list) and the network the diagram shows meanwhile.
+// A part of the XOR network that a stage names: a weight, a bias or an error term of a neuron
+// (0 hidden 1, 1 hidden 2, 2 the output); weight j comes from input or hidden neuron j + 1.
+struct XorPart {
+  enum class Kind { Weight, Bias, ErrorTerm };
+  Kind kind = Kind::Weight;
+  int neuron = 0;
+  int weight = 0;  // a weight's j; 0 for the others
+  friend bool operator==(const XorPart&, const XorPart&) = default;
+};
+
+// One stage of the worked step: its title, its lines, the parts of the XOR diagram it lights and
+// the network the diagram shows meanwhile.
 struct ExplainStage {
   std::string title;
   std::vector<std::string> lines;
-  std::vector<int> lit;
+  std::vector<XorPart> lit;
   const XorNeurons* shows = nullptr;  // points into the sample
-  // For each line, the element of the weight or bias whose value it works out, so that the value
-  // can be set by hand from the line; -1 for a line about no single weight or bias.
-  std::vector<int> values = {};
+  // For each line, the weight or bias whose value it works out, so that the value can be set by
+  // hand from the line; none for a line about no single weight or bias.
+  std::vector<std::optional<XorPart>> values = {};
 };
 
 // The stages in order: the decay, the inputs, each hidden neuron, the output, the error, the output

@@ -23,6 +23,15 @@ bool Same(const Neuron& a, const Neuron& b) {
   return a.Bias == b.Bias && a.Weights == b.Weights && a.Output == b.Output && a.Delta == b.Delta;
 }
 
+// The parts a stage names: neuron n's weight j, its bias, its error term (n: 0 and 1 hidden, 2 output).
+XorPart W(int n, int j) {
+  return {XorPart::Kind::Weight, n, j};
+}
+XorPart B(int n) {
+  return {XorPart::Kind::Bias, n, 0};
+}
+using Values = std::vector<std::optional<XorPart>>;
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines) {
     if (l == line) return true;
@@ -94,14 +103,14 @@ TEST(ExplainStepTest, HandSetStepWithAClippedHiddenDelta) {
   EXPECT_TRUE(Has(stages[10].lines, "a weight whose input is 0 does not change"));
   EXPECT_EQ(stages[12].title, "New values");
   // The diagram lights hidden 1's lines and bias while its net input is worked out.
-  EXPECT_EQ(stages[2].lit, (std::vector<int>{4, 5, 9}));
-  // Each line that works out one weight or bias names its element, for setting it by hand: the
-  // output's stage has a heading line, then its two lines and its bias disc.
+  EXPECT_EQ(stages[2].lit, (std::vector<XorPart>{W(0, 0), W(0, 1), B(0)}));
+  // Each line that works out one weight or bias names it, for setting it by hand: the output's
+  // stage has a heading line, then its two weights and its bias.
   for (const ExplainStage& stage : stages)
     EXPECT_EQ(stage.values.size(), stage.lines.size()) << stage.title;
-  EXPECT_EQ(stages[9].values, (std::vector<int>{-1, 7, 8, 11}));
-  EXPECT_EQ(stages[10].values, (std::vector<int>{-1, 4, 5, 9, -1}));
-  EXPECT_EQ(stages[2].values, std::vector<int>(stages[2].lines.size(), -1));
+  EXPECT_EQ(stages[9].values, (Values{std::nullopt, W(2, 0), W(2, 1), B(2)}));
+  EXPECT_EQ(stages[10].values, (Values{std::nullopt, W(0, 0), W(0, 1), B(0), std::nullopt}));
+  EXPECT_EQ(stages[2].values, Values(stages[2].lines.size()));
 }
 
 // The decay at the learning rate 4 is the first thing a round's sample does.
@@ -114,7 +123,8 @@ TEST(ExplainStepTest, DecayAtTheFirstRoundsLearningRate) {
   const std::vector<ExplainStage> stages = ExplainStages(s);
   EXPECT_TRUE(Has(stages[0].lines, "hidden 1 weight 2: (\u22120.5) \u00d7 0.9962517 = \u22120.4981259"));
   // Two heading lines, then each neuron's two weights and bias.
-  EXPECT_EQ(stages[0].values, (std::vector<int>{-1, -1, 4, 5, 9, 3, 6, 10, 7, 8, 11}));
+  EXPECT_EQ(stages[0].values, (Values{std::nullopt, std::nullopt, W(0, 0), W(0, 1), B(0), W(1, 0), W(1, 1), B(1),
+                                      W(2, 0), W(2, 1), B(2)}));
 }
 
 // Whatever the network, row and learning rate, the captured step ends where XorTrainSample does.

@@ -37,6 +37,25 @@ void DrawHalo(Canvas& canvas, const NetElement& e) {
   }
 }
 
+// What the XOR diagram shows of a part of the network: a weight's line or a neuron's disc.
+DiagramHit HitOf(const XorPart& part) {
+  const std::int32_t layer = part.neuron == 2 ? 2 : 1;
+  const std::int32_t index = part.neuron == 2 ? 0 : part.neuron;
+  if (part.kind == XorPart::Kind::Weight) return {DiagramHit::Kind::Line, layer, index, part.weight};
+  return {DiagramHit::Kind::Disc, layer, index, 0};
+}
+
+// The element of a drawing that shows the part, found by what it shows; null when it has none.
+const NetElement* ElementOf(const std::vector<NetElement>& elements, const XorPart& part) {
+  const NetElement::Kind kind = part.kind == XorPart::Kind::Weight ? NetElement::Kind::Line
+                                : part.kind == XorPart::Kind::Bias ? NetElement::Kind::BiasDisc
+                                                                   : NetElement::Kind::DeltaDisc;
+  const DiagramHit shows = HitOf(part);
+  const auto found = std::find_if(elements.begin(), elements.end(),
+                                  [&](const NetElement& e) { return e.kind == kind && e.shows == shows; });
+  return found == elements.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
 ExplainWindow::ExplainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -153,11 +172,9 @@ void ExplainWindow::SetStage(int stage) {
 
 DiagramHit ExplainWindow::ValueOfLine(int line) const {
   if (!sample_ || line < 0) return {};
-  const std::vector<int>& values = stages_[static_cast<std::size_t>(stage_)].values;
-  if (line >= static_cast<int>(values.size())) return {};
-  const int element = values[static_cast<std::size_t>(line)];
-  if (element < 0 || element >= static_cast<int>(elements_.size())) return {};
-  return elements_[static_cast<std::size_t>(element)].shows;
+  const std::vector<std::optional<XorPart>>& values = stages_[static_cast<std::size_t>(stage_)].values;
+  if (line >= static_cast<int>(values.size()) || !values[static_cast<std::size_t>(line)]) return {};
+  return HitOf(*values[static_cast<std::size_t>(line)]);
 }
 
 void ExplainWindow::ShowStage() {
@@ -187,14 +204,14 @@ void ExplainWindow::ShowStage() {
                        .arg(QString::fromStdString(st.title)));
   for (std::size_t i = 0; i < st.lines.size(); ++i) {
     auto* item = new QListWidgetItem(QString::fromStdString(st.lines[i]), lines);
-    if (i < st.values.size() && st.values[i] >= 0) item->setToolTip("Enter or double-click: set this value by hand");
+    if (i < st.values.size() && st.values[i]) item->setToolTip("Enter or double-click: set this value by hand");
   }
   if (chosen >= 0 && chosen < lines->count()) lines->setCurrentRow(chosen);
   const XorNeurons& shown = *st.shows;
   XorNetElements(diagram->ScaleWidth(), diagram->ScaleHeight(), shown[0], shown[1], shown[2], elements);
   diagram->Cls();
-  for (int i : st.lit) {
-    if (i >= 0 && i < static_cast<int>(elements.size())) DrawHalo(*diagram, elements[static_cast<std::size_t>(i)]);
+  for (const XorPart& part : st.lit) {
+    if (const NetElement* e = ElementOf(elements, part)) DrawHalo(*diagram, *e);
   }
   DrawNetElements(*diagram, elements);
 }

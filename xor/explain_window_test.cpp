@@ -249,11 +249,11 @@ TEST_F(ExplainWindowTest, HandEditsSetRefuseAndUndo) {
   EXPECT_EQ(FromQColor(form->picNetork->Image().pixelColor(x, y)), kRed);
 
   // Undo takes the edits back one at a time.
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
-  form->UndoHandEdit();  // nothing left: nothing changes
+  form->Undo();  // nothing left: nothing changes
   EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], old);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ExplainWindowTest, EnterOnAValueInExplainStepSetsIt) {
   w->ShowPending();
   EXPECT_EQ(w->Sample()->before[2].Bias, -1.25f);
   EXPECT_EQ(w->lines->currentRow(), bias_line);
-  form->UndoHandEdit();
+  form->Undo();
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
 }
 
@@ -306,9 +306,14 @@ TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->shortcut(), QKeySequence(QKeySequence::HelpContents));
   EXPECT_NE(Find(form->HelpMenu(), "&About"), nullptr);
+  EXPECT_EQ(form->findChild<LegendWindow*>(), nullptr);  // made when first asked for
   read->trigger();
   LegendWindow* legend = form->findChild<LegendWindow*>();
   ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  legend->close();
+  read->trigger();  // the same window again
+  EXPECT_EQ(form->findChildren<LegendWindow*>().size(), 1);
   EXPECT_TRUE(legend->isVisible());
   // Lines in all three pen colours, grey error-term discs, and the chart from green to red.
   for (Color c : {kGreen, kRed, kBlue})

@@ -6,23 +6,14 @@
 #include <optional>
 #include <string>
 
-#include <QAction>
-#include <QActionGroup>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMenu>
-
 #include "engine/network.h"
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
 #include "runtime/rounding.h"
 #include "ui/accessible.h"
 #include "ui/color.h"
-#include "ui/error_chart.h"
-#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
-#include "ui/session_file.h"
 #include "xor/output_map_window.h"
 
 namespace bw {
@@ -66,7 +57,7 @@ bool Finite(const Neuron& n) {
 
 const QColor kAmber(210, 130, 0);  // readable on a white cell
 
-// A neuron's bias, weights and delta, as the timeline keeps them.
+// A neuron's bias, weights and delta, as a kept round holds them.
 void Keep(const Neuron& n, float* out) {
   out[0] = n.Bias;
   out[1] = n.Weights[0];
@@ -83,7 +74,17 @@ void PutBack(const float* in, Neuron& n) {
 }  // namespace
 
 MainForm::MainForm(Network& net, Random& random)
-    : Form(Border::Fixed), net_(net), random_(random), xor_(net) {
+    : Workbench(Border::Fixed),
+      net_(net),
+      random_(random),
+      xor_(net),
+      history_(kRoundsKept, {[this](XorRound& round) { KeepRound(round); },
+                             [this](const XorRound& round) { ShowRound(round); },
+                             [](const XorRound& round) {
+                               return std::optional(ChartedError(Formatted(TotalError(round.errors), "##.0000")));
+                             },
+                             [this](XorMoment& moment) { KeepMoment(moment); },
+                             [this](const XorMoment& moment) { ShowMoment(moment); }}) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   // Continuous rounds come every millisecond; a screen shows at most one frame of them.
@@ -98,13 +99,6 @@ MainForm::MainForm(Network& net, Random& random)
   NameControls();
   MakeMenus();
   MakeFileCommands();
-  AddMenus();
-}
-
-void MainForm::ShowOutputMap() {
-  if (!output_map_) output_map_ = new OutputMapWindow(this);
-  output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
-  ShowCompanion(*output_map_);
 }
 
 void MainForm::MakePictures() {
@@ -123,23 +117,11 @@ void MainForm::MakePictures() {
   picNetork->SetPictureName("xor-network");
   picError->SetPictureName("xor-error-chart");
   picNet->SetPictureName("xor-engine-network");
-  MakeHoverTexts();
-}
-
-// The values under the pointer: the diagrams read what they drew, the chart its history.
-void MainForm::MakeHoverTexts() {
+  // The values under the pointer: each diagram reads what it drew (the chart's are the shell's).
   picNetork->SetHoverText(
       [this](int x, int y) { return QString::fromStdString(xor_picture_.HoverText(*picNetork, x, y)); });
   picNet->SetHoverText(
       [this](int x, int y) { return QString::fromStdString(engine_picture_.HoverText(*picNet, x, y)); });
-  picError->SetHoverText([this](int x, int) {
-    const std::optional<ChartHistory::Column> column = error_history_.At(x);
-    if (!column) return QString();
-    const QString age = column->age == 0   ? QString("the latest round")
-                        : column->age == 1 ? QString("1 round ago")
-                                           : QString("%1 rounds ago").arg(column->age);
-    return QString("total error %1, %2").arg(Formatted(column->value, "##.0000"), age);
-  });
 }
 
 void MainForm::MakeButtons() {
@@ -285,8 +267,8 @@ void MainForm::NameControls() {
 void MainForm::DescribeRound() {
   const QString reading = QString("total error %1 after %2 round%3")
                               .arg(lblTotError->Caption())
-                              .arg(round_count_)
-                              .arg(round_count_ == 1 ? "" : "s");
+                              .arg(RoundCount())
+                              .arg(RoundCount() == 1 ? "" : "s");
   SetSpokenName(*picNetork, "XOR network diagram: " + reading);
   SetSpokenName(*picError, "error chart: " + reading);
 }
@@ -336,14 +318,12 @@ void MainForm::btnReset_Click() {
   SetSpokenName(*picNetork, "XOR network diagram: new random weights");
   NoteDivergence();
   StatusChanged();
-  FollowExplain(false);
+  FollowCompanions();
   StartRun("Reset Weights");
 }
 
 void MainForm::DrawXorDiagram() {
   xor_picture_.ShowXorNet(*picNetork, xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut);
-  // A closed map is brought up to date when it opens.
-  if (output_map_ && output_map_->isVisible()) output_map_->Follow(MakeMapSnapshot(xor_, TrainData));
 }
 
 void MainForm::DrawEngineDiagram() {
@@ -358,6 +338,10 @@ void MainForm::Command1_Click() {
 }
 
 void MainForm::Command2_Click() {
+  CopyToEngine();
+}
+
+void MainForm::CopyToEngine() {
   xor_.CopyToNewNet();
   DrawEngineDiagram();
   SetSpokenName(*picNet, "engine network diagram: a copy of the XOR network");  // heard when it changes
@@ -389,14 +373,9 @@ void MainForm::btnTest_Click() {
 
 void MainForm::btnTrain_Click() {
   // A tick or a click handled during this round's yield must not start a round inside it.
-  if (in_round_ || Ended()) return;
-  in_round_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{in_round_};
-
-  if (net_.LearnRate == 0) net_.LearnRate = 4;
+  const RoundScope round(*this);
+  if (!round) return;
+  net_.LearnRate = RoundLearnRate(net_.LearnRate);
   kept_sample_ = false;
   btnTest_Click();
   list_errors_ = test_errors_;
@@ -407,20 +386,10 @@ void MainForm::btnTrain_Click() {
   TrainRow(RowOf(List1->List(2)), 24);
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
+  CountRound();
   const float charted = FinishRound(true);
-  ++round_count_;
   DescribeRound();
-  StatusChanged();
-  FollowExplain(true);
-  timeline_.Add(round_count_, CaptureRound(list_errors_));
-  curves_.Add(charted, net_.LearnRate);
-  if (curves_view_) curves_view_->CurvesChanged();
-  if (pending_go_back_) {
-    const long round = *pending_go_back_;
-    pending_go_back_.reset();
-    done.flag = false;
-    GoBackTo(round);
-  }
+  EndRound(charted, net_.LearnRate);
 }
 
 float MainForm::FinishRound(bool chart) {
@@ -428,14 +397,15 @@ float MainForm::FinishRound(bool chart) {
   DrawXorDiagram();
   const double shown = LeadingNumber(lblTotError->Caption().toStdString());
   const float charted = ChartedError(lblTotError->Caption());
-  if (chart) {
-    PlotError(*picError, error_history_, charted);
-    picError->RefreshHover();
-  }
+  if (chart) ChartRound(charted);
   net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
-  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
-  Command2_Click();
+  ShowLearnRate();
+  CopyToEngine();
   return charted;
+}
+
+void MainForm::ShowLearnRate() {
+  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
 }
 
 TrainingRow MainForm::ReadRow(int row) const {
@@ -491,210 +461,88 @@ void MainForm::tmrContinuous_Timer() {
   btnTrain_Click();
 }
 
-XorRound MainForm::CaptureRound(const std::array<float, 4>& list_errors) const {
-  XorRound state;
-  Keep(xor_.XorHidden[0], &state.net[0]);
-  Keep(xor_.XorHidden[1], &state.net[4]);
-  Keep(xor_.XorOut, &state.net[8]);
-  state.errors = test_errors_;
-  state.list_errors = list_errors;
-  state.learn_rate = net_.LearnRate;
-  return state;
+void MainForm::KeepRound(XorRound& round) const {
+  Keep(xor_.XorHidden[0], &round.net[0]);
+  Keep(xor_.XorHidden[1], &round.net[4]);
+  Keep(xor_.XorOut, &round.net[8]);
+  round.errors = test_errors_;
+  round.list_errors = list_errors_;
+  round.learn_rate = net_.LearnRate;
 }
 
-void MainForm::ShowRound(long round, const XorRound& state) {
-  PutBack(&state.net[0], xor_.XorHidden[0]);
-  PutBack(&state.net[4], xor_.XorHidden[1]);
-  PutBack(&state.net[8], xor_.XorOut);
-  xor_.XorForward(1, 1);  // the outputs the round's closing test left: those of its last pair
-  test_errors_ = state.errors;
-  list_errors_ = state.list_errors;
+void MainForm::KeepMoment(XorMoment& moment) const {
+  KeepRound(moment.round);
+  moment.outputs = {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output};
+  moment.engine = {net_.HiddenLayer, net_.OutputLayer, net_.Inputs, net_.Targets};
   for (int r = 0; r < 4; ++r)
-    lblNetOut[r]->SetCaption(Formatted(state.errors[r], "##.0000"));
-  lblTotError->SetCaption(Formatted(TotalError(state.errors), "##.0000"));
-  NoteDivergence();
-  List1->SetEntries(ListEntries(state.list_errors));
-  DrawXorDiagram();
-  // The chart as it stood: its columns plotted again from a clear picture.
-  picError->Cls();
-  error_history_.Clear();
-  const long width = RoundToInt32(picError->ScaleWidth());
-  for (long r = std::max<long>(timeline_.First(), round - width + 1); r <= round; ++r) {
-    const std::array<float, 4> errors = r == round ? state.errors : timeline_.Find(r)->errors;
-    PlotError(*picError, error_history_, ChartedError(Formatted(TotalError(errors), "##.0000")));
+    moment.row_errors[r] = lblNetOut[r]->Caption();
+  moment.total_error = lblTotError->Caption();
+  moment.learn_rate_shown = lblLearnRate->Caption();
+  moment.error_list.clear();
+  for (int i = 0; i < List1->ListCount(); ++i)
+    moment.error_list << List1->List(i);
+}
+
+void MainForm::PutBackNetwork(const XorRound& round, const std::optional<std::array<float, 3>>& outputs) {
+  PutBack(&round.net[0], xor_.XorHidden[0]);
+  PutBack(&round.net[4], xor_.XorHidden[1]);
+  PutBack(&round.net[8], xor_.XorOut);
+  if (outputs) {
+    xor_.XorHidden[0].Output = (*outputs)[0];
+    xor_.XorHidden[1].Output = (*outputs)[1];
+    xor_.XorOut.Output = (*outputs)[2];
+  } else {
+    xor_.XorForward(1, 1);  // the outputs the round's closing test left: those of its last pair
   }
-  picError->RefreshHover();
-  net_.LearnRate = state.learn_rate;
-  lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
-  Command2_Click();
-  round_count_ = round;
+  test_errors_ = round.errors;
+  list_errors_ = round.list_errors;
+  net_.LearnRate = round.learn_rate;
+  DrawXorDiagram();
+  NoteDivergence();
+}
+
+void MainForm::ShowRound(const XorRound& round) {
+  PutBackNetwork(round, std::nullopt);
+  CopyToEngine();  // as the round's end did
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[r]->SetCaption(Formatted(round.errors[r], "##.0000"));
+  lblTotError->SetCaption(Formatted(TotalError(round.errors), "##.0000"));
+  List1->SetEntries(ListEntries(round.list_errors));
+  ShowLearnRate();
   DescribeRound();
 }
 
-std::optional<long> MainForm::RoundInChartColumn(int x) const {
-  const std::optional<ChartHistory::Column> column = error_history_.At(x);
-  if (!column) return std::nullopt;
-  return round_count_ - static_cast<long>(column->age);
-}
-
-bool MainForm::CanGoBackTo(long round) const {
-  // The chart's columns before it must be there to show again, unless they never existed.
-  const long width = RoundToInt32(picError->ScaleWidth());
-  return timeline_.Holds(round) && (timeline_.First() == 1 || round - width + 1 >= timeline_.First());
-}
-
-void MainForm::GoBackTo(long round) {
-  if (!CanGoBackTo(round)) return;
-  if (tmrContinuous->Enabled()) continuous_Click();
-  if (in_round_) {
-    pending_go_back_ = round;  // the round's yield is no place to change its network
-    return;
-  }
-  GoBackUndo undo{round_count_, {}, CaptureRound(list_errors_), Outputs()};
-  for (long r = round + 1; r <= timeline_.Last(); ++r)
-    undo.tail.push_back(*timeline_.Find(r));
-  timeline_.DropAfter(round);
-  ShowRound(round, *timeline_.Find(round));
-  go_back_undo_.push_back(std::move(undo));
-  undo_kinds_.push_back('g');
-  StartRun(QString("going back to round %1").arg(round).toStdString());
-}
-
-std::array<float, 3> MainForm::Outputs() const {
-  return {xor_.XorHidden[0].Output, xor_.XorHidden[1].Output, xor_.XorOut.Output};
-}
-
-void MainForm::PutBackNetwork(const XorRound& state, const std::array<float, 3>& outputs) {
-  PutBack(&state.net[0], xor_.XorHidden[0]);
-  PutBack(&state.net[4], xor_.XorHidden[1]);
-  PutBack(&state.net[8], xor_.XorOut);
-  xor_.XorHidden[0].Output = outputs[0];
-  xor_.XorHidden[1].Output = outputs[1];
-  xor_.XorOut.Output = outputs[2];
-  net_.LearnRate = state.learn_rate;
-  DrawXorDiagram();
-  NoteDivergence();
-  Command2_Click();
-}
-
-void MainForm::UndoGoBack() {
-  if (go_back_undo_.empty() || in_round_) return;
-  if (tmrContinuous->Enabled()) continuous_Click();
-  GoBackUndo undo = std::move(go_back_undo_.back());
-  go_back_undo_.pop_back();
-  ForgetUndo('g');
-  const long back_to = undo.round - static_cast<long>(undo.tail.size());
-  timeline_.DropAfter(back_to);
-  for (std::size_t i = 0; i < undo.tail.size(); ++i)
-    timeline_.Add(back_to + 1 + static_cast<long>(i), undo.tail[i]);
-  if (timeline_.Holds(undo.round)) ShowRound(undo.round, *timeline_.Find(undo.round));
-  // Then the network as it was, hand edits made after that round included.
-  PutBackNetwork(undo.now, undo.outputs);
-  StartRun("undoing going back");
-}
-
-void MainForm::StartRun(const std::string& how) {
-  // Only the window's first run starts from the seed; later ones go on from where it has got to.
-  const bool first = curves_.Runs().empty() || (curves_.Runs().size() == 1 && curves_.Runs()[0].errors.empty());
-  curves_.StartRun(how, first ? seed_ : std::nullopt, round_count_ + 1);
-  run_start_ = CaptureRound(list_errors_);
-  run_start_outputs_ = Outputs();
-  if (curves_view_) curves_view_->CurvesChanged();
-}
-
-void MainForm::RunAgainFromSameStart() {
-  if (in_round_) return;
-  if (tmrContinuous->Enabled()) continuous_Click();
-  const std::int32_t from = curves_.Runs().empty() ? 0 : curves_.Runs().back().number;
-  PutBackNetwork(run_start_, run_start_outputs_);
-  StartRun(QString("the same start as run %1").arg(from).toStdString());
+void MainForm::ShowMoment(const XorMoment& moment) {
+  PutBackNetwork(moment.round, moment.outputs);
+  net_.HiddenLayer = moment.engine.hidden;
+  net_.OutputLayer = moment.engine.output;
+  net_.Inputs = moment.engine.inputs;
+  net_.Targets = moment.engine.targets;
+  DrawEngineDiagram();
+  for (int r = 0; r < 4; ++r)
+    lblNetOut[r]->SetCaption(moment.row_errors[r]);
+  lblTotError->SetCaption(moment.total_error);
+  lblLearnRate->SetCaption(moment.learn_rate_shown);
+  List1->SetEntries(moment.error_list);
+  if (RoundCount() > 0) DescribeRound();
 }
 
 bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
   if (rate && !(*rate >= 0.001 && *rate <= 100)) return false;
-  fixed_rate_ = rate;
-  if (rate) {
-    net_.LearnRate = *rate;
-    lblLearnRate->SetCaption(Formatted(net_.LearnRate, "###.000"));
-  }
-  std::string how = rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : "adaptive learning rate";
-  // A run not trained yet keeps how it started: "the same start as run 1, fixed learning rate 2".
-  if (!curves_.Runs().empty() && curves_.Runs().back().errors.empty()) how = curves_.Runs().back().start + ", " + how;
-  StartRun(how);
+  WhenIdle([this, rate] {
+    fixed_rate_ = rate;
+    if (rate) {
+      net_.LearnRate = *rate;
+      ShowLearnRate();
+    }
+    std::string how = rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : "adaptive learning rate";
+    // A run not trained yet keeps how it started: "the same start as run 1, fixed learning rate 2".
+    const std::deque<Curves::Run>& runs = LearningCurvesData().Runs();
+    if (!runs.empty() && runs.back().errors.empty()) how = runs.back().start + ", " + how;
+    StartRun(how);
+    StatusChanged();
+  });
   return true;
-}
-
-void MainForm::ShowLearningCurves() {
-  if (!curves_view_) {
-    curves_view_ = new LearningCurves(curves_, "round", this);
-    curves_view_->setWindowTitle("Learning Curves \u2014 XOR");
-    curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(static_cast<long>(round)); };
-    curves_view_->GoBack = [this](std::int64_t round) { GoBackTo(static_cast<long>(round)); };
-  }
-  ShowCompanion(*curves_view_);
-}
-
-void MainForm::AddMenus() {
-  picError->SetMenuExtras([this](QMenu& menu, QPoint at) {
-    const std::optional<long> round = RoundInChartColumn(at.x());
-    if (!round || !CanGoBackTo(*round)) return;  // a dropped snapshot is not offered
-    const long r = *round;
-    menu.addAction("&Go Back to This Round", this, [this, r] { GoBackTo(r); });
-  });
-
-  // File: the session, the formats other programs read, and the curves; Quit stays last.
-  auto* csv = new QAction(QString::fromUtf8("Export &Curves as CSV\u2026"), FileMenu());
-  connect(csv, &QAction::triggered, this, [this] {
-    ShowLearningCurves();
-    curves_view_->ExportCsv();
-  });
-  file_->AddToMenu(*FileMenu(), {csv});
-  connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
-
-  QAction* curves = ViewMenu()->addAction("&Learning Curves", this, &MainForm::ShowLearningCurves);
-  curves->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  QAction* map = ViewMenu()->addAction("&Output Map", this, &MainForm::ShowOutputMap);
-  map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-
-  QMenu* train = TrainMenu();
-  train->addSeparator();
-  train->addAction("Run &Again from the Same Start", this, &MainForm::RunAgainFromSameStart);
-  QMenu* rate = train->addMenu("&Learning Rate");
-  auto* rates = new QActionGroup(rate);
-  QAction* adaptive = rate->addAction("&Adaptive", this, [this] { SetFixedLearnRate(std::nullopt); });
-  QAction* fixed = rate->addAction(QString::fromUtf8("&Fixed\u2026"), this, [this] {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Fixed Learning Rate", "Learning rate (0.001 to 100):",
-                                               QLineEdit::Normal, "1", &ok);
-    if (!ok) return;
-    const std::optional<double> value = StrictNumber(text.trimmed().toStdString());
-    if (!value || !SetFixedLearnRate(*value))
-      MsgBox(QString("\"%1\" is not a learning rate from 0.001 to 100: the rate stays as it is.").arg(text.left(40)),
-             "Fixed Learning Rate");
-  });
-  for (QAction* a : {adaptive, fixed}) {
-    a->setCheckable(true);
-    rates->addAction(a);
-  }
-  adaptive->setChecked(true);
-  connect(rate, &QMenu::aboutToShow, this, [this, adaptive, fixed] {
-    adaptive->setChecked(!fixed_rate_);
-    fixed->setChecked(fixed_rate_.has_value());
-  });
-}
-
-void MainForm::Undo() {
-  if (undo_kinds_.empty()) return;
-  if (undo_kinds_.back() == 'g') {
-    UndoGoBack();
-  } else {
-    UndoHandEdit();
-  }
-}
-
-void MainForm::ForgetUndo(char kind) {
-  const auto last = std::find(undo_kinds_.rbegin(), undo_kinds_.rend(), kind);
-  if (last != undo_kinds_.rend()) undo_kinds_.erase(std::next(last).base());
 }
 
 }  // namespace bw

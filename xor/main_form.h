@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QPalette>
 #include <QPointer>
@@ -12,35 +11,46 @@
 #include <QStringList>
 
 #include "engine/network.h"
-#include "session/fann.h"
 #include "session/training_data.h"
 #include "session/session.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
-#include "ui/curves.h"
-#include "ui/error_chart.h"
-#include "ui/form.h"
 #include "ui/net_diagram.h"
-#include "xor/training_cells.h"
-#include "ui/session_file.h"
+#include "ui/run_history.h"
+#include "ui/workbench.h"
 #include "xor/explain_window.h"
+#include "xor/training_cells.h"
 #include "xor/xor_network.h"
-#include "xor/xor_timeline.h"
+#include "xor/xor_round.h"
 
 namespace bw {
 
 class OutputMapWindow;
-class LearningCurves;
 class Random;
+
+// The XOR window at any moment (before a change Undo takes back, or as a run started), when what
+// it shows need not follow from its network: the outputs, labels and list as they stand.
+struct XorMoment {
+  XorRound round;                     // the network, the errors behind the labels, the learning rate
+  std::array<float, 3> outputs{};     // hidden 1, hidden 2, output
+  EngineState engine;                 // the engine: a copy of the network, or Create's zeros
+  std::array<QString, 4> row_errors;  // lblNetOut(0..3)
+  QString total_error;                // lblTotError
+  QString learn_rate_shown;           // lblLearnRate
+  QStringList error_list;             // List1
+};
 
 // The XOR workbench, "Basic Neural Network": the XOR network's diagram and error chart, the editable
 // training table, the row errors with their sorted list, the total error and learning rate, and the
 // drawing of the engine's copy. A round tests, trains the two worst rows, tests again and redraws;
 // Train runs one, the Continuous button runs one per timer tick.
-class MainForm : public Form {
+class MainForm : public Workbench {
   Q_OBJECT
 
  public:
+  // The rounds kept for going back: 100,000 rounds of 88 bytes, 8.8 MB.
+  static constexpr std::size_t kRoundsKept = 100'000;
+
   // net is the program's one engine (sized 2-2-1 here by Create); its generator, random, draws the
   // XOR network's random weights.
   MainForm(Network& net, Random& random);
@@ -48,19 +58,22 @@ class MainForm : public Form {
   // Copies the XOR network into the engine and back.
   void CopyToNewNet() { xor_.CopyToNewNet(); }
   void CopyFromNewNet() { xor_.CopyFromNewNet(); }
+  // The Copy command: the XOR network into the engine, drawn in picNet.
+  void CopyToEngine();
 
   [[nodiscard]] XorNetwork& XorNet() { return xor_; }
-  // Rounds that ran to their end since the window was made.
-  [[nodiscard]] long RoundCount() const { return round_count_; }
-  [[nodiscard]] bool RoundRunning() const { return in_round_; }
+  // Rounds that ran to their end since the window was made (or as an opened session counted them).
+  [[nodiscard]] long RoundCount() const { return static_cast<long>(History().Round()); }
+  // The snapshot of a round still kept for going back.
+  [[nodiscard]] const XorRound* KeptRound(long round) const { return history_.Find(round); }
   // The menu with the training commands.
   [[nodiscard]] QMenu* TrainMenu() const { return CommandMenu(); }
   // View ▸ Explain Step: opens the window (made at the first call) on the next round's first sample.
-  void OpenExplainStep();
+  void OpenExplainStep() { OpenExplain(); }
   // The Explain Step window; null until it is first opened.
   [[nodiscard]] ExplainWindow* ExplainStep() const { return explain_; }
   // Trains one sample of row (1 to 4) as a round would, then tests and redraws as the end of a
-  // round does, without a chart column; Explain Step's Apply.
+  // round does, without a chart column; Explain Step's Apply. Undo takes it back.
   void ApplyOneSample(int row);
   // Hand edits (main_form_edit.cpp): a double-click on a line or disc of either diagram, or Enter on
   // a line of Explain Step that works out a weight or bias, opens a small editor over it; Enter
@@ -69,34 +82,11 @@ class MainForm : public Form {
   void EditAt(Canvas* picture, int x, int y);
   void EditFromExplain(const DiagramHit& hit);
   [[nodiscard]] QLineEdit* HandEditor() const { return editor_; }
-  void UndoHandEdit();
   [[nodiscard]] bool SetHandValue(const DiagramHit& hit, const QString& text);
 
   // Opens the output map (Ctrl+M), made at the first call, showing the network as it stands.
-  void ShowOutputMap();
+  void ShowOutputMap() { OpenMap(); }
 
-  // The timeline: every round's network and row errors, for going back to a charted round. Going
-  // back stops Continuous and shows the window as it was right after that round; training on
-  // gives what training on from there gave the first time. UndoGoBack takes the last one back.
-  [[nodiscard]] const XorTimeline& Timeline() const { return timeline_; }
-  [[nodiscard]] bool CanGoBackTo(long round) const;
-  void GoBackTo(long round);
-  [[nodiscard]] bool CanUndoGoBack() const { return !go_back_undo_.empty(); }
-  void UndoGoBack();
-  // Edit ▸ Undo: takes back the latest hand edit or go back, whichever came last.
-  void Undo();
-  // The round charted in picError's column x, if any.
-  [[nodiscard]] std::optional<long> RoundInChartColumn(int x) const;
-
-  // Every round's total error since the window opened, as runs; and its window (View).
-  [[nodiscard]] const Curves& LearningCurvesData() const { return curves_; }
-  void ShowLearningCurves();
-  [[nodiscard]] LearningCurves* LearningCurvesWindow() const { return curves_view_; }
-  // The seed of a repeatable run, named with the first run in the curves.
-  void SetSeed(std::uint64_t seed) { seed_ = seed; }
-
-  // Puts the network back as the current run started and starts a new run from it (Train menu).
-  void RunAgainFromSameStart();
   // A fixed learning rate for every round from now on, or none: the adaptive rate of the window.
   // Gives false, changing nothing, for a rate that is not a number from 0.001 to 100.
   bool SetFixedLearnRate(std::optional<double> rate);
@@ -105,8 +95,6 @@ class MainForm : public Form {
   // Everything needed to continue exactly where the window stands, and back (xor_session.cpp).
   [[nodiscard]] XorSession CaptureSession() const;
   void RestoreSession(const XorSession& session);
-  // The file behind the session: its commands, name and modified mark.
-  [[nodiscard]] SessionFile& File() { return *file_; }
 
   // The window's controls, named as in the form's design.
   Canvas* picNetork = nullptr;  // the XOR network's diagram
@@ -165,7 +153,6 @@ class MainForm : public Form {
 
  private:
   void MakePictures();
-  void MakeHoverTexts();
   // Draw the two diagrams: each redraws only what changed since it was last drawn, and a tooltip
   // shown over it takes the new values.
   void DrawXorDiagram();
@@ -181,23 +168,26 @@ class MainForm : public Form {
   void NameControls();
   void DescribeRound();
   Label* MakeLabel(const QString& caption, const QRect& place, const QFont& font);
-  // The menu bar and the status bar (main_form_menus.cpp).
+  // The shell and the Train menu (main_form_menus.cpp).
   void MakeMenus();
-  [[nodiscard]] QString StatusLine() const;  // the status bar's text, worked out when it is shown
+  void MakeTrainMenu();
+  // What the status bar says after the round: " · learning rate .3151 · continuous".
+  [[nodiscard]] QString StatusLine() const;
   // The test's error of one row: twice the distance of its target cell from the output for the
   // row's fixed pair, in single precision. Evaluates x, so its outputs change.
   float RowError(XorNetwork& x, int row) const;
   // The end of a round after the training: test, draw, chart (when asked), learning rate, Copy.
   // Gives the total error as the chart takes it.
   float FinishRound(bool chart);
+  void ShowLearnRate();
   // The list's entries for the row errors: ".0179 2", the error then the row counted from 0. Sorted,
   // the last is the row a round trains first.
   [[nodiscard]] static QStringList ListEntries(const std::array<float, 4>& errors);
   // What Explain Step is handed (main_form_explain.cpp): the network as it stands, for the row the
-  // next round trains first; or the network as the last sample of the last round found it.
+  // next round trains first; or, at the end of a round, the network as its last sample found it.
   [[nodiscard]] XorSnapshot ExplainSnapshot() const;
   void KeepLastSample(int row, const double cells[3]);
-  void FollowExplain(bool after_round);
+  void FollowExplain(bool at_once);
 
   // Writes the XOR inputs into the input cells.
   void FillXorInputs();
@@ -210,64 +200,40 @@ class MainForm : public Form {
   void CellEdited(int cell);
   // lblTotError's tooltip says when the XOR network holds a value that is not finite.
   void NoteDivergence();
-  // The timeline's round as it stands now, and the window put back to one.
-  [[nodiscard]] XorRound CaptureRound(const std::array<float, 4>& list_errors) const;
-  void ShowRound(long round, const XorRound& state);
-  // The neurons' outputs; and a kept network put back with them, its learning rate, drawn and copied.
-  [[nodiscard]] std::array<float, 3> Outputs() const;
-  void PutBackNetwork(const XorRound& state, const std::array<float, 3>& outputs);
-  // A new run in the learning curves, starting with the next round.
-  void StartRun(const std::string& how);
-  void AddMenus();
+  // The history's snapshots: a round as it ends, and the window at any moment; and the window put
+  // back to each (the round count and the chart are the history's).
+  void KeepRound(XorRound& round) const;
+  void ShowRound(const XorRound& round);
+  void KeepMoment(XorMoment& moment) const;
+  void ShowMoment(const XorMoment& moment);
+  // The network, errors and learning rate of a snapshot put back, with these outputs (or those of
+  // a round's closing test), and drawn.
+  void PutBackNetwork(const XorRound& round, const std::optional<std::array<float, 3>>& outputs);
 
   Network& net_;           // the program's one engine
   Random& random_;         // the program's generator
   XorNetwork xor_;         // the workbench's own network, trained through net_
-  bool in_round_ = false;  // a round is running; ticks and Train clicks meanwhile are dropped
-  long round_count_ = 0;
   QPalette cell_palette_;  // a cell's colours when it holds a number
   std::array<CellMark, 12> marks_{};  // how each training cell is marked
 
-  ChartHistory error_history_;  // the total errors picError shows, for its hover text
-  NetPicture xor_picture_;      // picNetork's drawing, with the values it shows
-  NetPicture engine_picture_;   // picNet's drawing, with the values it shows
+  NetPicture xor_picture_;     // picNetork's drawing, with the values it shows
+  NetPicture engine_picture_;  // picNet's drawing, with the values it shows
 
-  OutputMapWindow* output_map_ = nullptr;  // made by the first ShowOutputMap
-  XorTimeline timeline_;              // the last rounds, for going back
-  std::array<float, 4> test_errors_{};  // the row errors of the last test
-  std::array<float, 4> list_errors_{};  // the row errors of this round's opening test
-  struct GoBackUndo {
-    long round;                       // the round count before going back
-    std::vector<XorRound> tail;       // the rounds going back dropped, in order
-    XorRound now;                     // the network and rate as they were (hand edits included)
-    std::array<float, 3> outputs;     // and the neurons' outputs
-  };
-  std::vector<GoBackUndo> go_back_undo_;  // newest last
-  std::vector<char> undo_kinds_;          // 'h' a hand edit, 'g' a go back, in the order made
-  void ForgetUndo(char kind);             // drops the latest of that kind from undo_kinds_
-  std::optional<long> pending_go_back_;   // asked for during a round; done when it ends
-  Curves curves_;                         // every round's total error, in runs
-  LearningCurves* curves_view_ = nullptr;  // the Learning Curves window, once opened
-  std::optional<std::uint64_t> seed_;     // the seed of a repeatable run
-  std::optional<double> fixed_rate_;      // a learning rate chosen for every round
-  XorRound run_start_;                    // the network as the current run started
-  std::array<float, 3> run_start_outputs_{};
+  OutputMapWindow* output_map_ = nullptr;  // made at its first opening
+  std::array<float, 4> test_errors_{};     // the row errors of the last test
+  std::array<float, 4> list_errors_{};     // the row errors of the last round's opening test
+  SnapshotHistory<XorRound, XorMoment> history_;  // the rounds, the changes Undo takes back, the curves
+  std::optional<double> fixed_rate_;              // a learning rate chosen for every round
 
-  SessionFile* file_ = nullptr;  // the session's file and its commands
-  ExplainWindow* explain_ = nullptr;  // Explain Step, made when first opened
+  ExplainWindow* explain_ = nullptr;  // Explain Step, made at its first opening
   XorSnapshot last_sample_;           // the network before the last sample a round trained
-  bool kept_sample_ = false;          // last_sample_ holds one of the round just run
-  struct HandEdit {
-    DiagramHit hit;  // the weight or bias
-    float old;       // its value before the edit
-  };
-  std::vector<HandEdit> hand_edits_;  // for Undo, the latest last
+  bool kept_sample_ = false;          // last_sample_ holds one of the round running
   // Opens the editor for hit's value over the widget at a point; back gets the keyboard after it.
   void OpenHandEditor(const DiagramHit& hit, QWidget* over, QPoint at, QWidget* back);
   void CloseHandEditor();
-  QLineEdit* editor_ = nullptr;       // the open hand editor, if any
-  DiagramHit editing_;                // what it edits
-  QPointer<QWidget> editor_back_;     // where the keyboard goes when it closes
+  QLineEdit* editor_ = nullptr;    // the open hand editor, if any
+  DiagramHit editing_;             // what it edits
+  QPointer<QWidget> editor_back_;  // where the keyboard goes when it closes
 };
 
 }  // namespace bw

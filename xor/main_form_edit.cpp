@@ -89,34 +89,19 @@ void MainForm::CloseHandEditor() {
 }
 
 bool MainForm::SetHandValue(const DiagramHit& hit, const QString& text) {
-  float* value = ValueOf(xor_, hit);
-  if (!value) return false;
+  if (!ValueOf(xor_, hit)) return false;
   const std::optional<double> n = StrictNumber(text.trimmed().toStdString());
   const float stored = n ? ToSingle(*n) : 0.0f;
   if (!n || !std::isfinite(stored)) {
     MsgBox(QString("\"%1\" is not a finite number: the value stays as it is.").arg(text.left(40)), "Set Weight");
     return false;
   }
-  hand_edits_.push_back({hit, *value});
-  undo_kinds_.push_back('h');
-  *value = stored;
-  DrawXorDiagram();  // as Reset Weights redraws
-  NoteDivergence();
-  FollowExplain(false);
-  StartRun("hand edit");
+  Change("Hand Edit", "hand edit", "undoing a hand edit", [this, hit, stored] {
+    *ValueOf(xor_, hit) = stored;
+    DrawXorDiagram();  // as Reset Weights redraws
+    NoteDivergence();
+  });
   return true;
-}
-
-void MainForm::UndoHandEdit() {
-  if (hand_edits_.empty()) return;
-  const HandEdit last = hand_edits_.back();
-  hand_edits_.pop_back();
-  ForgetUndo('h');
-  if (float* value = ValueOf(xor_, last.hit)) *value = last.old;
-  DrawXorDiagram();
-  NoteDivergence();
-  FollowExplain(false);
-  StartRun("undoing a hand edit");
 }
 
 }  // namespace bw

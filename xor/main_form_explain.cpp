@@ -11,7 +11,7 @@ namespace bw {
 XorSnapshot MainForm::ExplainSnapshot() const {
   XorSnapshot s;
   s.network = {xor_.XorHidden[0], xor_.XorHidden[1], xor_.XorOut};
-  s.learn_rate = net_.LearnRate == 0 ? 4 : net_.LearnRate;  // a round starts a reset network at 4
+  s.learn_rate = RoundLearnRate(net_.LearnRate);
   for (int r = 0; r < 4; ++r)
     s.rows[r] = ReadRow(r).Numbers();
   // The next round trains first the row whose list entry sorts last.
@@ -32,43 +32,30 @@ void MainForm::KeepLastSample(int row, const double cells[3]) {
   last_sample_.rows = {};
   last_sample_.rows[row] = std::array<double, 3>{cells[0], cells[1], cells[2]};
   last_sample_.row = row + 1;
-  last_sample_.what = QString("The last sample of round %1").arg(round_count_ + 1);
+  last_sample_.what = QString("The last sample of round %1").arg(RoundCount() + 1);
   kept_sample_ = true;
 }
 
-void MainForm::FollowExplain(bool after_round) {
-  if (!explain_ || !explain_->isVisible()) return;
-  if (after_round && kept_sample_) {
-    // The other rows as they stand, so that another row can be chosen in the window.
-    XorSnapshot s = ExplainSnapshot();
+void MainForm::FollowExplain(bool at_once) {
+  XorSnapshot s = ExplainSnapshot();
+  if (RoundRunning() && kept_sample_) {
+    // At a round's end: its last sample, with the other rows as they stand, so that another row
+    // can be chosen in the window.
     s.network = last_sample_.network;
     s.learn_rate = last_sample_.learn_rate;
     s.row = last_sample_.row;
     s.what = last_sample_.what;
-    explain_->Follow(s);
-  } else {
-    explain_->Follow(ExplainSnapshot());
   }
-}
-
-void MainForm::OpenExplainStep() {
-  if (!explain_) {
-    explain_ = new ExplainWindow(this);
-    connect(explain_, &ExplainWindow::ApplyRequested, this, &MainForm::ApplyOneSample);
-    connect(explain_, &ExplainWindow::EditRequested, this, &MainForm::EditFromExplain);
-  }
-  explain_->Follow(ExplainSnapshot(), true);
-  ShowCompanion(*explain_);
+  explain_->Follow(s, at_once);
 }
 
 void MainForm::ApplyOneSample(int row) {
-  if (in_round_ || Ended() || row < 1 || row > 4) return;
-  if (net_.LearnRate == 0) net_.LearnRate = 4;
-  TrainRow(row - 1, 1);
-  FinishRound(false);
-  StatusChanged();
-  FollowExplain(false);
-  StartRun("one sample applied from Explain Step");
+  if (row < 1 || row > 4) return;
+  Change("Applied Sample", "one sample applied from Explain Step", "undoing an applied sample", [this, row] {
+    net_.LearnRate = RoundLearnRate(net_.LearnRate);
+    TrainRow(row - 1, 1);
+    FinishRound(false);
+  });
 }
 
 }  // namespace bw

@@ -146,6 +146,62 @@ TEST(OutputMapTest, TheBoundaryLiesOnTheLineWhereTheOutputIsOneHalf) {
   EXPECT_GT(on_line, layout.out.height());
 }
 
+// The boundary is the output's own: on a network whose hidden neurons cross 0.5 along other lines
+// (x1 = 0.3 and x2 = 0.6) and whose output crosses it where 8·h1 + 4·h2 = 6, a curve, every black
+// pixel of the output's map lies within 1.5 pixels of where the output crosses 0.5, and every
+// pixel row the crossing passes holds one within 2 pixels of it. Cells are 4 pixels here, so a
+// contour traced on a hidden map's grid, or half a cell off, fails.
+TEST(OutputMapTest, TheBoundaryIsTheOutputsOwnCurveToWithinAPixel) {
+  const MapSnapshot net = Snapshot({-3, 10, 0}, {-6, 0, 10}, {-6, 8, 4});
+  QImage image(1100, 700, QImage::Format_RGB32);
+  const OutputMapLayout layout = LayoutOutputMap(image.size());
+  ASSERT_EQ(layout.out.width() / layout.cells, 4);
+  OutputGrid grid;
+  DrawOutputMap(image, layout, net, grid);
+  const int n = layout.cells;
+  const double cell = static_cast<double>(layout.out.width()) / n;
+  // The output at a point of the image, in pixels: the plane's cell centres lie at cell centres.
+  const auto output_at = [&](double x, double y) {
+    const double gx = (x - layout.out.left()) / cell - 0.5, gy = (y - layout.out.top()) / cell - 0.5;
+    return ForwardAt(net, kPlaneLow + (2 * gx + 1) / n, kPlaneHigh - (2 * gy + 1) / n)[2];
+  };
+  // Whether the output crosses 0.5 within `reach` pixels of (x, y).
+  const auto near_crossing = [&](double x, double y, double reach) {
+    float low = output_at(x, y), high = low;
+    for (int k = 0; k < 16; ++k) {
+      const double a = k * 3.14159265358979 / 8;
+      const float v = output_at(x + reach * std::cos(a), y + reach * std::sin(a));
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    return low <= 0.5f && high >= 0.5f;
+  };
+  const auto black = [&](int x, int y) { return FromQColor(image.pixelColor(x, y)) == kContourColor; };
+  int drawn = 0;
+  for (int y = layout.out.top(); y <= layout.out.bottom(); ++y) {
+    for (int x = layout.out.left(); x <= layout.out.right(); ++x) {
+      if (!black(x, y)) continue;
+      ++drawn;
+      EXPECT_TRUE(near_crossing(x + 0.5, y + 0.5, 1.5)) << x << " " << y;
+    }
+  }
+  EXPECT_GT(drawn, layout.out.height());
+  int rows_crossed = 0;
+  for (int y = layout.out.top() + 4; y <= layout.out.bottom() - 4; ++y) {
+    for (int x = layout.out.left() + 4; x < layout.out.right() - 4; ++x) {
+      if ((output_at(x + 0.5, y + 0.5) < 0.5f) == (output_at(x + 1.5, y + 0.5) < 0.5f)) continue;
+      ++rows_crossed;
+      bool found = false;
+      for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 3; ++dx)
+          found = found || black(x + dx, y + dy);
+      }
+      EXPECT_TRUE(found) << "no boundary near " << x << " " << y;
+    }
+  }
+  EXPECT_GT(rows_crossed, layout.out.height() / 2);
+}
+
 TEST(OutputMapTest, ADivergedNetworkPaintsItsCellsInTheDivergedColourAndSaysSo) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const MapSnapshot net = Snapshot({nan, 1, 1}, {0, 1, -1}, {0, 1, 1});

@@ -1,6 +1,5 @@
 #include "xor/output_map_window.h"
 
-#include <QResizeEvent>
 #include <QTimerEvent>
 
 #include "ui/canvas.h"
@@ -13,19 +12,12 @@ constexpr int kFrameMs = 33;  // at most 30 drawings a second
 
 }  // namespace
 
-OutputMapWindow::OutputMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle("Output Map");
-  resize(620, 400);
-  picture_ = new Canvas(this, rect());
-  picture_->SetBackColor(kWhite);
-  picture_->setFocusPolicy(Qt::ClickFocus);
-  picture_->SetPictureName("xor-output-map");
-  picture_->setAccessibleName("output map");
-  picture_->setAccessibleDescription(
-      "the XOR network's output and its two hidden neurons over inputs from -0.5 to 1.5, with the "
-      "0.5 boundary and the four training rows");
-  picture_->SetHoverText([this](int x, int y) { return OutputMapHoverText(layout_, grid_, x, y); });
-}
+OutputMapWindow::OutputMapWindow(QWidget* parent)
+    : PictureWindow(parent,
+                    {"Output Map", {620, 400}, "xor-output-map", "output map",
+                     "the XOR network's output and its two hidden neurons over inputs from -0.5 to 1.5, with "
+                     "the 0.5 boundary and the four training rows"},
+                    [this](int x, int y) { return OutputMapHoverText(layout_, grid_, x, y); }) {}
 
 void OutputMapWindow::Follow(const MapSnapshot& net) {
   latest_ = net;
@@ -41,45 +33,28 @@ void OutputMapWindow::Follow(const MapSnapshot& net) {
   }
 }
 
-void OutputMapWindow::Draw() {
+void OutputMapWindow::DrawPicture(QImage* image, bool resized) {
   due_.stop();
-  QImage* image = picture_->hDC()->image;
-  if (!image || image->isNull()) {
-    // No room for a picture: nothing to draw and nothing to point at.
+  if (!image) {
     layout_ = OutputMapLayout();
     grid_.cells = 0;
     drawn_any_ = false;
-    framed_size_ = QSize();
     return;
   }
   // Titles and scale bars stay from the last drawing while the size does.
-  if (image->size() != framed_size_) {
+  if (resized) {
     layout_ = LayoutOutputMap(image->size());
     DrawOutputMapFrame(*image, layout_);
-    framed_size_ = image->size();
   }
   UpdateOutputMap(*image, layout_, latest_, grid_);
   drawn_ = latest_;
   drawn_any_ = true;
   since_draw_.start();
   ++drawings_;
-  picture_->Changed();
-  picture_->RefreshHover();
-}
-
-void OutputMapWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  picture_->setGeometry(rect());
-  if (isVisible()) Draw();
-}
-
-void OutputMapWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  Draw();
 }
 
 void OutputMapWindow::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != due_.timerId()) return QWidget::timerEvent(event);
+  if (event->timerId() != due_.timerId()) return PictureWindow::timerEvent(event);
   Draw();
 }
 

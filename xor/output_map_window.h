@@ -2,23 +2,19 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QWidget>
 
+#include "ui/picture_window.h"
 #include "xor/output_map.h"
 
 namespace bw {
 
-class Canvas;
-
 // "Output Map": the function the XOR network computes over the input plane, its two hidden neurons'
 // maps beside it, the decision boundary and the training rows. It shows the snapshot the workbench
-// last handed over, never the workbench's own network; Copy Picture and Save Picture As… are on
-// the picture's context menu.
-class OutputMapWindow : public QWidget {
+// last handed over, never the workbench's own network.
+class OutputMapWindow : public PictureWindow {
   Q_OBJECT
 
  public:
-  // A window of its own that stays with parent (the workbench) and closes with it.
   explicit OutputMapWindow(QWidget* parent);
 
   // Takes the network as it stands now. A changed one is drawn at once when the last drawing is a
@@ -26,26 +22,20 @@ class OutputMapWindow : public QWidget {
   // costs nothing more than the copy.
   void Follow(const MapSnapshot& net);
 
-  [[nodiscard]] Canvas* Picture() const { return picture_; }
   // What the picture shows: its layout, its grid, and how many drawings were made.
   [[nodiscard]] const OutputMapLayout& Layout() const { return layout_; }
   [[nodiscard]] const OutputGrid& Grid() const { return grid_; }
   [[nodiscard]] long Drawings() const { return drawings_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  void DrawPicture(QImage* image, bool resized) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  void Draw();
-
-  Canvas* picture_;           // the whole window
   MapSnapshot latest_;        // as last handed over
   MapSnapshot drawn_;         // as the picture shows it
   bool drawn_any_ = false;    // drawn_ holds a drawing's network
   OutputMapLayout layout_;    // of the last drawing
-  QSize framed_size_;         // the picture's size when its titles and bars were drawn
   OutputGrid grid_;           // of the last drawing, read by the hover text
   QElapsedTimer since_draw_;  // since the last drawing
   QBasicTimer due_;           // draws a change held back until its frame

@@ -52,7 +52,7 @@ void XorNetwork::ScaleNeuron(Neuron& neuron, double factor) {
 }
 
 void XorNetwork::DecayXor(double& factor) {
-  if (factor > 0.99999) factor = 1;
+  if (factor > kDecayCutoff) factor = 1;
   ScaleNeuron(XorOut, factor);
   ScaleNeuron(XorHidden[0], factor);
   ScaleNeuron(XorHidden[1], factor);
@@ -102,7 +102,7 @@ void XorNetwork::CopyOut() {
 
 double XorNetwork::DecayFactor(double learn_rate) {
   // Both constants are single precision, the arithmetic double.
-  return 1 - std::pow(learn_rate - static_cast<double>(0.3f), 4) * static_cast<double>(0.00002f);
+  return 1 - std::pow(learn_rate - static_cast<double>(kDecayCentre), 4) * static_cast<double>(kDecayScale);
 }
 
 void XorNetwork::XorTrainSample(double x1, double x2, double target) {

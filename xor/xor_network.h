@@ -32,8 +32,8 @@ class XorNetwork {
   // Bias and every weight times the factor; Output and Delta stay.
   static void ScaleNeuron(Neuron& neuron, double factor);
 
-  // A factor above 0.99999 becomes 1 (also in the caller's variable); then scales the output neuron and
-  // the two hidden neurons by it.
+  // A factor above kDecayCutoff becomes 1 (also in the caller's variable); then scales the output
+  // neuron and the two hidden neurons by it.
   void DecayXor(double& factor);
 
   // Copies the network into the engine's HiddenLayer(1..2) and OutputLayer(1), every field by value.
@@ -47,8 +47,12 @@ class XorNetwork {
   // ClipDeltas and UpdateWeights between the two copies. Does nothing unless the engine is 2-2-1.
   void XorTrainSample(double x1, double x2, double target);
 
-  // The decay factor for a learning rate: 1 − (rate − 0.3)^4 × 0.00002 with single-precision constants.
+  // The decay factor for a learning rate: 1 − (rate − kDecayCentre)^4 × kDecayScale, with the
+  // single-precision constants 0.3 and 0.00002; a factor above kDecayCutoff, 0.99999, is taken as 1.
   [[nodiscard]] static double DecayFactor(double learn_rate);
+  static constexpr float kDecayCentre = 0.3f;
+  static constexpr float kDecayScale = 0.00002f;
+  static constexpr double kDecayCutoff = 0.99999;
 
   // Every field of every neuron (output first, then hidden 1 and 2) times 0.75, or set to 0.
   void DampXor();
@@ -65,5 +69,11 @@ class XorNetwork {
 
   Network& net_;  // the program's one engine
 };
+
+// The learning rate a round trains with: a network whose rate is 0 (at start and after Reset
+// Weights) trains at 4.
+[[nodiscard]] constexpr double RoundLearnRate(double rate) {
+  return rate == 0 ? 4 : rate;
+}
 
 }  // namespace bw

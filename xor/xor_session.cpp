@@ -5,49 +5,31 @@
 #include "session/fann.h"
 #include "session/training_data.h"
 #include "session/session.h"
-#include "xor/main_form.h"
-
 #include "ui/accessible.h"
+#include "xor/main_form.h"
 
 namespace bw {
 
 void MainForm::MakeFileCommands() {
-  file_ = new SessionFile(
-      this, {"XOR workbench session", "bwxor", "recent/xor"},
-      [this](const QString&, const QByteArray& bytes) {
-        QString error;
-        if (const std::optional<XorSession> session = ReadXorSession(bytes, error)) RestoreSession(*session);
-        return error;
-      },
-      [this] { return WriteXorSession(CaptureSession()); });
-  // Every command that changes what a session holds marks it modified; the window's own handlers
-  // are connected first, so the mark comes after their work.
-  for (CommandButton* b : {btnTrain, btnReset, btnXOR, Command1, Command2})
-    connect(b, &QPushButton::clicked, file_, &SessionFile::SetModified);
-  connect(tmrContinuous, &QTimer::timeout, file_, &SessionFile::SetModified);
+  // The window's own commands that change what a session holds mark it modified; the shell marks
+  // rounds and the changes it makes. The handlers are connected first, so the mark follows their work.
+  for (CommandButton* b : {btnReset, btnXOR, Command1, Command2})
+    connect(b, &QPushButton::clicked, &File(), &SessionFile::SetModified);
   for (TextBox* cell : TrainData)
-    connect(cell, &QLineEdit::textChanged, file_, &SessionFile::SetModified);
+    connect(cell, &QLineEdit::textChanged, &File(), &SessionFile::SetModified);
 
-  file_->AddExport("&Network for FANN (.net)…", "xor.net", "FANN networks (*.net)",
-                   [this](const QString&, QString&) -> std::optional<QByteArray> {
-                     return WriteFannNetwork({xor_.XorHidden[0], xor_.XorHidden[1]}, {xor_.XorOut});
-                   });
-  file_->AddExport("&Training Table (.data, .csv)…", "xor.data",
+  AddNetworkCommands(
+      "xor.net", 2, 2, 1, "the XOR workbench",
+      [this] { return std::pair{std::vector{xor_.XorHidden[0], xor_.XorHidden[1]}, std::vector{xor_.XorOut}}; },
+      [this](const FannLayers& net) { ImportNetwork(net); });
+  File().AddExport("&Training Table (.data, .csv)…", "xor.data",
                    "FANN training data (*.data);;Comma-separated values (*.csv)",
                    [this](const QString& path, QString& error) {
                      const TrainingTable table = Table();
                      return path.endsWith(".csv", Qt::CaseInsensitive) ? WriteCsv(table, error)
                                                                        : WriteFannData(table, error);
                    });
-  file_->AddImport("&Network from FANN (.net)…", "FANN networks (*.net);;All files (*)",
-                   [this](const QString&, const QByteArray& bytes) {
-                     QString error;
-                     const std::optional<FannLayers> net =
-                         ReadFannNetwork(bytes, 2, 2, 1, "the XOR workbench", error);
-                     if (net) ImportNetwork(*net);
-                     return error;
-                   });
-  file_->AddImport(
+  File().AddImport(
       "&Training Table (.data, .csv)…",
       "FANN training data (*.data);;Comma-separated values (*.csv);;All files (*)",
       [this](const QString& path, const QByteArray& bytes) {
@@ -55,8 +37,10 @@ void MainForm::MakeFileCommands() {
         const std::optional<TrainingTable> table =
             path.endsWith(".csv", Qt::CaseInsensitive) ? ReadCsv(bytes, error) : ReadFannData(bytes, error);
         if (table) {
-          for (int cell = 0; cell < 12; ++cell)
-            TrainData[static_cast<std::size_t>(cell)]->SetText((*table)[static_cast<std::size_t>(cell)]);
+          WhenIdle([this, cells = *table] {
+            for (std::size_t cell = 0; cell < 12; ++cell)
+              TrainData[cell]->SetText(cells[cell]);
+          });
         }
         return error;
       });
@@ -82,7 +66,6 @@ void MainForm::ImportNetwork(const FannLayers& net) {
   DrawXorDiagram();
   NoteDivergence();
   SetSpokenName(*picNetork, "XOR network diagram: imported from a FANN file");
-  StartRun("imported network");
 }
 
 XorSession MainForm::CaptureSession() const {
@@ -97,8 +80,8 @@ XorSession MainForm::CaptureSession() const {
   s.learn_rate_shown = lblLearnRate->Caption();
   for (int i = 0; i < List1->ListCount(); ++i)
     s.error_list << List1->List(i);
-  s.rounds = round_count_;
-  s.chart = CaptureChart(*picError, error_history_);
+  s.rounds = RoundCount();
+  s.chart = SessionChart();
   s.random = random_.GetState();
   return s;
 }
@@ -120,19 +103,14 @@ void MainForm::RestoreSession(const XorSession& s) {
   lblTotError->SetCaption(s.total_error);
   lblLearnRate->SetCaption(s.learn_rate_shown);
   List1->SetEntries(s.error_list);
-  round_count_ = static_cast<long>(s.rounds);
-  RestoreChart(*picError, error_history_, s.chart);
   random_.SetState(s.random);
 
   DrawXorDiagram();
   DrawEngineDiagram();
   NoteDivergence();
   SetSpokenName(*picNet, "engine network diagram: as the session left it");
-  if (round_count_ > 0) DescribeRound();
-  // The file holds no timeline yet: going back reaches only the rounds trained since it opened.
-  timeline_.Clear();
-  go_back_undo_.clear();
-  StartRun("load");
+  SessionTaken(s.rounds, s.chart);
+  if (RoundCount() > 0) DescribeRound();
 }
 
 }  // namespace bw

@@ -131,6 +131,25 @@ TEST_F(XorSessionTest, OpeningASavedSessionContinuesBitForBit) {
   EXPECT_EQ(b.form->File().StatusText(), "run.bwxor (modified)");
 }
 
+// An opened session is where Undo starts: a change made to the window before it never comes back
+// into the session's network.
+TEST_F(XorSessionTest, UndoReachesNoChangeMadeBeforeTheSessionWasOpened) {
+  Workbench a(12);
+  Rounds(*a.form, 10);
+  save_as = dir.filePath("base.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+
+  Workbench b(13);
+  Rounds(*b.form, 4);
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  ASSERT_TRUE(b.form->SetHandValue(weight, "0.75"));
+  ASSERT_TRUE(b.form->File().Open(save_as));
+  EXPECT_EQ(b.form->UndoCommand(), "&Undo");
+  b.form->Undo();
+  ExpectSameWindow(*a.form, *b.form);
+  EXPECT_FALSE(b.form->File().Modified());
+}
+
 TEST_F(XorSessionTest, AFileThatCannotBeOpenedLeavesTheWindowAsItWas) {
   Workbench a(3);
   Rounds(*a.form, 5);
@@ -242,14 +261,15 @@ TEST_F(XorSessionTest, NetworksAndTablesGoOutAndComeBackThroughTheExportAndImpor
   Workbench a(8);
   Rounds(*a.form, 20);
   SessionFile& file = a.form->File();
-  ASSERT_EQ(file.ExportMenu->actions().size(), 2);
+  // Export: Learning Curves, Network for FANN, Training Table; Import: the last two.
+  ASSERT_EQ(file.ExportMenu->actions().size(), 3);
   ASSERT_EQ(file.ImportMenu->actions().size(), 2);
   save_as = dir.filePath("xor.net");
-  file.ExportMenu->actions()[0]->trigger();
+  file.ExportMenu->actions()[1]->trigger();
   save_as = dir.filePath("table.csv");
-  file.ExportMenu->actions()[1]->trigger();
+  file.ExportMenu->actions()[2]->trigger();
   save_as = dir.filePath("table.data");
-  file.ExportMenu->actions()[1]->trigger();
+  file.ExportMenu->actions()[2]->trigger();
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
   Workbench b(9);
@@ -288,7 +308,7 @@ TEST_F(XorSessionTest, NetworksAndTablesGoOutAndComeBackThroughTheExportAndImpor
   EXPECT_EQ(b.form->TrainData[0]->Text(), "5");
   b.form->TrainData[8]->SetText("oops");
   save_as = dir.filePath("fails.csv");
-  b.form->File().ExportMenu->actions()[1]->trigger();
+  b.form->File().ExportMenu->actions()[2]->trigger();
   ASSERT_EQ(messages.size(), 2);
   EXPECT_EQ(messages[1], "Cannot export to " + QDir::toNativeSeparators(save_as) +
                              ": row 3, target: \"oops\" is not a number.");

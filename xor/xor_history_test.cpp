@@ -1,0 +1,343 @@
+// The XOR window's run history: going back, undoing, the runs of the curves, the ring of rounds,
+// and the rule that a change waits for the running round's end.
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "engine/network.h"
+#include "runtime/random.h"
+#include "session/fann.h"
+#include "session/session.h"
+#include "ui/program.h"
+#include "xor/main_form.h"
+
+namespace bw {
+namespace {
+
+// Every field of the three neurons, in order.
+std::vector<float> Fields(const XorNetwork& x) {
+  std::vector<float> v;
+  for (const Neuron* n : {&x.XorHidden[0], &x.XorHidden[1], &x.XorOut}) {
+    v.insert(v.end(), {n->Bias, n->Output, n->Delta});
+    v.insert(v.end(), n->Weights.begin(), n->Weights.end());
+  }
+  return v;
+}
+
+// Everything a learner sees and training depends on, to compare two moments of a window.
+struct Seen {
+  std::vector<float> xor_net;
+  double learn_rate;
+  QStringList labels;
+  QStringList list;
+  QImage chart, diagram, engine;
+  long round;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen Now(MainForm& form, const Network& net) {
+  Seen s{Fields(form.XorNet()), net.LearnRate,    {}, {}, form.picError->Image(), form.picNetork->Image(),
+         form.picNet->Image(),  form.RoundCount()};
+  for (Label* l : {form.lblNetOut[0], form.lblNetOut[1], form.lblNetOut[2], form.lblNetOut[3],
+                   form.lblTotError, form.lblLearnRate})
+    s.labels << l->Caption();
+  for (int i = 0; i < form.List1->ListCount(); ++i)
+    s.list << form.List1->List(i);
+  return s;
+}
+
+void Rounds(MainForm& form, int rounds) {
+  for (int i = 0; i < rounds; ++i)
+    form.btnTrain->Press();
+}
+
+class XorHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEnded();
+    SetEndHandler([] {});
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    random.SetClock([] { return std::uint64_t{42}; });
+    form = std::make_unique<MainForm>(net, random);
+    form->Show();
+  }
+  void TearDown() override {
+    form.reset();
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    ResetEnded();
+  }
+  void Train(int rounds) { Rounds(*form, rounds); }
+  Seen Now() { return bw::Now(*form, net); }
+
+  Random random{7};
+  Network net{random};
+  std::unique_ptr<MainForm> form;
+};
+
+TEST_F(XorHistoryTest, GoingBackAndTrainingAgainGivesTheSameFuture) {
+  Train(150);
+  const Seen at150 = Now();
+  Train(50);
+  const Seen at200 = Now();
+
+  ASSERT_TRUE(form->CanGoBackTo(150));
+  form->GoBackTo(150);
+  EXPECT_TRUE(Now() == at150);  // weights, rate, labels, list, chart and both diagrams
+  EXPECT_FALSE(form->History().Holds(151));
+  EXPECT_EQ(form->UndoCommand(), "&Undo Go Back");
+
+  Train(50);
+  EXPECT_TRUE(Now() == at200);
+
+  // Undo takes a go back back, even after training on.
+  form->GoBackTo(180);
+  Train(3);
+  form->Undo();
+  EXPECT_TRUE(Now() == at200);
+}
+
+TEST_F(XorHistoryTest, TheChartOffersGoingBackToItsColumns) {
+  Train(20);
+  const int newest = static_cast<int>(form->picError->ScaleWidth()) - 1;
+  EXPECT_EQ(form->RoundInChartColumn(newest), 20);
+  EXPECT_EQ(form->RoundInChartColumn(newest - 5), 15);
+  EXPECT_EQ(form->RoundInChartColumn(0), std::nullopt);  // never plotted
+  EXPECT_FALSE(form->CanGoBackTo(21));
+  EXPECT_FALSE(form->CanGoBackTo(0));
+
+  // Continuous stops first.
+  form->continuous->Press();
+  form->GoBackTo(10);
+  EXPECT_FALSE(form->tmrContinuous->Enabled());
+  EXPECT_EQ(form->RoundCount(), 10);
+  EXPECT_EQ(form->RoundInChartColumn(newest), 10);
+}
+
+TEST_F(XorHistoryTest, EachKindOfStartBeginsARun) {
+  Train(3);
+  form->btnReset->Press();
+  Train(2);
+  form->Command1->Press();
+  Train(1);
+  form->GoBackTo(4);
+  Train(1);
+  form->RunAgainFromSameStart();
+  Train(1);
+  EXPECT_FALSE(form->SetFixedLearnRate(0.0001));
+  EXPECT_FALSE(form->SetFixedLearnRate(std::numeric_limits<double>::quiet_NaN()));
+  ASSERT_TRUE(form->SetFixedLearnRate(0.5));
+  Train(1);
+  EXPECT_EQ(net.LearnRate, 0.5);
+
+  std::vector<std::string> starts;
+  std::vector<std::int64_t> firsts;
+  for (const Curves::Run& run : form->LearningCurvesData().Runs()) {
+    starts.push_back(run.start);
+    firsts.push_back(run.first_round);
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"load", "Reset Weights", "Create", "going back to round 4",
+                                              "the same start as run 4", "fixed learning rate 0.5"}));
+  EXPECT_EQ(firsts, (std::vector<std::int64_t>{1, 4, 6, 5, 6, 7}));
+  // The run that went back trained round 5 again from what round 4 left: as the first time.
+  EXPECT_EQ(form->LearningCurvesData().Runs()[3].errors[0], form->LearningCurvesData().Runs()[1].errors[1]);
+}
+
+// Undo takes back hand edits, an applied sample and a Go Back, the latest first, each to the window
+// exactly as it stood; its command names what it takes back.
+TEST_F(XorHistoryTest, UndoPutsTheWindowBackAsItStoodBeforeEachChange) {
+  EXPECT_EQ(form->UndoCommand(), "&Undo");
+  const Seen at_load = Now();                                // the start captions, an empty list
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  ASSERT_TRUE(form->SetHandValue(weight, "0.75"));
+  EXPECT_EQ(form->UndoCommand(), "&Undo Hand Edit");
+  Train(30);
+  const Seen at30 = Now();
+  form->ApplyOneSample(2);
+  EXPECT_EQ(form->UndoCommand(), "&Undo Applied Sample");
+  form->GoBackTo(12);
+  ASSERT_TRUE(form->SetHandValue(weight, "-2"));
+
+  form->Undo();
+  EXPECT_EQ(form->XorNet().XorHidden[0].Weights[1], form->KeptRound(12)->net[2]);
+  form->Undo();
+  EXPECT_EQ(form->RoundCount(), 30);
+  form->Undo();
+  EXPECT_TRUE(Now() == at30);
+  form->Undo();  // back before the first edit, and before the rounds trained since
+  EXPECT_TRUE(Now() == at_load);
+  EXPECT_EQ(form->UndoCommand(), "&Undo");
+  const std::vector<std::string> last_starts = {form->LearningCurvesData().Runs().back().start};
+  EXPECT_EQ(last_starts[0], "undoing a hand edit");
+}
+
+// The rounds a window keeps: a hundred thousand, each with the list its own round showed, in 8.8 MB.
+TEST(XorRingTest, AHundredThousandRoundsFitInNineMegabytesAndTheOldestKeepsItsOwnList) {
+  XorRound now;
+  SnapshotHistory<XorRound, XorMoment> history(
+      MainForm::kRoundsKept,
+      {[&now](XorRound& kept) { kept = now; }, [&now](const XorRound& kept) { now = kept; },
+       [](const XorRound& kept) { return std::optional(kept.errors[0]); }, [](XorMoment&) {},
+       [](const XorMoment&) {}});
+  for (long r = 1; r <= 100'010; ++r) {
+    // As rounds usually are: the list shows the errors the round before closed with.
+    now.list_errors = now.errors;
+    now.errors[1] = static_cast<float>(r);
+    now.learn_rate = 0.3 + static_cast<double>(r);
+    history.CountRound();
+    history.KeepRound();
+  }
+  EXPECT_EQ(history.FirstHeld(), 11);
+  EXPECT_FALSE(history.Holds(10));
+  // The oldest round held has its own errors and its own list, those round 10 closed with.
+  EXPECT_EQ(history.Find(11)->errors[1], 11.0f);
+  EXPECT_EQ(history.Find(11)->list_errors[1], 10.0f);
+  EXPECT_EQ(history.Find(100'010)->list_errors[1], 100'009.0f);
+  EXPECT_EQ(history.Find(50'000)->learn_rate, 50'000.3);
+  EXPECT_EQ(sizeof(XorRound), 88u);
+  EXPECT_LE(history.Bytes(), 9'000'000u);
+}
+
+// Every command that changes the network or its settings, given while a round lets other events
+// run, waits for that round's end: the round trains, tests, charts and leaves the learning rate as
+// it would without the command, which then takes effect.
+class XorGateTest : public ::testing::Test {
+ protected:
+  struct Window {
+    explicit Window(std::uint64_t seed) {
+      random.Replay(seed);
+      form = std::make_unique<MainForm>(net, random);
+      form->Show();
+    }
+    Random random;
+    Network net{random};
+    std::unique_ptr<MainForm> form;
+  };
+
+  void SetUp() override {
+    ResetEnded();
+    SetEndHandler([] {});
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    SessionFile::SetOpenDialog([this](QWidget*, const QString&) { return open; });
+    // Files to open: another window's session, network and training table.
+    Window other(99);
+    Rounds(*other.form, 60);
+    other.form->TrainData[2]->SetText("0.5");
+    Write("other.bwxor", WriteXorSession(other.form->CaptureSession()));
+    Write("other.net",
+          WriteFannNetwork({other.form->XorNet().XorHidden[0], other.form->XorNet().XorHidden[1]},
+                           {other.form->XorNet().XorOut}));
+    Write("other.csv", "0,0,0.5\n0,1,0.5\n1,0,0.5\n1,1,0.5\n");
+    other_net = Fields(other.form->XorNet());
+    other_out = other.form->XorNet().XorOut.Weights;
+  }
+  void TearDown() override {
+    SessionFile::SetOpenDialog({});
+    SetEndHandler({});
+    SetMessageBoxHandler({});
+    ResetEnded();
+  }
+  void Write(const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  void Import(MainForm& form, const char* name, int command) {
+    open = dir.filePath(name);
+    form.File().ImportMenu->actions()[command]->trigger();
+  }
+
+  QTemporaryDir dir;
+  QString open;
+  std::vector<float> other_net;
+  std::vector<float> other_out;  // its output neuron's weights
+};
+
+// The curve's point of a round: what the round charted and the learning rate it left.
+std::pair<float, double> PointOf(const MainForm& form, std::int64_t round) {
+  for (const Curves::Run& run : form.LearningCurvesData().Runs()) {
+    if (round >= run.first_round && round <= run.LastRound())
+      return {run.errors[round - run.first_round], run.learn_rates[round - run.first_round]};
+  }
+  return {-1, -1};
+}
+
+TEST_F(XorGateTest, EveryCommandThatChangesTheNetworkWaitsForTheRoundsEnd) {
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  struct Case {
+    const char* name;
+    std::function<void(MainForm&)> before;  // done to both windows before the round
+    std::function<void(MainForm&)> command;
+    std::function<void(MainForm& form, Network& net, const std::vector<float>& start)> after;
+  };
+  const auto nothing = [](MainForm&) {};
+  const std::vector<Case> cases = {
+      {"Open", nothing, [this](MainForm& f) { f.File().Open(dir.filePath("other.bwxor")); },
+       [this](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(Fields(f.XorNet()), other_net);
+         EXPECT_EQ(f.RoundCount(), 60);
+         EXPECT_FALSE(f.File().Modified());
+       }},
+      {"Import network", nothing, [this](MainForm& f) { Import(f, "other.net", 0); },
+       [this](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(f.XorNet().XorOut.Weights, other_out);
+       }},
+      {"Import table", nothing, [this](MainForm& f) { Import(f, "other.csv", 1); },
+       [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.TrainData[11]->Text(), "0.5"); }},
+      {"hand edit", nothing, [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); },
+       [](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(f.XorNet().XorHidden[0].Weights[1], 0.75f);
+       }},
+      {"Undo", [&](MainForm& f) { EXPECT_TRUE(f.SetHandValue(weight, "0.75")); },
+       [](MainForm& f) { f.Undo(); },
+       [](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(f.RoundCount(), 3);  // back before the edit
+         EXPECT_NE(f.XorNet().XorHidden[0].Weights[1], 0.75f);
+       }},
+      {"Run Again", nothing, [](MainForm& f) { f.RunAgainFromSameStart(); },
+       [](MainForm& f, Network&, const std::vector<float>& start) { EXPECT_EQ(Fields(f.XorNet()), start); }},
+      {"fixed learning rate", nothing, [](MainForm& f) { f.SetFixedLearnRate(2.0); },
+       [](MainForm& f, Network& net, const std::vector<float>&) {
+         EXPECT_EQ(net.LearnRate, 2.0);
+         EXPECT_EQ(f.FixedLearnRate(), 2.0);
+       }},
+      {"Apply", nothing, [](MainForm& f) { f.ApplyOneSample(1); },
+       [](MainForm& f, Network&, const std::vector<float>&) {
+         EXPECT_EQ(f.LearningCurvesData().Runs().back().start, "one sample applied from Explain Step");
+       }},
+      {"Go Back", nothing, [](MainForm& f) { f.GoBackTo(2); },
+       [](MainForm& f, Network&, const std::vector<float>&) { EXPECT_EQ(f.RoundCount(), 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window(5), control(5);
+    const std::vector<float> start = Fields(window.form->XorNet());
+    for (Window* w : {&window, &control}) {
+      Rounds(*w->form, 3);
+      c.before(*w->form);
+    }
+    bool inside = false;
+    QTimer::singleShot(0, window.form.get(), [&] {
+      inside = window.form->RoundRunning();
+      c.command(*window.form);
+    });
+    window.form->btnTrain->Press();
+    control.form->btnTrain->Press();
+    ASSERT_TRUE(inside) << "the command came during the round's yield";
+    EXPECT_EQ(PointOf(*window.form, 4), PointOf(*control.form, 4));
+    c.after(*window.form, window.net, start);
+  }
+}
+
+}  // namespace
+}  // namespace bw
