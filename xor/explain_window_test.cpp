@@ -84,7 +84,7 @@ TEST_F(ExplainWindowTest, MenusAndStatusBar) {
   EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
   EXPECT_EQ(Find(form->ViewMenu(), QString::fromUtf8("&Explain Step\u2026"))->shortcut(), QKeySequence("Ctrl+E"));
 
-  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate .0000"));
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate 4.0000"));
   form->btnTrain->Press();
   const QString rate = QString::fromStdString(FormatNumber(net.LearnRate, "##.0000"));
   EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 1 \u00b7 learning rate %1").arg(rate));

@@ -525,6 +525,8 @@ void MainForm::ShowMoment(const XorMoment& moment) {
   lblTotError->SetCaption(moment.total_error);
   lblLearnRate->SetCaption(moment.learn_rate_shown);
   List1->SetEntries(moment.error_list);
+  // The test again, as the cells may have changed since; a window not yet tested stays blank.
+  if (!moment.row_errors[0].isEmpty()) btnTest_Click();
   if (RoundCount() > 0) DescribeRound();
 }
 

@@ -40,6 +40,7 @@ void MainForm::MakeFileCommands() {
           WhenIdle([this, cells = *table] {
             for (std::size_t cell = 0; cell < 12; ++cell)
               TrainData[cell]->SetText(cells[cell]);
+            btnTest_Click();  // the errors against the new targets
           });
         }
         return error;
@@ -64,8 +65,9 @@ void MainForm::ImportNetwork(const FannLayers& net) {
   xor_.XorOut.Weights = net.output[0].Weights;
   xor_.XorOut.Delta = 0;
   DrawXorDiagram();
-  NoteDivergence();
+  btnTest_Click();
   SetSpokenName(*picNetork, "XOR network diagram: imported from a FANN file");
+  FollowExplainAtOnce();
 }
 
 XorSession MainForm::CaptureSession() const {
@@ -111,6 +113,7 @@ void MainForm::RestoreSession(const XorSession& s) {
   SetSpokenName(*picNet, "engine network diagram: as the session left it");
   SessionTaken(s.rounds, s.chart);
   if (RoundCount() > 0) DescribeRound();
+  FollowExplainAtOnce();
 }
 
 }  // namespace bw
