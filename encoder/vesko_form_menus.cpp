@@ -58,8 +58,14 @@ void frmVesko::MakeRunMenu() {
         speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
     a->setCheckable(true);
     a->setChecked(times == 1);
+    a->setData(times);
     speeds->addAction(a);
   }
+  // An opened session sets the speed too.
+  connect(speed, &QMenu::aboutToShow, this, [this, speeds] {
+    for (QAction* a : speeds->actions())
+      a->setChecked(a->data().toInt() == speed_);
+  });
   run->addSeparator();
   run->addAction("&Make Net", Command1, &CommandButton::Press);
   run->addAction("&Test Net", Command3, &CommandButton::Press);

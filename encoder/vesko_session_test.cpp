@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
@@ -100,6 +102,57 @@ TEST_F(VeskoSessionTest, OpeningASavedSessionContinuesBitForBit) {
   a.Batches(10);
   b.Batches(10);
   ExpectSameWindow(a, b);
+}
+
+// A session saved while paused, at a speed and after a restart reopens as it was saved: paused (its
+// timers stay off), at that speed, unmodified, with its restart note; and it trains on as the saved
+// window does, value by value. Every run setting the Run menu changes goes through the file.
+TEST_F(VeskoSessionTest, RunSettingsComeBackWithTheSession) {
+  struct Case {
+    const char* name;
+    bool paused;
+    int speed;
+  };
+  const Case cases[] = {{"paused at 5x", true, 5}, {"running at 2x", false, 2}, {"paused at 1x", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench a(8);  // its first network learns and restarts at batch 268
+    a.Batches(300);
+    a.form->SetSpeed(c.speed);
+    a.form->SetPaused(c.paused);
+    a.form->Timer1->SetEnabled(false);  // the test runs the batches
+    a.form->Timer2->SetEnabled(false);
+    save_as = dir.filePath("run.bwenc");
+    ASSERT_TRUE(a.form->File().SaveAs());
+
+    Workbench b(3);
+    b.form->Timer1->SetEnabled(true);  // a window running as usual, at speed 1
+    b.form->Timer2->SetEnabled(true);
+    ASSERT_TRUE(b.form->File().Open(save_as)) << messages.join('\n').toStdString();
+    EXPECT_EQ(b.form->Paused(), c.paused);
+    EXPECT_EQ(b.form->Timer1->Enabled(), !c.paused);
+    EXPECT_EQ(b.form->Timer2->Enabled(), !c.paused);
+    EXPECT_EQ(b.form->Speed(), c.speed);
+    EXPECT_EQ(b.form->Timer1->Interval(), 100 / c.speed);
+    EXPECT_EQ(b.form->StatusShown(),
+              QString::fromUtf8("batch 300 \u00b7 restart 1 at batch 268%1 \u00b7 run.bwenc")
+                  .arg(c.paused ? QString::fromUtf8(" \u00b7 paused") : QString()));
+    if (c.paused) {
+      // Paused, nothing runs: the window stays as opened, and unmodified.
+      QEventLoop wait;
+      QTimer::singleShot(300, &wait, &QEventLoop::quit);
+      wait.exec();
+      EXPECT_EQ(b.form->BatchCount(), 300);
+      EXPECT_FALSE(b.form->File().Modified());
+    }
+    b.form->Timer1->SetEnabled(false);
+    b.form->Timer2->SetEnabled(false);
+    ASSERT_EQ(b.form->BatchCount(), 300);
+    a.Batches(40);
+    b.Batches(40);
+    ExpectSameWindow(a, b);
+    EXPECT_TRUE(SameSession(a.form->CaptureSession(), b.form->CaptureSession()));
+  }
 }
 
 TEST_F(VeskoSessionTest, AnXorSessionIsRefusedNamingItsWindow) {

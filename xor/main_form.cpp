@@ -531,7 +531,7 @@ void MainForm::ShowMoment(const XorMoment& moment) {
 }
 
 bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
-  if (rate && !(*rate >= 0.001 && *rate <= 100)) return false;
+  if (rate && !(*rate >= kMinFixedLearnRate && *rate <= kMaxFixedLearnRate)) return false;
   WhenIdle([this, rate] {
     fixed_rate_ = rate;
     if (rate) {

@@ -85,6 +85,7 @@ XorSession MainForm::CaptureSession() const {
   s.rounds = RoundCount();
   s.chart = SessionChart();
   s.random = random_.GetState();
+  s.fixed_learn_rate = fixed_rate_;
   return s;
 }
 
@@ -106,6 +107,7 @@ void MainForm::RestoreSession(const XorSession& s) {
   lblLearnRate->SetCaption(s.learn_rate_shown);
   List1->SetEntries(s.error_list);
   random_.SetState(s.random);
+  fixed_rate_ = s.fixed_learn_rate;  // before the run starts, whose legend names it
 
   DrawXorDiagram();
   DrawEngineDiagram();

@@ -1,11 +1,15 @@
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -129,6 +133,80 @@ TEST_F(XorSessionTest, OpeningASavedSessionContinuesBitForBit) {
   }
   ExpectSameWindow(*a.form, *b.form);
   EXPECT_EQ(b.form->File().StatusText(), "run.bwxor (modified)");
+}
+
+// Every setting the Train menu changes goes through the file: save, reopen in another run, train on,
+// and both windows agree value by value with the one that never saved.
+TEST_F(XorSessionTest, EveryMenuSettingComesBackWithTheSession) {
+  const auto menu = [](MainForm& f, const QString& text) {
+    for (QAction* a : f.TrainMenu()->actions()) {
+      if (a->text() == text) return a->trigger();
+    }
+    ADD_FAILURE() << text.toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(MainForm&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"fixed learning rate", [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); }},
+      {"fixed, then adaptive again",
+       [](MainForm& f) {
+         ASSERT_TRUE(f.SetFixedLearnRate(7));
+         Rounds(f, 3);
+         ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt));
+       }},
+      {"XOR Table", [&](MainForm& f) {
+         f.TrainData[2]->SetText("0.4");
+         Rounds(f, 2);
+         menu(f, "&XOR Table");
+       }},
+      {"Reset Weights", [&](MainForm& f) { menu(f, "&Reset Weights"); }},
+      {"Create Engine Network", [&](MainForm& f) { menu(f, "C&reate Engine Network"); }},
+      {"Copy to Engine", [&](MainForm& f) {
+         menu(f, "C&reate Engine Network");
+         menu(f, "C&opy to Engine");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench a(11);
+    Rounds(*a.form, 20);
+    c.set(*a.form);
+    save_as = dir.filePath("settings.bwxor");
+    ASSERT_TRUE(a.form->File().SaveAs());
+    Workbench b(77);
+    Rounds(*b.form, 5);
+    ASSERT_TRUE(b.form->File().Open(save_as)) << messages.join('\n').toStdString();
+    EXPECT_EQ(b.form->FixedLearnRate(), a.form->FixedLearnRate());
+    EXPECT_EQ(b.form->StatusShown(), a.form->StatusShown().replace("settings.bwxor (modified)", "settings.bwxor"));
+    for (Workbench* run : {&a, &b})
+      Rounds(*run->form, 30);
+    ExpectSameWindow(*a.form, *b.form);
+    EXPECT_TRUE(SameSession(a.form->CaptureSession(), b.form->CaptureSession()));
+    EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note, a.form->LearningCurvesData().Runs().back().note);
+  }
+}
+
+// A file of the first version holds no rate mode: it opens with the adaptive rate.
+TEST_F(XorSessionTest, AFileWithoutTheRateModeOpensAdaptive) {
+  Workbench a(11);
+  ASSERT_TRUE(a.form->SetFixedLearnRate(0.5));
+  Rounds(*a.form, 4);
+  QJsonObject top = QJsonDocument::fromJson(WriteXorSession(a.form->CaptureSession())).object();
+  top.remove("fixed_learn_rate");
+  top["version"] = 1;
+  QFile file(dir.filePath("old.bwxor"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QJsonDocument(top).toJson());
+  file.close();
+  Workbench b(3);
+  ASSERT_TRUE(b.form->SetFixedLearnRate(2));
+  ASSERT_TRUE(b.form->File().Open(file.fileName())) << messages.join('\n').toStdString();
+  EXPECT_EQ(b.form->FixedLearnRate(), std::nullopt);
+  Rounds(*b.form, 1);
+  EXPECT_NE(b.net.LearnRate, 0.5);
+  EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note, "");
 }
 
 // An opened session is where Undo starts: a change made to the window before it never comes back
