@@ -72,6 +72,7 @@ void frmVesko::MakeRunMenu() {
 }
 
 void frmVesko::SetPaused(bool paused) {
+  if (paused != paused_) File().SetModified();  // a session keeps the pause
   paused_ = paused;
   if (Loaded()) {
     Timer1->SetEnabled(!paused);
@@ -88,6 +89,7 @@ void frmVesko::StepOneBatch() {
 
 void frmVesko::SetSpeed(int times) {
   if (times != 1 && times != 2 && times != 5 && times != 10) return;
+  if (times != speed_) File().SetModified();  // and the speed
   speed_ = times;
   Timer1->SetInterval(100 / times);
 }

@@ -1,8 +1,11 @@
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QSettings>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "session/fann.h"
 #include "session/session.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
@@ -153,6 +157,65 @@ TEST_F(VeskoSessionTest, RunSettingsComeBackWithTheSession) {
     ExpectSameWindow(a, b);
     EXPECT_TRUE(SameSession(a.form->CaptureSession(), b.form->CaptureSession()));
   }
+}
+
+// Every command that changes what a session saves marks it modified; one that changes nothing
+// saved leaves the mark off.
+TEST_F(VeskoSessionTest, EveryChangeToWhatASessionSavesMarksItModified) {
+  {
+    Workbench other(99);
+    other.Batches(4);
+    QFile net(dir.filePath("other.net"));
+    ASSERT_TRUE(net.open(QIODevice::WriteOnly));
+    net.write(WriteFannNetwork(other.net.HiddenLayer, other.net.OutputLayer));
+  }
+  SessionFile::SetOpenDialog([this](QWidget*, const QString&) { return dir.filePath("other.net"); });
+  const auto menu = [](frmVesko& f, const QString& text) {
+    emit f.RunMenu()->aboutToShow();  // as opening the menu does
+    for (QAction* a : f.RunMenu()->actions()) {
+      if (a->text() == text) return a->trigger();
+    }
+    ADD_FAILURE() << text.toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Workbench&)> before;  // done before the save
+    std::function<void(Workbench&)> command;
+    bool marks;
+  };
+  const auto nothing = [](Workbench&) {};
+  const std::vector<Case> cases = {
+      {"a batch", nothing, [](Workbench& w) { w.Batches(1); }, true},
+      {"Make Net", nothing, [&](Workbench& w) { menu(*w.form, "&Make Net"); }, true},
+      {"Test Net", nothing, [&](Workbench& w) { menu(*w.form, "&Test Net"); }, true},
+      {"Pause", nothing, [&](Workbench& w) { menu(*w.form, "&Pause"); }, true},
+      {"Resume", [](Workbench& w) { w.form->SetPaused(true); }, [&](Workbench& w) { menu(*w.form, "&Pause"); },
+       true},
+      {"Step One Batch", [](Workbench& w) { w.form->SetPaused(true); },
+       [&](Workbench& w) { menu(*w.form, "&Step One Batch"); }, true},
+      {"Speed", nothing, [](Workbench& w) { w.form->SetSpeed(10); }, true},
+      {"the speed it has already", nothing, [](Workbench& w) { w.form->SetSpeed(1); }, false},
+      {"Go Back", nothing, [](Workbench& w) { w.form->GoBackTo(4); }, true},
+      {"Undo", [](Workbench& w) { w.form->GoBackTo(4); }, [](Workbench& w) { w.form->Undo(); }, true},
+      {"Run Again", nothing, [](Workbench& w) { w.form->RunAgainFromSameStart(); }, true},
+      {"Import network", nothing, [](Workbench& w) { w.form->File().ImportMenu->actions()[0]->trigger(); },
+       true},
+      {"Learning Curves opened", nothing, [](Workbench& w) { w.form->ShowLearningCurves(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench w(6);
+    w.Batches(8);
+    c.before(w);
+    w.form->Timer1->SetEnabled(false);  // the test runs the batches
+    w.form->Timer2->SetEnabled(false);
+    save_as = dir.filePath("marked.bwenc");
+    ASSERT_TRUE(w.form->File().SaveAs());
+    ASSERT_FALSE(w.form->File().Modified());
+    c.command(w);
+    EXPECT_EQ(w.form->File().Modified(), c.marks);
+  }
+  SessionFile::SetOpenDialog({});
 }
 
 TEST_F(VeskoSessionTest, AnXorSessionIsRefusedNamingItsWindow) {

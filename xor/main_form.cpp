@@ -533,6 +533,7 @@ void MainForm::ShowMoment(const XorMoment& moment) {
 bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
   if (rate && !(*rate >= kMinFixedLearnRate && *rate <= kMaxFixedLearnRate)) return false;
   WhenIdle([this, rate] {
+    if (rate != fixed_rate_) File().SetModified();  // a session keeps the rate's mode
     fixed_rate_ = rate;
     if (rate) {
       net_.LearnRate = *rate;
