@@ -88,8 +88,10 @@ LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                          "<b>Output column</b> (XOR window): twice the distance between a row's target and "
                          "the network's output for that row's fixed inputs, |target − output| × 2; the "
                          "largest of the four is the total error. <b>The sorted list</b> holds one entry "
-                         "per row: its error, then the row counted from 0 (\".8000 2\" is the third row); "
-                         "the last entry is the worst row, which the next round trains first."));
+                         "per row: its error, then the row counted from 0 (\".8000 2\" is the third row). "
+                         "A round sorts it from the errors before its training, then trains the last "
+                         "entry's row (the worst then) 32 times and the entry before it 24 times; the "
+                         "output column shows the errors after the training, so the two can differ."));
   layout->addStretch(1);
 }
 

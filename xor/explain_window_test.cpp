@@ -322,6 +322,14 @@ TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   const QImage& chart = legend->chart->Image();
   EXPECT_EQ(FromQColor(chart.pixelColor(0, 0)), Rgb(0, 255, 60));
   EXPECT_GT(RedOf(FromQColor(chart.pixelColor(chart.width() - 1, 0))), 240);
+  // The sorted list is read as what it is: the errors before the round's training.
+  QString text;
+  for (const QLabel* label : legend->findChildren<QLabel*>())
+    text += label->text() + "\n";
+  EXPECT_TRUE(text.contains("A round sorts it from the errors before its training, then trains the last "
+                            "entry's row (the worst then) 32 times and the entry before it 24 times"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("which the next round trains first"));
 }
 
 }  // namespace
