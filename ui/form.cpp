@@ -125,6 +125,12 @@ class EscapeCloses : public QObject {
 void ShowCompanion(QWidget& window) {
   if (!window.property("bw_close_keys").toBool()) {
     window.setProperty("bw_close_keys", true);
+    // At its first showing a companion fits the screen, with room for its title bar, whatever the
+    // scale: a window taller than the screen would hide its bottom.
+    if (const QScreen* screen = window.screen()) {
+      const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+      if (room.isValid()) window.resize(window.size().boundedTo(room));
+    }
     window.installEventFilter(new EscapeCloses(&window));
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &window, &window, &QWidget::close);
     close->setContext(Qt::WindowShortcut);
