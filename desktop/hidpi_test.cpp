@@ -9,12 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QImage>
-#include <QPixmap>
 
 #include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
@@ -208,7 +208,8 @@ TEST_F(XorHiDpiTest, HelpKeepsEveryLineAndFitsTheScreen) {
     legend->resize(width, legend->height());
     QApplication::processEvents();
     for (const QLabel* text : texts) {
-      EXPECT_GE(text->height(), text->heightForWidth(text->width())) << width << ": " << text->text().left(40).toStdString();
+      EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+          << width << ": " << text->text().left(40).toStdString();
       for (const Canvas* picture : {legend->lines, legend->discs, legend->chart})
         EXPECT_FALSE(text->geometry().intersects(picture->geometry())) << width;
     }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QSettings>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -189,8 +189,8 @@ TEST_F(VeskoSessionTest, EveryChangeToWhatASessionSavesMarksItModified) {
       {"Make Net", nothing, [&](Workbench& w) { menu(*w.form, "&Make Net"); }, true},
       {"Test Net", nothing, [&](Workbench& w) { menu(*w.form, "&Test Net"); }, true},
       {"Pause", nothing, [&](Workbench& w) { menu(*w.form, "&Pause"); }, true},
-      {"Resume", [](Workbench& w) { w.form->SetPaused(true); }, [&](Workbench& w) { menu(*w.form, "&Pause"); },
-       true},
+      {"Resume", [](Workbench& w) { w.form->SetPaused(true); },
+       [&](Workbench& w) { menu(*w.form, "&Pause"); }, true},
       {"Step One Batch", [](Workbench& w) { w.form->SetPaused(true); },
        [&](Workbench& w) { menu(*w.form, "&Step One Batch"); }, true},
       {"Speed", nothing, [](Workbench& w) { w.form->SetSpeed(10); }, true},

@@ -431,15 +431,14 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
   QJsonObject top, shown, run;
   std::int64_t version = 0;
   if (ReadHeader(r, data, kEncoderFormat, top, version) &&
-      (version == 1
-           ? r.Object(top, "",
-                      {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches", "chart",
-                       "random"},
-                      top)
-           : r.Object(top, "",
-                      {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches", "chart",
-                       "random", "run"},
-                      top))) {
+      (version == 1 ? r.Object(top, "",
+                               {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches",
+                                "chart", "random"},
+                               top)
+                    : r.Object(top, "",
+                               {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches",
+                                "chart", "random", "run"},
+                               top))) {
     ReadEngine(r, top["engine"], "engine", 32, 10, 5, s.engine);
     r.Double(top["learn_rate"], "learn_rate", s.learn_rate);
     if (r.Object(top["shown"], "shown", {"list", "average_error"}, shown)) {

@@ -65,7 +65,7 @@ struct EncoderSession {
   Random::State random;      // the generator
   bool paused = false;       // the timers stopped (Run ▸ Pause)
   int speed = 1;             // Run ▸ Speed: 1, 2, 5 or 10 times as often
-  std::int64_t restarts = 0;      // automatic restarts, the last at batch last_restart
+  std::int64_t restarts = 0;  // automatic restarts, the last at batch last_restart
   std::int64_t last_restart = 0;
 };
 

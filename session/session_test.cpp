@@ -309,7 +309,8 @@ TEST(SessionTest, VersionOneFilesOpenWithTheDefaultRunSettings) {
     });
   };
   const std::pair<QByteArray, const char*> cases[] = {
-      {Changed(good, [](QJsonObject& o) { o["version"] = 1; }), "the field \"run\" is not part of this format"},
+      {Changed(good, [](QJsonObject& o) { o["version"] = 1; }),
+       "the field \"run\" is not part of this format"},
       {Changed(good, [](QJsonObject& o) { o.remove("run"); }), "the field \"run\" is missing"},
       {run("state", "stopped"), "\"run.state\" should be \"paused\" or \"running\""},
       {run("speed", 3), "\"run.speed\" should be 1, 2, 5 or 10, not 3"},

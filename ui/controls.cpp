@@ -196,8 +196,8 @@ TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {
 bool TextBox::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    const bool own_undo = pressed.matches(QKeySequence(QKeySequence::Undo)) == QKeySequence::ExactMatch &&
-                          isUndoAvailable();
+    const bool own_undo =
+        pressed.matches(QKeySequence(QKeySequence::Undo)) == QKeySequence::ExactMatch && isUndoAvailable();
     if (!own_undo) {
       for (const QAction* action : window()->findChildren<QAction*>()) {
         if (action->isEnabled() && action->shortcuts().contains(pressed)) {

@@ -16,8 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -376,12 +376,19 @@ TEST_F(ExplainWindowTest, EveryWindowShortcutWorksFromATrainingCell) {
   const std::vector<Case> cases = {
       {Qt::CTRL | Qt::Key_E, [&] { return form->ExplainStep() && form->ExplainStep()->isVisible(); }},
       {Qt::CTRL | Qt::Key_M, [&] { return form->findChild<OutputMapWindow*>() != nullptr; }},
-      {Qt::CTRL | Qt::Key_L, [&] { return form->LearningCurvesWindow() && form->LearningCurvesWindow()->isVisible(); }},
+      {Qt::CTRL | Qt::Key_L,
+       [&] { return form->LearningCurvesWindow() && form->LearningCurvesWindow()->isVisible(); }},
       {QKeyCombination(Qt::Key_F1), [&] { return form->findChild<LegendWindow*>() != nullptr; }},
       {Qt::CTRL | Qt::Key_Z, [&] { return form->XorNet().XorOut.Bias != 0.25f; }},
       {Qt::CTRL | Qt::Key_O, [&] { return dialogs == QStringList{"open"}; }},
-      {Qt::CTRL | Qt::Key_S, [&] { return dialogs == QStringList{"open", "save"}; }},
-      {Qt::CTRL | Qt::SHIFT | Qt::Key_S, [&] { return dialogs == QStringList{"open", "save", "save"}; }},
+      {Qt::CTRL | Qt::Key_S,
+       [&] {
+         return dialogs == QStringList{"open", "save"};
+       }},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_S,
+       [&] {
+         return dialogs == QStringList{"open", "save", "save"};
+       }},
       {Qt::CTRL | Qt::Key_Q, [&] { return ended || !form->isVisible(); }},
   };
   for (const Case& c : cases) {
@@ -436,8 +443,9 @@ TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   QString text;
   for (const QLabel* label : legend->findChildren<QLabel*>())
     text += label->text() + "\n";
-  EXPECT_TRUE(text.contains("A round sorts it from the errors before its training, then trains the last "
-                            "entry's row (the worst then) 32 times and the entry before it 24 times"))
+  EXPECT_TRUE(
+      text.contains("A round sorts it from the errors before its training, then trains the last "
+                    "entry's row (the worst then) 32 times and the entry before it 24 times"))
       << text.toStdString();
   EXPECT_FALSE(text.contains("which the next round trains first"));
 }

@@ -201,7 +201,8 @@ void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout) {
     painter.drawLine(out.left() - kTick, y, out.left() - 1, y);
     const QString tick = v == 0 ? "0" : "1";
     centred(tick, x, baseline);
-    painter.drawText(out.left() - kTick - 1 - metrics.horizontalAdvance(tick), y + metrics.ascent() / 2, tick);
+    painter.drawText(out.left() - kTick - 1 - metrics.horizontalAdvance(tick), y + metrics.ascent() / 2,
+                     tick);
   }
   centred("x1", out.left() + out.width() / 2, baseline);
   painter.drawText(out.left() - kTick - 1 - metrics.horizontalAdvance("x2"),

@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "engine/network.h"
@@ -159,14 +159,16 @@ TEST_F(XorSessionTest, EveryMenuSettingComesBackWithTheSession) {
          Rounds(f, 3);
          ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt));
        }},
-      {"XOR Table", [&](MainForm& f) {
+      {"XOR Table",
+       [&](MainForm& f) {
          f.TrainData[2]->SetText("0.4");
          Rounds(f, 2);
          menu(f, "&XOR Table");
        }},
       {"Reset Weights", [&](MainForm& f) { menu(f, "&Reset Weights"); }},
       {"Create Engine Network", [&](MainForm& f) { menu(f, "C&reate Engine Network"); }},
-      {"Copy to Engine", [&](MainForm& f) {
+      {"Copy to Engine",
+       [&](MainForm& f) {
          menu(f, "C&reate Engine Network");
          menu(f, "C&opy to Engine");
        }},
@@ -182,12 +184,14 @@ TEST_F(XorSessionTest, EveryMenuSettingComesBackWithTheSession) {
     Rounds(*b.form, 5);
     ASSERT_TRUE(b.form->File().Open(save_as)) << messages.join('\n').toStdString();
     EXPECT_EQ(b.form->FixedLearnRate(), a.form->FixedLearnRate());
-    EXPECT_EQ(b.form->StatusShown(), a.form->StatusShown().replace("settings.bwxor (modified)", "settings.bwxor"));
+    EXPECT_EQ(b.form->StatusShown(),
+              a.form->StatusShown().replace("settings.bwxor (modified)", "settings.bwxor"));
     for (Workbench* run : {&a, &b})
       Rounds(*run->form, 30);
     ExpectSameWindow(*a.form, *b.form);
     EXPECT_TRUE(SameSession(a.form->CaptureSession(), b.form->CaptureSession()));
-    EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note, a.form->LearningCurvesData().Runs().back().note);
+    EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note,
+              a.form->LearningCurvesData().Runs().back().note);
   }
 }
 
@@ -358,15 +362,15 @@ TEST_F(XorSessionTest, EveryChangeToWhatASessionSavesMarksItModified) {
       {"Train", nothing, [](MainForm& f) { f.btnTrain->Press(); }, true},
       {"a typed cell", nothing, [](MainForm& f) { f.TrainData[5]->SetText("0.7"); }, true},
       {"hand edit", nothing, [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "0.5")); }, true},
-      {"Undo", [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "0.5")); }, [](MainForm& f) { f.Undo(); },
-       true},
+      {"Undo", [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "0.5")); },
+       [](MainForm& f) { f.Undo(); }, true},
       {"Go Back", nothing, [](MainForm& f) { f.GoBackTo(3); }, true},
       {"Run Again", nothing, [](MainForm& f) { f.RunAgainFromSameStart(); }, true},
       {"fixed learning rate", nothing, [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); }, true},
       {"adaptive learning rate", [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); },
        [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt)); }, true},
-      {"the rate it has already", nothing, [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt)); },
-       false},
+      {"the rate it has already", nothing,
+       [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt)); }, false},
       {"Apply", nothing, [](MainForm& f) { f.ApplyOneSample(2); }, true},
       {"Import network", nothing,
        [&](MainForm& f) {
@@ -381,8 +385,8 @@ TEST_F(XorSessionTest, EveryChangeToWhatASessionSavesMarksItModified) {
        },
        true},
       {"Reset Weights", nothing, [&](MainForm& f) { menu(f, "&Reset Weights"); }, true},
-      {"XOR Table", [](MainForm& f) { f.TrainData[2]->SetText("0.3"); }, [&](MainForm& f) { menu(f, "&XOR Table"); },
-       true},
+      {"XOR Table", [](MainForm& f) { f.TrainData[2]->SetText("0.3"); },
+       [&](MainForm& f) { menu(f, "&XOR Table"); }, true},
       {"Create", nothing, [&](MainForm& f) { menu(f, "C&reate Engine Network"); }, true},
       {"Copy", nothing, [&](MainForm& f) { menu(f, "C&opy to Engine"); }, true},
       {"Explain Step opened", nothing, [](MainForm& f) { f.OpenExplainStep(); }, false},
