@@ -80,7 +80,8 @@ struct Sets {
 Sets ProblemSets(const LabOptions& o, Activation output, Random& random) {
   const mlp::ProblemSets made = mlp::MakeProblemSets(o.problem, o.points, static_cast<float>(o.noise / 100),
                                                      o.train_share, o.features, output, random);
-  if (!o.save_data.empty()) WriteFile(o.save_data, QByteArray::fromStdString(mlp::PointsCsv(made.points, made.split)));
+  if (!o.save_data.empty())
+    WriteFile(o.save_data, QByteArray::fromStdString(mlp::PointsCsv(made.points, made.split)));
   Sets sets;
   sets.train = made.train;
   sets.test = made.test;

@@ -222,7 +222,8 @@ TEST(ProblemsTest, OutputsAndLossesHaveTheirDefaults) {
   EXPECT_EQ(DefaultLoss(Activation::kLogistic), Loss::kMse);
   const Shape shape = LayeredShape(3, {4, 2}, Activation::kRelu, 2, Activation::kSoftmax);
   EXPECT_EQ(shape.widths, (std::vector<int>{3, 4, 2, 2}));
-  EXPECT_EQ(shape.activations, (std::vector<Activation>{Activation::kRelu, Activation::kRelu, Activation::kSoftmax}));
+  EXPECT_EQ(shape.activations,
+            (std::vector<Activation>{Activation::kRelu, Activation::kRelu, Activation::kSoftmax}));
   EXPECT_EQ(LayeredShape(7, {}, Activation::kTanh, 1, Activation::kTanh).widths, (std::vector<int>{7, 1}));
 }
 
