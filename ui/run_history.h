@@ -100,6 +100,7 @@ class RunHistory {
   // False, changing nothing, when a round runs already (a tick or click during its yield).
   [[nodiscard]] bool BeginRound();
   // Ends the round, then makes the changes that waited for it, unless told not to (the program ended).
+  // A change that begins a round (BeginRound) leaves the changes after it waiting for that round.
   void EndRound(bool make_waiting_changes);
   // Makes the change now, or when the running round has ended.
   void WhenIdle(std::function<void()> change);
