@@ -220,6 +220,8 @@ TEST_F(EncoderHistoryTest, TheCurvesNameTheBatchAndExportWithoutTheirWindow) {
   EXPECT_EQ(form_->LearningCurvesWindow()->GoBackCommand(2), "&Go Back to Batch 2");
   EXPECT_EQ(form_->LearningCurvesWindow()->windowTitle(),
             QString::fromUtf8("Learning Curves \u2014 Encoder"));
+  EXPECT_EQ(form_->LearningCurvesWindow()->Text().axis, "average error");
+  EXPECT_EQ(form_->LearningCurvesWindow()->Text().Units(), "batches");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void frmVesko::MakeMenus() {
     const BatchRecord* kept = history_.Find(batch);
     return kept && kept->fresh ? QString::fromUtf8(" \u00b7 restart here") : QString();
   };
-  Setup setup{.names = {"batch", "batches", "Encoder", "&Run"},
+  Setup setup{.names = {"batch", "batches", "Encoder", "&Run", "average error"},
               .pictures = {{"Network Diagram", picNet}, {"Error Chart", PicError}},
               .chart = {PicError, "average output error", "0.00000", restart_here},
               .status = [this] { return StatusLine(); },

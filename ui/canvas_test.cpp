@@ -683,24 +683,13 @@ TEST_F(PictureFileTest, ContextMenuCopiesAndSavesThroughTheDialog) {
   canvas.show();
   // Opens the menu as a right click does and picks the entry named pick once it is up.
   const auto pick_from_menu = [&](const QString& pick) {
-    QStringList entries;
-    QTimer::singleShot(0, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      QAction* chosen = nullptr;
-      for (QAction* action : menu->actions()) {
-        entries << action->text();
-        if (action->text() == pick) chosen = action;
-      }
-      if (chosen) {
-        menu->setActiveAction(chosen);
-        chosen->trigger();
-      }
-      menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), canvas.mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(&canvas, &event);
-    return entries;
+    return PickFromPopup(
+        [&] {
+          QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                  canvas.mapToGlobal(QPoint(10, 10)));
+          QApplication::sendEvent(&canvas, &event);
+        },
+        pick);
   };
 
   QApplication::clipboard()->clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "runtime/rounding.h"
@@ -20,7 +21,8 @@ void AppendShortest(std::string& out, T value) {
 
 }  // namespace
 
-void Curves::StartRun(std::string start, std::optional<std::uint64_t> seed, std::int64_t first_round) {
+void Curves::StartRun(std::string start, std::optional<std::uint64_t> seed, std::int64_t first_round,
+                      std::string note) {
   if (!runs_.empty() && runs_.back().errors.empty()) {
     runs_.pop_back();  // a run that never trained says nothing; the new start replaces it
   } else {
@@ -29,7 +31,9 @@ void Curves::StartRun(std::string start, std::optional<std::uint64_t> seed, std:
   Run run;
   run.number = started_;
   run.start = std::move(start);
+  run.note = std::move(note);
   run.seed = seed;
+  run.begin_round = first_round;
   run.first_round = first_round;
   runs_.push_back(std::move(run));
   while (runs_.size() > kMaxRuns)
@@ -41,7 +45,24 @@ void Curves::Add(float error, double learn_rate) {
   if (runs_.empty()) StartRun("load", std::nullopt, 1);
   Run& run = runs_.back();
   run.errors.push_back(error);
+  if (!run.second.empty()) run.second.push_back(std::numeric_limits<float>::quiet_NaN());
   run.learn_rates.push_back(learn_rate);
+  Added();
+}
+
+void Curves::Add(float error, double learn_rate, float second) {
+  if (runs_.empty()) StartRun("load", std::nullopt, 1);
+  Run& run = runs_.back();
+  // Rounds added without a second value have none.
+  run.second.resize(run.errors.size(), std::numeric_limits<float>::quiet_NaN());
+  run.errors.push_back(error);
+  run.second.push_back(second);
+  run.learn_rates.push_back(learn_rate);
+  Added();
+}
+
+void Curves::Added() {
+  Run& run = runs_.back();
   ++points_;
   // The current run is never dropped; when it alone is over the limit its oldest rounds go.
   while (points_ > kMaxPoints && runs_.size() > 1)
@@ -49,12 +70,18 @@ void Curves::Add(float error, double learn_rate) {
   if (points_ > kMaxPoints) {
     // A tenth goes at once, so that a run of millions of rounds moves its values only now and then.
     const std::size_t excess = std::min(points_ - kMaxPoints + kMaxPoints / 10, run.errors.size());
-    run.errors.erase(run.errors.begin(), run.errors.begin() + static_cast<std::ptrdiff_t>(excess));
-    run.learn_rates.erase(run.learn_rates.begin(), run.learn_rates.begin() + static_cast<std::ptrdiff_t>(excess));
+    const auto cut = static_cast<std::ptrdiff_t>(excess);
+    run.errors.erase(run.errors.begin(), run.errors.begin() + cut);
+    if (!run.second.empty()) run.second.erase(run.second.begin(), run.second.begin() + cut);
+    run.learn_rates.erase(run.learn_rates.begin(), run.learn_rates.begin() + cut);
     run.first_round += static_cast<std::int64_t>(excess);
     points_ -= excess;
   }
   ++version_;
+}
+
+bool Curves::HasSecond() const {
+  return std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.second.empty(); });
 }
 
 void Curves::DropOldest() {
@@ -63,9 +90,10 @@ void Curves::DropOldest() {
   ++dropped_;
 }
 
-std::string Curves::Csv(const std::string& unit) const {
-  std::string out = "run," + unit + ",error,learning rate\n";
-  out.reserve(out.size() + points_ * 32);
+std::string Curves::Csv(const std::string& unit, const std::string& second) const {
+  const bool two = HasSecond();
+  std::string out = "run," + unit + ",error,learning rate" + (two ? "," + second : std::string()) + "\n";
+  out.reserve(out.size() + points_ * (two ? 44 : 32));
   for (const Run& run : runs_) {
     for (std::size_t i = 0; i < run.errors.size(); ++i) {
       AppendShortest(out, run.number);
@@ -75,6 +103,10 @@ std::string Curves::Csv(const std::string& unit) const {
       AppendShortest(out, run.errors[i]);
       out += ',';
       AppendShortest(out, run.learn_rates[i]);
+      if (two) {
+        out += ',';
+        if (!run.second.empty()) AppendShortest(out, run.second[i]);
+      }
       out += '\n';
     }
   }

@@ -3,14 +3,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include "ui/learning_curves.h"
+#include "ui/test_support.h"
 
 namespace bw {
 namespace {
@@ -109,6 +113,36 @@ TEST(CurvesTest, TicksOfAnyRangeAreFewAndInOrder) {
                           DoubleNear(two_40 + 0.6, 1e-3), DoubleNear(two_40 + 0.8, 1e-3), two_40 + 1));
 }
 
+// The Lab's runs carry a second series (the test loss); the windows' runs do not, and their CSV
+// keeps its four columns.
+TEST(CurvesTest, ASecondSeriesIsKeptWithItsRoundsAndExportedOnlyWhenThere) {
+  Curves curves;
+  curves.Add(0.5f, 0.8);
+  EXPECT_FALSE(curves.HasSecond());
+  EXPECT_EQ(curves.Csv("epoch", "test loss"), "run,epoch,error,learning rate\n1,1,0.5,0.8\n");
+
+  curves.StartRun("Reset Weights", std::nullopt, 2);
+  curves.Add(0.25f, 0.55, 0.375f);
+  curves.Add(0.125f, 0.425);  // a round without a test loss
+  curves.Add(0.0625f, 0.3625, 0.25f);
+  EXPECT_TRUE(curves.HasSecond());
+  EXPECT_EQ(curves.Csv("epoch", "test loss"),
+            "run,epoch,error,learning rate,test loss\n"
+            "1,1,0.5,0.8,\n"
+            "2,2,0.25,0.55,0.375\n"
+            "2,3,0.125,0.425,nan\n"
+            "2,4,0.0625,0.3625,0.25\n");
+
+  // The oldest tenth of a long run goes with its second values, so the two stay in step.
+  for (std::size_t i = 0; i < Curves::kMaxPoints; ++i)
+    curves.Add(1.0f, 0.3, static_cast<float>(i));
+  const Curves::Run& run = curves.Runs().back();
+  EXPECT_EQ(run.second.size(), run.errors.size());
+  EXPECT_EQ(run.second.back(), static_cast<float>(Curves::kMaxPoints - 1));
+  EXPECT_EQ(run.begin_round, 2);  // where it began, though its first rounds are gone
+  EXPECT_GT(run.first_round, 2);
+}
+
 // The rounds of a session that has run for 2^40 rounds, the most one holds.
 TEST(CurvesTest, TheLastRoundsASessionHoldsAreDrawnAndNamed) {
   constexpr std::int64_t kLast = std::int64_t{1} << 40;
@@ -146,6 +180,7 @@ class LearningCurvesTest : public ::testing::Test {
 };
 
 TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
+  view_.SetAligned(false);  // each run at its own rounds
   const QImage& image = view_.Picture();
   const CurvesFrame f = view_.Frame();
   EXPECT_TRUE(f.log);
@@ -165,6 +200,7 @@ TEST_F(LearningCurvesTest, CurvesSitOnTheirAxesInTheirColours) {
 }
 
 TEST_F(LearningCurvesTest, HoverNamesRunRoundAndErrorAndDivergence) {
+  view_.SetAligned(false);
   view_.Picture();
   const CurvesFrame f = view_.Frame();
   const auto at = [&](double round, double error) {
@@ -246,6 +282,162 @@ TEST_F(LearningCurvesTest, AFrameBeyondEveryWholeNumberStillDrawsAndFinds) {
   const auto point = CurvePointAt(curves_, f, QPoint(middle, static_cast<int>(std::lround(f.Y(0.5)))), 6);
   ASSERT_TRUE(point);
   EXPECT_NEAR(point->error, 0.5, 0.01);
+}
+
+// With two runs shown they overlay: each starts at 1 on an axis of rounds since its start, and a
+// point still names its own round.
+TEST_F(LearningCurvesTest, RunsAlignAtTheirStartWhenMoreThanOneIsShown) {
+  EXPECT_TRUE(view_.Aligned());
+  const QImage& image = view_.Picture();
+  const CurvesFrame f = view_.Frame();
+  EXPECT_DOUBLE_EQ(f.x0, 1);
+  EXPECT_DOUBLE_EQ(f.x1, 100);  // run 1's hundred rounds; run 2 has three
+  const QPoint first(static_cast<int>(std::lround(f.X(1))), static_cast<int>(std::lround(f.Y(0.5))));
+  EXPECT_EQ(image.pixel(first), RunColor(2));
+  const auto hit = CurvePointAt(curves_, f, first, kCurvePointReach);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(CurvePointText(curves_, *hit, "round"), "run 2 (Reset Weights, seed 5), round 101: error 0.5");
+
+  // The context menu says so and turns it off; the runs go back to their own rounds.
+  const auto menu = [&](const QString& pick) {
+    return PickFromPopup(
+        [&] {
+          QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                  view_.mapToGlobal(QPoint(50, 50)));
+          QApplication::sendEvent(&view_, &event);
+        },
+        pick);
+  };
+  EXPECT_TRUE(menu("&Align Runs at Their Start").contains("[x] &Align Runs at Their Start"));
+  EXPECT_FALSE(view_.Aligned());
+  view_.Picture();
+  EXPECT_DOUBLE_EQ(view_.Frame().x1, 103);
+  EXPECT_TRUE(menu("").contains("&Align Runs at Their Start"));
+
+  // One run alone is drawn at its rounds.
+  Curves one;
+  one.StartRun("load", std::nullopt, 41);
+  one.Add(0.5f, 0.8);
+  one.Add(0.25f, 0.55);
+  LearningCurves single(one, "round");
+  EXPECT_FALSE(single.Aligned());
+  single.Picture();
+  EXPECT_DOUBLE_EQ(single.Frame().x0, 41);
+}
+
+// The legend names the runs above the plot, never over a curve: inside the plot there are only the
+// background, the grid and the curves, however many runs there are.
+TEST_F(LearningCurvesTest, TheLegendStaysOutOfThePlot) {
+  for (int r = 0; r < 12; ++r) {
+    curves_.StartRun("restart", std::nullopt, 104 + r);
+    curves_.Add(1.5f, 1.8);
+  }
+  for (const bool align : {true, false}) {
+    SCOPED_TRACE(align);
+    view_.SetAligned(align);
+    const QImage& image = view_.Picture();
+    const CurvesFrame f = view_.Frame();
+    ASSERT_FALSE(f.legend.isEmpty());
+    EXPECT_LE(f.legend.bottom(), f.plot.top());
+    EXPECT_LE(f.legend.height(), image.height() / 3);
+    std::set<QRgb> allowed{qRgb(255, 255, 255), qRgb(225, 225, 225), qRgb(255, 0, 60)};
+    for (std::int32_t n = 1; n <= 10; ++n)
+      allowed.insert(RunColor(n));
+    int strangers = 0;
+    for (int y = f.plot.top() + 1; y < f.plot.bottom(); ++y) {
+      for (int x = f.plot.left() + 1; x < f.plot.right(); ++x)
+        strangers += allowed.count(image.pixel(x, y) | 0xff000000u) ? 0 : 1;
+    }
+    EXPECT_EQ(strangers, 0);
+    // The legend's words are there, above the plot.
+    int ink = 0;
+    for (int y = f.legend.top(); y <= f.legend.bottom(); ++y) {
+      for (int x = f.legend.left() + 20; x <= f.legend.right(); ++x)
+        ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 50);
+  }
+}
+
+// A click takes a point as far from it as the hover does, and offers to go back to its round.
+TEST_F(LearningCurvesTest, AClickReachesAsFarAsTheHover) {
+  view_.SetAligned(false);
+  std::int64_t gone_back = 0;
+  view_.CanGoBack = [](std::int64_t round) { return round > 100; };
+  view_.GoBack = [&](std::int64_t round) { gone_back = round; };
+  view_.show();
+  view_.Picture();
+  const CurvesFrame f = view_.Frame();
+  const QPoint point(static_cast<int>(std::lround(f.X(102))), static_cast<int>(std::lround(f.Y(2.0))));
+  const QPoint near = point + QPoint(0, kCurvePointReach - 1);
+  const auto click = [&](QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, view_.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view_, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view_.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view_, &release);
+  };
+  ASSERT_TRUE(CurvePointAt(curves_, f, near, kCurvePointReach));
+  EXPECT_EQ(PickFromPopup([&] { click(near); }, "&Go Back to Round 102"),
+            QStringList{"&Go Back to Round 102"});
+  EXPECT_EQ(gone_back, 102);
+  EXPECT_TRUE(PickFromPopup([&] { click(point + QPoint(0, kCurvePointReach + 3)); }).isEmpty());
+}
+
+// A run with a test loss: drawn dashed in the run's colour below the solid training loss, named in
+// the legend and by the hover.
+TEST(LearningCurvesSecondTest, TheSecondSeriesIsDashedAndNamed) {
+  Curves curves;
+  curves.StartRun("load", std::nullopt, 1);
+  for (int e = 0; e < 300; ++e)
+    curves.Add(0.1f, 0.3, 0.5f);
+  CurvesText text;
+  text.unit = "epoch";
+  text.axis = "loss";
+  text.first = "training loss";
+  text.second = "test loss";
+  LearningCurves view(curves, text);
+  view.resize(500, 300);
+  const QImage& image = view.Picture();
+  const CurvesFrame f = view.Frame();
+  const int solid = static_cast<int>(std::lround(f.Y(0.1))), dashed = static_cast<int>(std::lround(f.Y(0.5)));
+  int solid_on = 0, dashed_on = 0, columns = 0;
+  for (int x = f.plot.left() + 1; x < f.plot.right(); ++x) {
+    ++columns;
+    solid_on += image.pixel(x, solid) == RunColor(1) ? 1 : 0;
+    dashed_on += image.pixel(x, dashed) == RunColor(1) ? 1 : 0;
+  }
+  EXPECT_EQ(solid_on, columns);
+  EXPECT_GT(dashed_on, columns / 2);
+  EXPECT_LT(dashed_on, columns * 3 / 4);
+  EXPECT_EQ(f.legend.height(), 2 * QFontMetrics(QFont()).height());  // the two series, then the run
+
+  const auto at = [&](int y) {
+    return CurvePointAt(curves, f, QPoint(f.plot.center().x(), y), kCurvePointReach);
+  };
+  const auto test_loss = at(dashed);
+  ASSERT_TRUE(test_loss);
+  EXPECT_TRUE(test_loss->second);
+  EXPECT_EQ(CurvePointText(curves, *test_loss, text),
+            QString("run 1 (load), epoch %1: test loss 0.5").arg(test_loss->round));
+  const auto training_loss = at(solid);
+  ASSERT_TRUE(training_loss);
+  EXPECT_EQ(CurvePointText(curves, *training_loss, text),
+            QString("run 1 (load), epoch %1: training loss 0.1").arg(training_loss->round));
+}
+
+// A run that trains with something of its own (a fixed learning rate) says so, whatever started it.
+TEST(CurvesTest, ARunNamesWhatItTrainsWith) {
+  Curves curves;
+  curves.StartRun("fixed learning rate 0.5", std::nullopt, 1, "fixed learning rate 0.5");
+  curves.Add(0.5f, 0.5);
+  curves.StartRun("Reset Weights", 3, 2, "fixed learning rate 0.5");
+  curves.Add(0.25f, 0.5);
+  EXPECT_EQ(CurvePointText(curves, CurvePoint{0, 1, 0.5f}, "round"),
+            "run 1 (fixed learning rate 0.5), round 1: error 0.5");
+  EXPECT_EQ(CurvePointText(curves, CurvePoint{1, 2, 0.25f}, "round"),
+            "run 2 (Reset Weights, fixed learning rate 0.5, seed 3), round 2: error 0.25");
 }
 
 }  // namespace

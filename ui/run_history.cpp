@@ -217,11 +217,11 @@ void RunHistory::Restart(std::int64_t round, std::vector<float> columns) {
   columns_.assign(std::min(base_columns_.size(), kMaxColumns), -1);
 }
 
-void RunHistory::StartRun(const std::string& how) {
+void RunHistory::StartRun(const std::string& how, std::string note) {
   // Only the window's first run starts from the seed; later ones go on from where it has got to.
   const std::deque<Curves::Run>& runs = curves_.Runs();
   const bool first = runs.empty() || (runs.size() == 1 && runs[0].errors.empty());
-  curves_.StartRun(how, first ? seed_ : std::nullopt, round_ + 1);
+  curves_.StartRun(how, first ? seed_ : std::nullopt, round_ + 1, std::move(note));
   KeepMomentIn(kUndoDepth);
 }
 

@@ -88,8 +88,9 @@ class RunHistory {
   // The Learning Curves runs; the first run names the seed of a repeatable run.
   [[nodiscard]] const Curves& Runs() const { return curves_; }
   void SetSeed(std::uint64_t seed) { seed_ = seed; }
-  // A new run starts with the next point; the window as it stands is kept as the run's start.
-  void StartRun(const std::string& how);
+  // A new run starts with the next point; the window as it stands is kept as the run's start. note
+  // says what the run trains with beyond the window's own way ("fixed learning rate 0.5").
+  void StartRun(const std::string& how, std::string note = {});
   void AddPoint(float error, double learn_rate) { curves_.Add(error, learn_rate); }
   // Puts the window back as the current run started.
   void PutBackRunStart();

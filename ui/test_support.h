@@ -16,8 +16,10 @@
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "session/file_size_limit.h"
@@ -111,6 +113,30 @@ inline void ExpectParkedTipsMoveNoPixel(QWidget& window, const std::vector<std::
     ASSERT_TRUE(picture->HoverTip()->isVisible());
     EXPECT_EQ(window.grab().toImage(), before);
   }
+}
+
+// Runs `open`, which opens a popup menu (a right click, a click on a curve), and once the menu is up
+// chooses its entry `pick` (none when empty) and closes it. Gives the menu's entries, a checked one
+// written "[x] " first; none when no menu came up.
+inline QStringList PickFromPopup(const std::function<void()>& open, const QString& pick = {}) {
+  QStringList entries;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      entries << (action->isChecked() ? "[x] " : "") + action->text();
+      if (action->text() == pick) chosen = action;
+    }
+    if (chosen) {
+      menu->setActiveAction(chosen);
+      chosen->trigger();
+    }
+    menu->close();
+  });
+  open();
+  return entries;
 }
 
 }  // namespace bw

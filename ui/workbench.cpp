@@ -184,7 +184,11 @@ void Workbench::RunAgainFromSameStart() {
 
 void Workbench::ShowLearningCurves() {
   if (!curves_view_) {
-    curves_view_ = new LearningCurves(history_->Runs(), setup_.names.unit, this);
+    CurvesText text;
+    text.unit = setup_.names.unit;
+    text.units = setup_.names.units;
+    if (!setup_.names.curves_axis.isEmpty()) text.axis = setup_.names.curves_axis;
+    curves_view_ = new LearningCurves(history_->Runs(), text, this);
     curves_view_->setWindowTitle("Learning Curves \u2014 " + setup_.names.title);
     curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(round); };
     curves_view_->GoBack = [this](std::int64_t round) { GoBackTo(round); };
@@ -237,7 +241,7 @@ void Workbench::Change(const QString& what, const std::string& run, const std::s
 }
 
 void Workbench::StartRun(const std::string& how) {
-  history_->StartRun(how);
+  history_->StartRun(how, setup_.run_note ? setup_.run_note() : std::string());
   if (curves_view_) curves_view_->CurvesChanged();
 }
 

@@ -48,6 +48,7 @@ class Workbench : public Form {
     QString units;         // and more than one: "rounds", "batches"
     QString title;         // what the companions' titles end with: "XOR"
     QString command_menu;  // the fourth menu: "&Train" or "&Run"
+    QString curves_axis;   // what the Learning Curves plot: "total error"
   };
   // The error chart: a column for a round that charts. Its hover text names a column's value
   // (`value`, written with `pattern`), its age, and then what `note` says of its round. A window
@@ -64,8 +65,11 @@ class Workbench : public Form {
     Chart chart;
     std::function<QString()> status;  // the status bar after "round 312": " · learning rate .3151"
     std::function<void()> stop;       // stops the window's own running before it goes back, or unset
-    Companion explain;                // Explain Step
-    Companion map;                    // what the network computes
+    // What every run started now trains with beyond the window's own way, named in the curves'
+    // legend ("fixed learning rate 0.5"); unset or empty: nothing.
+    std::function<std::string()> run_note = {};
+    Companion explain;  // Explain Step
+    Companion map;      // what the network computes
     SessionFile::Kind session;
   };
 

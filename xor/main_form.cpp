@@ -78,13 +78,14 @@ MainForm::MainForm(Network& net, Random& random)
       net_(net),
       random_(random),
       xor_(net),
-      history_(kRoundsKept, {[this](XorRound& round) { KeepRound(round); },
-                             [this](const XorRound& round) { ShowRound(round); },
-                             [](const XorRound& round) {
-                               return std::optional(ChartedError(Formatted(TotalError(round.errors), "##.0000")));
-                             },
-                             [this](XorMoment& moment) { KeepMoment(moment); },
-                             [this](const XorMoment& moment) { ShowMoment(moment); }}) {
+      history_(
+          kRoundsKept,
+          {[this](XorRound& round) { KeepRound(round); }, [this](const XorRound& round) { ShowRound(round); },
+           [](const XorRound& round) {
+             return std::optional(ChartedError(Formatted(TotalError(round.errors), "##.0000")));
+           },
+           [this](XorMoment& moment) { KeepMoment(moment); },
+           [this](const XorMoment& moment) { ShowMoment(moment); }}) {
   setWindowTitle("Basic Neural Network");
   setGeometry(3, 22, 694, 492);
   // Continuous rounds come every millisecond; a screen shows at most one frame of them.
@@ -387,9 +388,9 @@ void MainForm::btnTrain_Click() {
 
   if (!DoEvents()) return;  // the program ended meanwhile: nothing more may run
   CountRound();
-  const float charted = FinishRound(true);
+  const float total = FinishRound(true);
   DescribeRound();
-  EndRound(charted, net_.LearnRate);
+  EndRound(total, net_.LearnRate);
 }
 
 float MainForm::FinishRound(bool chart) {
@@ -401,7 +402,7 @@ float MainForm::FinishRound(bool chart) {
   net_.LearnRate = fixed_rate_ ? *fixed_rate_ : shown + static_cast<double>(0.3f);
   ShowLearnRate();
   CopyToEngine();
-  return charted;
+  return TotalError(test_errors_);
 }
 
 void MainForm::ShowLearnRate() {
@@ -535,14 +536,22 @@ bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
       net_.LearnRate = *rate;
       ShowLearnRate();
     }
-    std::string how = rate ? QString("fixed learning rate %1").arg(*rate).toStdString() : "adaptive learning rate";
-    // A run not trained yet keeps how it started: "the same start as run 1, fixed learning rate 2".
+    const std::string kAdaptive = "adaptive learning rate";
+    std::string how = rate ? RateNote() : kAdaptive;
+    // A run not trained yet keeps how it started ("the same start as run 1"), now with this rate,
+    // unless a rate was all that started it.
     const std::deque<Curves::Run>& runs = LearningCurvesData().Runs();
-    if (!runs.empty() && runs.back().errors.empty()) how = runs.back().start + ", " + how;
+    if (!runs.empty() && runs.back().errors.empty() && runs.back().start != runs.back().note &&
+        runs.back().start != kAdaptive)
+      how = runs.back().start;
     StartRun(how);
     StatusChanged();
   });
   return true;
+}
+
+std::string MainForm::RateNote() const {
+  return fixed_rate_ ? QString("fixed learning rate %1").arg(*fixed_rate_).toStdString() : std::string();
 }
 
 }  // namespace bw

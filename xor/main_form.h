@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include "engine/network.h"
-#include "session/training_data.h"
 #include "session/session.h"
+#include "session/training_data.h"
 #include "ui/canvas.h"
 #include "ui/controls.h"
 #include "ui/net_diagram.h"
@@ -91,6 +91,8 @@ class MainForm : public Workbench {
   // Gives false, changing nothing, for a rate that is not a number from 0.001 to 100.
   bool SetFixedLearnRate(std::optional<double> rate);
   [[nodiscard]] std::optional<double> FixedLearnRate() const { return fixed_rate_; }
+  // What a run trained now says of its rate in the curves: "fixed learning rate 0.5", or nothing.
+  [[nodiscard]] std::string RateNote() const;
 
   // Everything needed to continue exactly where the window stands, and back (xor_session.cpp).
   [[nodiscard]] XorSession CaptureSession() const;
@@ -177,7 +179,7 @@ class MainForm : public Workbench {
   // row's fixed pair, in single precision. Evaluates x, so its outputs change.
   float RowError(XorNetwork& x, int row) const;
   // The end of a round after the training: test, draw, chart (when asked), learning rate, Copy.
-  // Gives the total error as the chart takes it.
+  // Gives the total error as the test computed it, before the label rounds it to four decimals.
   float FinishRound(bool chart);
   void ShowLearnRate();
   // The list's entries for the row errors: ".0179 2", the error then the row counted from 0. Sorted,
@@ -210,18 +212,18 @@ class MainForm : public Workbench {
   // a round's closing test), and drawn.
   void PutBackNetwork(const XorRound& round, const std::optional<std::array<float, 3>>& outputs);
 
-  Network& net_;           // the program's one engine
-  Random& random_;         // the program's generator
-  XorNetwork xor_;         // the workbench's own network, trained through net_
-  QPalette cell_palette_;  // a cell's colours when it holds a number
+  Network& net_;                      // the program's one engine
+  Random& random_;                    // the program's generator
+  XorNetwork xor_;                    // the workbench's own network, trained through net_
+  QPalette cell_palette_;             // a cell's colours when it holds a number
   std::array<CellMark, 12> marks_{};  // how each training cell is marked
 
   NetPicture xor_picture_;     // picNetork's drawing, with the values it shows
   NetPicture engine_picture_;  // picNet's drawing, with the values it shows
 
-  OutputMapWindow* output_map_ = nullptr;  // made at its first opening
-  std::array<float, 4> test_errors_{};     // the row errors of the last test
-  std::array<float, 4> list_errors_{};     // the row errors of the last round's opening test
+  OutputMapWindow* output_map_ = nullptr;         // made at its first opening
+  std::array<float, 4> test_errors_{};            // the row errors of the last test
+  std::array<float, 4> list_errors_{};            // the row errors of the last round's opening test
   SnapshotHistory<XorRound, XorMoment> history_;  // the rounds, the changes Undo takes back, the curves
   std::optional<double> fixed_rate_;              // a learning rate chosen for every round
 

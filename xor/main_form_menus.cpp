@@ -27,7 +27,7 @@ void MainForm::MakeMenus() {
   Companion map{"&Output Map", QKeySequence(Qt::CTRL | Qt::Key_M),
                 [this] { return output_map_ = new OutputMapWindow(this); },
                 [this](bool) { output_map_->Follow(MakeMapSnapshot(xor_, TrainData)); }};
-  Setup setup{.names = {"round", "rounds", "XOR", "&Train"},
+  Setup setup{.names = {"round", "rounds", "XOR", "&Train", "total error"},
               .pictures = {{"XOR Network Diagram", picNetork},
                            {"Error Chart", picError},
                            {"Engine Network Diagram", picNet}},
@@ -37,6 +37,7 @@ void MainForm::MakeMenus() {
                   [this] {
                     if (tmrContinuous->Enabled()) continuous_Click();
                   },
+              .run_note = [this] { return RateNote(); },
               .explain = std::move(explain),
               .map = std::move(map),
               .session = {"XOR workbench session", "bwxor", "recent/xor"}};

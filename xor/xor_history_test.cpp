@@ -17,6 +17,7 @@
 #include "runtime/random.h"
 #include "session/fann.h"
 #include "session/session.h"
+#include "ui/learning_curves.h"
 #include "ui/program.h"
 #include "xor/main_form.h"
 
@@ -150,6 +151,48 @@ TEST_F(XorHistoryTest, EachKindOfStartBeginsARun) {
   EXPECT_EQ(firsts, (std::vector<std::int64_t>{1, 4, 6, 5, 6, 7}));
   // The run that went back trained round 5 again from what round 4 left: as the first time.
   EXPECT_EQ(form->LearningCurvesData().Runs()[3].errors[0], form->LearningCurvesData().Runs()[1].errors[1]);
+}
+
+// The curves hold the total error as the round computed it, where the label (and the chart, as
+// designed) round it to four decimals; the CSV exports it so.
+TEST_F(XorHistoryTest, TheCurvesHoldTheErrorAsTheRoundComputedIt) {
+  Train(1000);
+  const Curves::Run& run = form->LearningCurvesData().Runs().back();
+  EXPECT_EQ(form->lblTotError->Caption(), ".0000");
+  EXPECT_EQ(run.errors.back(), 4.7016143e-05f);
+  EXPECT_EQ(run.errors[899], 4.7954916e-05f);  // still improving, where the label says nothing
+  const std::string csv = form->LearningCurvesData().Csv();
+  EXPECT_EQ(csv.substr(csv.rfind('\n', csv.size() - 2) + 1), "1,1000,4.7016143e-05,0.30000001192092896\n");
+  form->ShowLearningCurves();
+  EXPECT_EQ(form->LearningCurvesWindow()->Text().axis, "total error");
+}
+
+// A run trained with a fixed learning rate says so in the curves, also when Reset Weights, a hand
+// edit or a Go Back started it.
+TEST_F(XorHistoryTest, ARunWithAFixedRateNamesItWhateverStartedIt) {
+  ASSERT_TRUE(form->SetFixedLearnRate(0.5));
+  Train(5);
+  form->btnReset->Press();
+  Train(2);
+  ASSERT_TRUE(form->SetHandValue(DiagramHit{DiagramHit::Kind::Disc, 2, 0, -1}, "0.25"));
+  Train(2);
+  form->GoBackTo(6);
+  Train(1);
+  ASSERT_TRUE(form->SetFixedLearnRate(std::nullopt));
+  Train(1);
+  QStringList hover;
+  const Curves& curves = form->LearningCurvesData();
+  for (std::size_t k = 0; k < curves.Runs().size(); ++k) {
+    const Curves::Run& run = curves.Runs()[k];
+    hover
+        << CurvePointText(curves, CurvePoint{k, run.first_round, run.errors[0]}, "round").section(':', 0, 0);
+  }
+  EXPECT_EQ(hover.join('\n').toStdString(),
+            "run 1 (load, fixed learning rate 0.5), round 1\n"
+            "run 2 (Reset Weights, fixed learning rate 0.5), round 6\n"
+            "run 3 (hand edit, fixed learning rate 0.5), round 8\n"
+            "run 4 (going back to round 6, fixed learning rate 0.5), round 7\n"
+            "run 5 (adaptive learning rate), round 8");
 }
 
 // Undo takes back hand edits, an applied sample and a Go Back, the latest first, each to the window
