@@ -92,6 +92,8 @@ class RunHistory {
   // says what the run trains with beyond the window's own way ("fixed learning rate 0.5").
   void StartRun(const std::string& how, std::string note = {});
   void AddPoint(float error, double learn_rate) { curves_.Add(error, learn_rate); }
+  // With the run's second series (the Lab's test loss).
+  void AddPoint(float error, double learn_rate, float second) { curves_.Add(error, learn_rate, second); }
   // Puts the window back as the current run started.
   void PutBackRunStart();
 

@@ -43,7 +43,9 @@ void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier
   export_curves_ = file_->AddExport(
       QString::fromUtf8("&Learning Curves (.csv)\u2026"), "learning-curves.csv", "CSV files (*.csv)",
       [this](const QString&, QString&) -> std::optional<QByteArray> {
-        return QByteArray::fromStdString(history_->Runs().Csv(setup_.names.unit.toStdString()));
+        const QString& second = setup_.names.curves_second;
+        return QByteArray::fromStdString(history_->Runs().Csv(
+            setup_.names.unit.toStdString(), second.isEmpty() ? "second" : second.toStdString()));
       });
   MakeMenus();
   if (setup_.chart.canvas) MakeChartCommands();
@@ -188,6 +190,8 @@ void Workbench::ShowLearningCurves() {
     text.unit = setup_.names.unit;
     text.units = setup_.names.units;
     if (!setup_.names.curves_axis.isEmpty()) text.axis = setup_.names.curves_axis;
+    text.first = setup_.names.curves_first;
+    text.second = setup_.names.curves_second;
     curves_view_ = new LearningCurves(history_->Runs(), text, this);
     curves_view_->setWindowTitle("Learning Curves \u2014 " + setup_.names.title);
     curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(round); };

@@ -49,6 +49,10 @@ class Workbench : public Form {
     QString title;         // what the companions' titles end with: "XOR"
     QString command_menu;  // the fourth menu: "&Train" or "&Run"
     QString curves_axis;   // what the Learning Curves plot: "total error"
+
+    // A window whose runs have a second series names both ("training loss", "test loss").
+    QString curves_first = {};
+    QString curves_second = {};
   };
   // The error chart: a column for a round that charts. Its hover text names a column's value
   // (`value`, written with `pattern`), its age, and then what `note` says of its round. A window
