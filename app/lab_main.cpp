@@ -1,4 +1,6 @@
-// The Network Lab. For now only its headless command line: train and report without a display.
+// The Network Lab: its window, or with --epochs its headless command line, which trains and reports
+// without a display.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -6,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QString>
 
 #include "app/lab_options.h"
 #include "app/options.h"
+#include "lab/lab_settings.h"
+#include "lab/lab_window.h"
 #include "mlp/evaluation.h"
 #include "mlp/problems.h"
 #include "mlp/scaling.h"
@@ -231,6 +236,42 @@ int Run(const LabOptions& o) {
   return diverged ? 3 : 0;
 }
 
+// The window's controls as the options preset them, or the reason it cannot take them.
+LabSettings WindowSettings(const LabOptions& o) {
+  for (const char* name : {"--data", "--target", "--inputs", "--open-net", "--save-net"}) {
+    if (o.Given(name)) Fail(2, std::string(name) + " needs --epochs N: the window does not take it yet");
+  }
+  LabSettings s;
+  s.problem = o.problem;
+  s.points = o.points;
+  s.noise = o.noise;
+  s.train_share = o.train_share;
+  s.features = o.features;
+  s.hidden = o.layers;
+  s.activation = o.activation;
+  s.output = o.output;
+  s.loss = o.loss;
+  s.regularization = o.regularization;
+  s.reg_rate = o.reg_rate;
+  s.rate = o.rate;
+  // A batch beyond the window's 10,000 points is all of them, as 10,000 is.
+  s.batch = std::min<std::int64_t>(o.batch, 10000);
+  s.optimizer = o.optimizer;
+  s.seed = o.seed;
+  if (const std::string error = CheckLabSettings(s); !error.empty())
+    Fail(2, "the window cannot take these options: " + error);
+  return s;
+}
+
+int OpenWindow(const LabOptions& options, char** argv) {
+  const LabSettings settings = WindowSettings(options);
+  int qt_argc = 1;  // the command line is ours; Qt's settings come from its environment variables
+  QApplication app(qt_argc, argv);
+  LabWindow window(settings);
+  window.Show();
+  return app.exec();
+}
+
 }  // namespace
 }  // namespace bw
 
@@ -251,8 +292,7 @@ int main(int argc, char** argv) {
         Fail(1, std::string("could not write the ") + (options.help ? "usage" : "version") + ": " + failure);
       return 0;
     }
-    if (!options.epochs && options.save_data.empty())
-      Fail(2, "the Lab's window is not built yet: give --epochs N to train without it");
+    if (!options.epochs && options.save_data.empty()) return OpenWindow(options, argv);
     return Run(options);
   } catch (const Stop& stop) {
     return stop.status;
