@@ -98,7 +98,7 @@ QImage DrawOutputMap(const OutputPicture& p, int width, int height) {
       painter.setBrush(QColor(Shade(label)));
       const double px = (point.x1 + mlp::kDomain) / (2 * mlp::kDomain) * width;
       const double py = (mlp::kDomain - point.x2) / (2 * mlp::kDomain) * height;
-      painter.drawEllipse(QPointF(px, py), 3, 3);
+      painter.drawEllipse(QPointF(px, py), 3.5, 3.5);
     }
   };
   draw(p.sets->split.train, Qt::white);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,8 @@ LabWindow::LabWindow(const LabSettings& settings)
   qRegisterMetaType<LabSnapshotPtr>();
   qRegisterMetaType<LabSettings>();
   setWindowTitle("Network Lab");
+  redraw_.setSingleShot(true);
+  connect(&redraw_, &QTimer::timeout, this, &LabWindow::DrawLatest);
   setGeometry(60, 60, 1180, 700);
   auto* body = new QWidget(this);
   auto* row = new QHBoxLayout(body);
@@ -110,10 +113,11 @@ QWidget* LabWindow::MakeControls() {
   column->addWidget(data_box);
 
   auto* features = new QGroupBox("Features");
-  auto* grid = new QHBoxLayout(features);
+  auto* grid = new QGridLayout(features);
   for (const std::string_view name : mlp::kFeatureNames) {
+    const int i = static_cast<int>(Features.size());
     Features.push_back(new QCheckBox(Text(name)));
-    grid->addWidget(Features.back());
+    grid->addWidget(Features.back(), i / 4, i % 4);
   }
   column->addWidget(features);
 
@@ -167,11 +171,11 @@ QWidget* LabWindow::MakePictures() {
     c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     c->installEventFilter(this);
   }
-  row->addWidget(Diagram, 3);
+  row->addWidget(Diagram, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(OutputMap, 1);
   right->addWidget(ShowTest = new QCheckBox("Show test &points"));
-  row->addLayout(right, 2);
+  row->addLayout(right, 1);
   return pictures;
 }
 
@@ -396,6 +400,7 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
   RoundsEnded();
   const bool model_changed = !shown_ || shown_->model != s->model || shown_->sets != s->sets;
   shown_ = s;
+  ++taken_;
   if (!s->error.empty()) Refuse(QString::fromStdString(s->error));
   if (s->diverged)
     Refuse(QString("Training diverged in epoch %1 (a loss or weight was not finite): the network after epoch "
@@ -406,9 +411,13 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
     Play->setChecked(false);
     Play->setText("Play");
   }
-  if (model_changed) {
-    maps_ = ComputeMaps(s->model, s->settings.features, kMapCells, ws_);
-    DrawPictures();
+  if (model_changed && !redraw_.isActive()) {
+    // Twice the last drawing's time since it ended: a large network's pictures then take at most a
+    // third of the window's time, and a small one's are drawn at once.
+    const double wait = 2 * draw_ms_ - (since_drawn_.isValid() ? since_drawn_.elapsed() : 0);
+    redraw_.start(std::max(0, static_cast<int>(std::ceil(wait))));
+  } else if (!model_changed && !redraw_.isActive()) {
+    drawn_ = taken_;
   }
   ShowTexts();
 }
@@ -431,15 +440,27 @@ QString LabWindow::StatusLine() const {
       .arg(LossTextOf(shown_->train_loss), LossTextOf(shown_->test_loss));
 }
 
+void LabWindow::DrawLatest() {
+  if (!shown_) return;
+  QElapsedTimer cost;
+  cost.start();
+  maps_ = ComputeMaps(shown_->model, shown_->settings.features, kMapCells, ws_);
+  drawn_ = taken_;
+  DrawPictures();
+  draw_ms_ = static_cast<double>(cost.nsecsElapsed()) / 1e6;
+  since_drawn_.restart();
+}
+
 void LabWindow::DrawPictures() {
-  if (!shown_ || maps_.layers.empty()) return;
+  if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
   const int dw = static_cast<int>(Diagram->ScaleWidth()), dh = static_cast<int>(Diagram->ScaleHeight());
   Diagram->PaintPicture(DrawDiagram(shown_->model, maps_, shown_->settings.features, dw, dh, boxes_), 0, 0);
   const OutputPicture picture{&shown_->model, &maps_, shown_->sets.get(),
                               mlp::IsRegression(shown_->settings.problem), ShowTest->isChecked()};
-  OutputMap->PaintPicture(DrawOutputMap(picture, static_cast<int>(OutputMap->ScaleWidth()),
-                                        static_cast<int>(OutputMap->ScaleHeight())),
-                          0, 0);
+  // The plane is square: so is its picture, at the canvas's top left.
+  const int side = static_cast<int>(std::min(OutputMap->ScaleWidth(), OutputMap->ScaleHeight()));
+  OutputMap->Cls();
+  OutputMap->PaintPicture(DrawOutputMap(picture, side, side), 0, 0);
 }
 
 bool LabWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "lab/lab_maps.h"
 #include "lab/lab_settings.h"
@@ -38,6 +40,9 @@ class LabWindow : public Workbench {
   // The snapshot the pictures and texts show; null before the first.
   [[nodiscard]] const LabSnapshotPtr& Shown() const { return shown_; }
   [[nodiscard]] const LabMaps& Maps() const { return maps_; }
+  // Whether the maps and pictures are of the shown snapshot's network yet: they are worked out
+  // again at most as often as leaves the window two thirds of its time for everything else.
+  [[nodiscard]] bool PicturesCurrent() const { return shown_ && drawn_ == taken_; }
   [[nodiscard]] const std::vector<NeuronBox>& DiagramBoxes() const { return boxes_; }
   // Asks the worker to stop and waits for it; the window then trains no more.
   void StopWorker();
@@ -105,6 +110,7 @@ class LabWindow : public Workbench {
   void TakeSnapshot(const LabSnapshotPtr& snapshot);
   void Count(const LabEpoch& epoch);
   void DrawPictures();
+  void DrawLatest();  // the maps of the shown snapshot's network, then the pictures
   void ShowTexts();
   [[nodiscard]] QString StatusLine() const;
 
@@ -118,8 +124,13 @@ class LabWindow : public Workbench {
   LabSnapshotPtr shown_;
   LabMaps maps_;
   std::vector<NeuronBox> boxes_;
-  mlp::Workspace ws_;         // the maps' forward pass
-  bool draw_queued_ = false;  // the pictures are drawn again at the next turn of the event loop
+  mlp::Workspace ws_;          // the maps' forward pass
+  bool draw_queued_ = false;   // the pictures are drawn again at the next turn of the event loop
+  std::uint64_t taken_ = 0;    // snapshots taken
+  std::uint64_t drawn_ = 0;    // the one of them the maps were worked out for
+  QTimer redraw_;              // works out the maps and pictures of the latest snapshot
+  QElapsedTimer since_drawn_;  // since they were last worked out
+  double draw_ms_ = 0;         // how long that took
 };
 
 }  // namespace bw

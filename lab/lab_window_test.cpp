@@ -32,7 +32,7 @@ class LabWindowTest : public ::testing::Test {
   void Open() {
     window_ = std::make_unique<LabWindow>(LabSettings{});
     window_->Show();
-    ASSERT_TRUE(WaitFor([&] { return window_->Shown() != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return window_->PicturesCurrent(); }));
   }
   void TearDown() override {
     window_.reset();
@@ -54,8 +54,10 @@ class LabWindowTest : public ::testing::Test {
     const std::int64_t target = window_->History().Round() + n;
     for (int i = 0; i < n; ++i)
       window_->Step->click();
-    ASSERT_TRUE(
-        WaitFor([&] { return window_->Shown()->epoch == target && window_->History().Round() == target; }));
+    ASSERT_TRUE(WaitFor([&] {
+      return window_->Shown()->epoch == target && window_->History().Round() == target &&
+             window_->PicturesCurrent();
+    }));
   }
   const Curves::Run& CurrentRun() const { return window_->LearningCurvesData().Runs().back(); }
 
@@ -177,6 +179,7 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
   ASSERT_EQ(shape.widths, (std::vector<int>{3, 3, 3, 1}));
   const std::vector<double> p(s.model.params.begin(), s.model.params.end());
   const QImage& picture = window_->OutputMap->Image();
+  const int side = std::min(picture.width(), picture.height());  // the square plane at the top left
   int blue = 0, orange = 0;
   for (int r = 1; r < kMapCells; r += 6) {
     for (int c = 2; c < kMapCells; c += 7) {
@@ -192,11 +195,11 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
       // The output map's pixel at the cell's centre is blue where the tanh output is clearly
       // above 0 and orange where it is clearly below, unless a point covers it.
       const double out = pass.a.back()[0];
-      const int px = static_cast<int>((c + 0.5) * picture.width() / kMapCells);
-      const int py = static_cast<int>((r + 0.5) * picture.height() / kMapCells);
+      const int px = static_cast<int>((c + 0.5) * side / kMapCells);
+      const int py = static_cast<int>((r + 0.5) * side / kMapCells);
       bool covered = false;
       for (const mlp::Point& point : s.sets->points) {
-        const double qx = (point.x1 + 6) / 12 * picture.width(), qy = (6 - point.x2) / 12 * picture.height();
+        const double qx = (point.x1 + 6) / 12 * side, qy = (6 - point.x2) / 12 * side;
         covered = covered || std::hypot(qx - px, qy - py) < 6;
       }
       if (covered || std::abs(out) < 0.2) continue;
@@ -253,7 +256,7 @@ TEST_F(LabWindowTest, DivergenceShowsAndPausesTheRun) {
   Pick(window_->Activation, "relu");
   Type(window_->Rate, "10");
   window_->Play->click();
-  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->diverged; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->diverged && window_->PicturesCurrent(); }));
   EXPECT_FALSE(window_->Shown()->playing);
   EXPECT_FALSE(window_->Play->isChecked());
   EXPECT_EQ(window_->LossText->palette().color(QPalette::WindowText), QColor(Qt::red));
