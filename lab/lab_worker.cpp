@@ -16,6 +16,7 @@ constexpr int kSnapshotMs = 17;  // at least this long between two snapshots: at
 
 LabWorker::LabWorker() : send_later_(this) {
   send_later_.setSingleShot(true);
+  send_later_.setTimerType(Qt::PreciseTimer);
   connect(&send_later_, &QTimer::timeout, this, &LabWorker::SendNow);
 }
 
