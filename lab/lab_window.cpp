@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -188,11 +189,17 @@ void LabWindow::MakeMenus() {
               .explain = {},
               .map = {},
               .session = {"Network Lab session", "bwlab", "recent/lab"}};
-  // Sessions are not written yet: the shell's file commands stay, with nothing to save.
+  // The Lab has no session file yet: its commands are hidden, and a file dropped on the window is
+  // refused with a message rather than half taken.
   MakeShell(
       std::move(setup), history_,
       [](const QString&, const QByteArray&) { return QString("The Network Lab cannot open sessions yet."); },
       [] { return QByteArray(); });
+  for (QAction* a :
+       {File().OpenAction, File().SaveAction, File().SaveAsAction, File().RecentMenu->menuAction()}) {
+    a->setVisible(false);
+    a->setEnabled(false);  // nor by their shortcuts
+  }
   SetSeed(settings_.seed);
   QMenu* run = CommandMenu();
   QAction* play = run->addAction("&Play/Pause", this, [this] { SetPlaying(!Play->isChecked()); });

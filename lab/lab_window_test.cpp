@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -95,6 +96,10 @@ TEST_F(LabWindowTest, OpensOnThePlaygroundsDefaultsAtEpochZero) {
   // 2 inputs, 4 and 2 hidden, 1 output: a square for each in the diagram.
   EXPECT_EQ(window_->DiagramBoxes().size(), 9u);
   EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 4, 2, 1}));
+  // No session file yet: nothing offers to write one.
+  EXPECT_FALSE(window_->File().SaveAction->isEnabled());
+  EXPECT_FALSE(window_->File().SaveAction->isVisible());
+  EXPECT_FALSE(window_->File().OpenAction->isVisible());
 }
 
 // Built with the controls, stepped and played, the window's run is the headless program's run for
