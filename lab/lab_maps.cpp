@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QPainter>
 
+#include "runtime/number_text.h"
 #include "ui/color.h"
 #include "ui/net_diagram.h"
 
@@ -63,18 +65,39 @@ QRgb Shade(float centred) {
   return qRgb(Channel(255, qRed(to), share), Channel(255, qGreen(to), share), Channel(255, qBlue(to), share));
 }
 
+std::vector<float> NeuronShades(const mlp::Model& model, const LabMaps& maps, int layer, int neuron) {
+  const int n = model.shape.widths[static_cast<std::size_t>(layer)];
+  const int count = maps.cells * maps.cells;
+  std::vector<float> shades(static_cast<std::size_t>(count));
+  float scale = 1;
+  if (layer == 0) {
+    float largest = 0;
+    for (int c = 0; c < count; ++c)
+      largest = std::max(largest, std::abs(maps.At(0, neuron, n, c)));
+    scale = largest > 0 ? 1 / largest : 1;
+  }
+  for (int c = 0; c < count; ++c) {
+    const float v = maps.At(layer, neuron, n, c);
+    shades[static_cast<std::size_t>(c)] =
+        layer == 0 ? std::clamp(v * scale, -1.0f, 1.0f)
+                   : Centred(model.shape.activations[static_cast<std::size_t>(layer - 1)], v);
+  }
+  return shades;
+}
+
 QImage DrawOutputMap(const OutputPicture& p, int width, int height) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   image.fill(Qt::white);
   const LabMaps& maps = *p.maps;
   if (maps.layers.empty() || width <= 0 || height <= 0) return image;
-  const int cells = maps.cells, top = p.model->shape.Layers(), outputs = p.model->shape.Outputs();
-  const int shown = ShownOutput(*p.model);
-  const mlp::Activation f = p.model->shape.activations.back();
+  const int cells = maps.cells;
+  const std::vector<float> shades =
+      p.layer >= 0 ? NeuronShades(*p.model, maps, p.layer, p.neuron)
+                   : NeuronShades(*p.model, maps, p.model->shape.Layers(), ShownOutput(*p.model));
   auto cell_of = [&](int x, int y) {
     return std::min(y * cells / height, cells - 1) * cells + std::min(x * cells / width, cells - 1);
   };
-  auto value = [&](int cell) { return Centred(f, maps.At(top, shown, outputs, cell)); };
+  auto value = [&](int cell) { return shades[static_cast<std::size_t>(cell)]; };
   for (int y = 0; y < height; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
@@ -144,28 +167,16 @@ QImage DrawDiagram(const mlp::Model& model, const LabMaps& maps, mlp::Features f
     }
     first += static_cast<std::size_t>(below);
   }
-  // Each neuron's map: the inputs scaled by their largest size over the plane, the others centred
-  // by their layer's activation.
+  // Each neuron's map.
   const int cells = maps.cells;
-  const int cell_count = cells * cells;
   for (const NeuronBox& box : boxes) {
-    const int n = s.widths[static_cast<std::size_t>(box.layer)];
-    float scale = 1;
-    if (box.layer == 0) {
-      float largest = 0;
-      for (int c = 0; c < cell_count; ++c)
-        largest = std::max(largest, std::abs(maps.At(0, box.neuron, n, c)));
-      scale = largest > 0 ? 1 / largest : 1;
-    }
+    const std::vector<float> shades = NeuronShades(model, maps, box.layer, box.neuron);
     for (int py = 0; py < box.rect.height(); ++py) {
       QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(box.rect.top() + py));
       const int r = std::min(py * cells / box.rect.height(), cells - 1);
       for (int px = 0; px < box.rect.width(); ++px) {
         const int c = std::min(px * cells / box.rect.width(), cells - 1);
-        const float v = maps.At(box.layer, box.neuron, n, r * cells + c);
-        row[box.rect.left() + px] =
-            Shade(box.layer == 0 ? std::clamp(v * scale, -1.0f, 1.0f)
-                                 : Centred(s.activations[static_cast<std::size_t>(box.layer - 1)], v));
+        row[box.rect.left() + px] = Shade(shades[static_cast<std::size_t>(r * cells + c)]);
       }
     }
     painter.setPen(QColor(96, 96, 96));
@@ -184,6 +195,68 @@ QImage DrawDiagram(const mlp::Model& model, const LabMaps& maps, mlp::Features f
                                          static_cast<qsizetype>(mlp::kFeatureNames[bit].size())));
   }
   return image;
+}
+
+DiagramSpot DiagramSpotAt(const mlp::Shape& shape, const std::vector<NeuronBox>& boxes, int x, int y) {
+  DiagramSpot spot;
+  for (const NeuronBox& box : boxes) {
+    if (box.rect.adjusted(-1, -1, 0, 0).contains(x, y))
+      return {DiagramSpot::Kind::kNeuron, box.layer, box.neuron, 0};
+  }
+  if (boxes.size() != static_cast<std::size_t>(std::accumulate(shape.widths.begin(), shape.widths.end(), 0)))
+    return spot;
+  double nearest = 3.5;  // pixels from the line's middle
+  std::size_t first = 0;
+  for (int l = 1; l < static_cast<int>(shape.widths.size()); ++l) {
+    const int below = shape.widths[static_cast<std::size_t>(l - 1)],
+              n = shape.widths[static_cast<std::size_t>(l)];
+    for (int i = 0; i < below; ++i) {
+      const QRect& from = boxes[first + static_cast<std::size_t>(i)].rect;
+      const double x1 = from.right() + 1, y1 = from.center().y();
+      for (int o = 0; o < n; ++o) {
+        const QRect& to = boxes[first + static_cast<std::size_t>(below + o)].rect;
+        const double x2 = to.left() - 1, y2 = to.center().y();
+        if (x < x1 || x > x2) continue;
+        // The distance from (x, y) to the segment, which runs left to right.
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double d = std::hypot(x1 + t * dx - x, y1 + t * dy - y);
+        if (d <= nearest) {
+          nearest = d;
+          spot = {DiagramSpot::Kind::kLine, l, o, i};
+        }
+      }
+    }
+    first += static_cast<std::size_t>(below);
+  }
+  return spot;
+}
+
+std::string SpotText(const mlp::Model& model, mlp::Features features, const DiagramSpot& spot) {
+  const int layers = model.shape.Layers();
+  auto name = [&](int layer, int neuron) -> std::string {
+    if (layer == 0) {
+      int seen = 0;
+      for (std::size_t bit = 0; bit < mlp::kFeatureNames.size(); ++bit) {
+        if ((features & (1u << bit)) && seen++ == neuron) return std::string(mlp::kFeatureNames[bit]);
+      }
+      return "input " + std::to_string(neuron + 1);
+    }
+    if (layer == layers)
+      return model.shape.Outputs() == 1 ? std::string("output") : "output " + std::to_string(neuron + 1);
+    return "hidden " + std::to_string(layer) + "." + std::to_string(neuron + 1);
+  };
+  switch (spot.kind) {
+    case DiagramSpot::Kind::kNothing:
+      return {};
+    case DiagramSpot::Kind::kNeuron:
+      if (spot.layer == 0) return "input " + name(0, spot.neuron);
+      return name(spot.layer, spot.neuron) + ": bias " + SingleText(model.Bias(spot.layer, spot.neuron));
+    case DiagramSpot::Kind::kLine:
+      return name(spot.layer - 1, spot.from) + " \u2192 " + name(spot.layer, spot.neuron) + ": weight " +
+             SingleText(model.Weight(spot.layer, spot.from, spot.neuron));
+  }
+  return {};
 }
 
 }  // namespace bw

@@ -3,6 +3,7 @@
 // The Lab's pictures, drawn from a snapshot's network: every neuron's output over the input plane,
 // the output map with the points, and the network diagram with a small map in every neuron.
 
+#include <string>
 #include <vector>
 
 #include <QImage>
@@ -37,6 +38,11 @@ struct LabMaps {
 [[nodiscard]] float Centred(mlp::Activation f, float v);
 [[nodiscard]] QRgb Shade(float centred);
 
+// One neuron's values over the grid as the pictures colour them, cell by cell: an input scaled by
+// its largest size over the plane, any other neuron centred by its layer's activation.
+[[nodiscard]] std::vector<float> NeuronShades(const mlp::Model& model, const LabMaps& maps, int layer,
+                                              int neuron);
+
 // The network's output over the plane on an image of this size: one colour per cell, the cells
 // where the output crosses the middle (0.5 after logistic, 0 after tanh) outlined in dark grey,
 // then the training points (and the test points, rimmed in black, when asked). With softmax the
@@ -47,6 +53,7 @@ struct OutputPicture {
   const mlp::ProblemSets* sets = nullptr;
   bool regression = false;
   bool show_test = false;
+  int layer = -1, neuron = 0;  // another neuron to show instead of the output, when layer ≥ 0
 };
 [[nodiscard]] QImage DrawOutputMap(const OutputPicture& picture, int width, int height);
 
@@ -58,6 +65,20 @@ struct NeuronBox {
   int layer = 0, neuron = 0;
   QRect rect;
 };
+// What a point of the diagram shows: a neuron (its square), or else a line within 3 pixels (the
+// nearest; from is the neuron in the layer below), or nothing. Worked out from the boxes the drawing
+// gave, so it finds what was drawn.
+struct DiagramSpot {
+  enum class Kind { kNothing, kNeuron, kLine };
+  Kind kind = Kind::kNothing;
+  int layer = 0, neuron = 0, from = 0;
+};
+[[nodiscard]] DiagramSpot DiagramSpotAt(const mlp::Shape& shape, const std::vector<NeuronBox>& boxes, int x,
+                                        int y);
+// Its hover text: "x1 → hidden 1.3: weight -0.4213", "hidden 1.3: bias 0.1183", "input sin-x1",
+// "output: bias 0.02" (hidden layers and neurons from 1); empty over nothing.
+[[nodiscard]] std::string SpotText(const mlp::Model& model, mlp::Features features, const DiagramSpot& spot);
+
 [[nodiscard]] QImage DrawDiagram(const mlp::Model& model, const LabMaps& maps, mlp::Features features,
                                  int width, int height, std::vector<NeuronBox>& boxes);
 

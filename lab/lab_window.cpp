@@ -172,6 +172,12 @@ QWidget* LabWindow::MakePictures() {
     c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     c->installEventFilter(this);
   }
+  Diagram->SetHoverText([this](int x, int y) {
+    if (!shown_ || !PicturesCurrent()) return QString();
+    const DiagramSpot spot = DiagramSpotAt(shown_->model.shape, boxes_, x, y);
+    if (spot.kind == DiagramSpot::Kind::kNeuron) ShowNeuronInMap(spot.layer, spot.neuron);
+    return QString::fromStdString(SpotText(shown_->model, shown_->settings.features, spot));
+  });
   row->addWidget(Diagram, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(OutputMap, 1);
@@ -462,16 +468,34 @@ void LabWindow::DrawPictures() {
   if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
   const int dw = static_cast<int>(Diagram->ScaleWidth()), dh = static_cast<int>(Diagram->ScaleHeight());
   Diagram->PaintPicture(DrawDiagram(shown_->model, maps_, shown_->settings.features, dw, dh, boxes_), 0, 0);
-  const OutputPicture picture{&shown_->model, &maps_, shown_->sets.get(),
-                              mlp::IsRegression(shown_->settings.problem), ShowTest->isChecked()};
+  ShowOutputMap();
+}
+
+void LabWindow::ShowOutputMap() {
+  if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
+  if (hover_layer_ >= static_cast<int>(maps_.layers.size()) ||
+      (hover_layer_ >= 0 &&
+       hover_neuron_ >= shown_->model.shape.widths[static_cast<std::size_t>(hover_layer_)]))
+    hover_layer_ = -1;  // a neuron of a network no longer shown
+  const OutputPicture picture{
+      &shown_->model,        &maps_,       shown_->sets.get(), mlp::IsRegression(shown_->settings.problem),
+      ShowTest->isChecked(), hover_layer_, hover_neuron_};
   // The plane is square: so is its picture, at the canvas's top left.
   const int side = static_cast<int>(std::min(OutputMap->ScaleWidth(), OutputMap->ScaleHeight()));
   OutputMap->Cls();
-  OutputMap->PaintPicture(DrawOutputMap(picture, side, side), 0, 0);
+  OutputMap->PaintPicture(bw::DrawOutputMap(picture, side, side), 0, 0);
+}
+
+void LabWindow::ShowNeuronInMap(int layer, int neuron) {
+  if (layer == hover_layer_ && neuron == hover_neuron_) return;
+  hover_layer_ = layer;
+  hover_neuron_ = neuron;
+  ShowOutputMap();
 }
 
 bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
   // A canvas fits its image to its new size after this; the pictures follow at the next turn.
+  if (watched == Diagram && event->type() == QEvent::Leave) ShowNeuronInMap(-1, 0);
   if (event->type() == QEvent::Resize && !draw_queued_) {
     draw_queued_ = true;
     QTimer::singleShot(0, this, [this] {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -44,6 +45,9 @@ class LabWindow : public Workbench {
   // again at most as often as leaves the window two thirds of its time for everything else.
   [[nodiscard]] bool PicturesCurrent() const { return shown_ && drawn_ == taken_; }
   [[nodiscard]] const std::vector<NeuronBox>& DiagramBoxes() const { return boxes_; }
+  // The neuron whose map the output map shows instead of the output while the pointer rests on it
+  // in the diagram; none (layer −1) otherwise.
+  [[nodiscard]] std::pair<int, int> MapNeuron() const { return {hover_layer_, hover_neuron_}; }
   // Asks the worker to stop and waits for it; the window then trains no more.
   void StopWorker();
   [[nodiscard]] bool WorkerRunning() const { return thread_.isRunning(); }
@@ -110,7 +114,9 @@ class LabWindow : public Workbench {
   void TakeSnapshot(const LabSnapshotPtr& snapshot);
   void Count(const LabEpoch& epoch);
   void DrawPictures();
-  void DrawLatest();  // the maps of the shown snapshot's network, then the pictures
+  void ShowOutputMap();
+  void ShowNeuronInMap(int layer, int neuron);  // layer −1: the output again
+  void DrawLatest();                            // the maps of the shown snapshot's network, then the pictures
   void ShowTexts();
   [[nodiscard]] QString StatusLine() const;
 
@@ -124,13 +130,14 @@ class LabWindow : public Workbench {
   LabSnapshotPtr shown_;
   LabMaps maps_;
   std::vector<NeuronBox> boxes_;
-  mlp::Workspace ws_;          // the maps' forward pass
-  bool draw_queued_ = false;   // the pictures are drawn again at the next turn of the event loop
-  std::uint64_t taken_ = 0;    // snapshots taken
-  std::uint64_t drawn_ = 0;    // the one of them the maps were worked out for
-  QTimer redraw_;              // works out the maps and pictures of the latest snapshot
-  QElapsedTimer since_drawn_;  // since they were last worked out
-  double draw_ms_ = 0;         // how long that took
+  mlp::Workspace ws_;         // the maps' forward pass
+  bool draw_queued_ = false;  // the pictures are drawn again at the next turn of the event loop
+  int hover_layer_ = -1, hover_neuron_ = 0;  // the neuron the pointer rests on in the diagram
+  std::uint64_t taken_ = 0;                  // snapshots taken
+  std::uint64_t drawn_ = 0;                  // the one of them the maps were worked out for
+  QTimer redraw_;                            // works out the maps and pictures of the latest snapshot
+  QElapsedTimer since_drawn_;                // since they were last worked out
+  double draw_ms_ = 0;                       // how long that took
 };
 
 }  // namespace bw

@@ -222,6 +222,56 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
   EXPECT_GT(orange, 0);
 }
 
+// Resting on a line gives its weight; resting on a neuron gives its bias and shows its map large in
+// the output map, until the pointer leaves the diagram.
+TEST_F(LabWindowTest, HoveringTheDiagramNamesWeightsAndShowsANeuronsMap) {
+  Pick(window_->Problem, "xor");
+  Steps(30);
+  MakeActive(*window_);
+  const mlp::Model& model = window_->Shown()->model;
+  const std::vector<NeuronBox>& boxes = window_->DiagramBoxes();
+  ASSERT_EQ(boxes.size(), 9u);                           // x1 x2 | 1.1 … 1.4 | 2.1 2.2 | output
+  const QRect from = boxes[0].rect, to = boxes[3].rect;  // x1 → hidden 1.2
+  const double x1 = from.right() + 1, y1 = from.center().y(), x2 = to.left() - 1, y2 = to.center().y();
+  const QPoint on(static_cast<int>(std::lround(x1 + 0.3 * (x2 - x1))),
+                  static_cast<int>(std::lround(y1 + 0.3 * (y2 - y1))));
+  EXPECT_EQ(HoverAt(*window_->Diagram, on.x(), on.y()).toStdString(),
+            "x1 \u2192 hidden 1.2: weight " + SingleText(model.Weight(1, 0, 1)));
+  EXPECT_EQ(window_->MapNeuron().first, -1);
+
+  const QImage output = window_->OutputMap->Image();
+  const QPoint centre = boxes[6].rect.center();  // hidden 2.1
+  EXPECT_EQ(HoverAt(*window_->Diagram, centre.x(), centre.y()).toStdString(),
+            "hidden 2.1: bias " + SingleText(model.Bias(2, 0)));
+  EXPECT_EQ(window_->MapNeuron(), std::make_pair(2, 0));
+  // The map is now that neuron's tanh output: blue where it is clearly above 0, orange below.
+  const QImage& picture = window_->OutputMap->Image();
+  const int side = std::min(picture.width(), picture.height());
+  const std::vector<double> p(model.params.begin(), model.params.end());
+  int checked = 0;
+  for (int r = 3; r < kMapCells; r += 8) {
+    for (int c = 3; c < kMapCells; c += 8) {
+      const double x[] = {-6 + (c + 0.5) * 12.0 / kMapCells, 6 - (r + 0.5) * 12.0 / kMapCells};
+      const double h = mlp::ReferenceForward<double>(model.shape, p.data(), x, 1).a[2][0];
+      const int px = static_cast<int>((c + 0.5) * side / kMapCells),
+                py = static_cast<int>((r + 0.5) * side / kMapCells);
+      bool covered = false;
+      for (const mlp::Point& point : window_->Shown()->sets->points)
+        covered = covered || std::hypot((point.x1 + 6) / 12 * side - px, (6 - point.x2) / 12 * side - py) < 6;
+      if (covered || std::abs(h) < 0.2) continue;
+      const QColor pixel = picture.pixelColor(px, py);
+      EXPECT_EQ(h > 0, pixel.blue() > pixel.red()) << r << "," << c << ": " << h;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 5);
+  EXPECT_NE(picture, output);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(window_->Diagram, &leave);
+  EXPECT_EQ(window_->MapNeuron().first, -1);
+  EXPECT_EQ(window_->OutputMap->Image(), output);
+}
+
 // Going back to an epoch from the curves gives that epoch's network, and training on gives the same
 // future bit for bit; Undo goes forward again.
 TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
