@@ -305,6 +305,33 @@ TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
   }
 }
 
+// New learning settings go on with the network as it stands, in a new run of the curves; going back
+// reaches the epochs since, never across the change. Reset starts again from the seed: the same
+// losses as the first run.
+TEST_F(LabWindowTest, LearningSettingsGoOnAndResetStartsAgain) {
+  Steps(20);
+  const std::vector<float> first = CurrentRun().errors;
+  Type(window_->Rate, "0.3");
+  Steps(20);
+  EXPECT_EQ(window_->Shown()->epoch, 40);
+  ASSERT_EQ(window_->LearningCurvesData().Runs().size(), 2u);
+  EXPECT_EQ(CurrentRun().start, "new learning settings");
+  EXPECT_EQ(CurrentRun().first_round, 21);
+  EXPECT_FALSE(window_->CanGoBackTo(10));
+  ASSERT_TRUE(window_->CanGoBackTo(30));
+  const std::vector<float> second = CurrentRun().errors;
+  window_->GoBackTo(30);
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->epoch == 30; }));
+  Steps(10);
+  EXPECT_EQ(CurrentRun().errors, std::vector<float>(second.begin() + 10, second.end()));
+
+  window_->Reset->click();
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->epoch == 0 && CurrentRun().start == "Reset"; }));
+  Type(window_->Rate, "0.03");
+  Steps(20);
+  EXPECT_EQ(CurrentRun().errors, first);  // the run since the learning rate went back, from the same start
+}
+
 // A run that diverges stops with the loss in red and the last finite network, never a NaN picture.
 TEST_F(LabWindowTest, DivergenceShowsAndPausesTheRun) {
   Pick(window_->Problem, "plane");
