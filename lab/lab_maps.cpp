@@ -65,6 +65,42 @@ QRgb Shade(float centred) {
   return qRgb(Channel(255, qRed(to), share), Channel(255, qGreen(to), share), Channel(255, qBlue(to), share));
 }
 
+QImage DrawOutputPicture(const OutputPicture& picture, int width, int height, QRect& plane) {
+  QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const int side = std::max(1, std::min(width - kAxisLeft, height - kAxisBelow));
+  plane = QRect(kAxisLeft, 0, side, side);
+  QPainter painter(&image);
+  painter.drawImage(plane.topLeft(), DrawOutputMap(picture, side, side));
+  painter.setPen(Qt::black);
+  QFont font = painter.font();
+  font.setPixelSize(10);
+  painter.setFont(font);
+  for (const int tick : {-6, -3, 0, 3, 6}) {
+    const QString text = tick < 0 ? QString::fromUtf8("\u2212%1").arg(-tick) : QString::number(tick);
+    const int x =
+        plane.left() + static_cast<int>(std::lround((tick + mlp::kDomain) / (2 * mlp::kDomain) * side));
+    const int y = static_cast<int>(std::lround((mlp::kDomain - tick) / (2 * mlp::kDomain) * side));
+    const int align = tick == -6 ? Qt::AlignLeft : tick == 6 ? Qt::AlignRight : Qt::AlignHCenter;
+    painter.drawText(QRect(align == Qt::AlignLeft    ? x
+                           : align == Qt::AlignRight ? x - 40
+                                                     : x - 20,
+                           plane.bottom() + 2, 40, kAxisBelow - 2),
+                     align | Qt::AlignTop, text);
+    const int valign = tick == 6 ? Qt::AlignTop : tick == -6 ? Qt::AlignBottom : Qt::AlignVCenter;
+    painter.drawText(QRect(0,
+                           valign == Qt::AlignTop      ? y
+                           : valign == Qt::AlignBottom ? y - 20
+                                                       : y - 10,
+                           kAxisLeft - 3, 20),
+                     Qt::AlignRight | valign, text);
+  }
+  painter.drawText(QRect(plane.left() + side * 3 / 8 - 20, plane.bottom() + 2, 40, kAxisBelow - 2),
+                   Qt::AlignHCenter | Qt::AlignTop, "x1");
+  painter.drawText(QRect(0, side * 3 / 8 - 10, kAxisLeft - 3, 20), Qt::AlignRight | Qt::AlignVCenter, "x2");
+  return image;
+}
+
 std::vector<float> NeuronShades(const mlp::Model& model, const LabMaps& maps, int layer, int neuron) {
   const int n = model.shape.widths[static_cast<std::size_t>(layer)];
   const int count = maps.cells * maps.cells;

@@ -65,6 +65,12 @@ struct NeuronBox {
   int layer = 0, neuron = 0;
   QRect rect;
 };
+// The output map with its axes on an image of this size: the plane as large a square as fits with
+// room left of it for x2's ticks and below it for x1's (−6, −3, 0, 3, 6, and the axes' names between
+// them); plane gives the square's place.
+inline constexpr int kAxisLeft = 24, kAxisBelow = 16;
+[[nodiscard]] QImage DrawOutputPicture(const OutputPicture& picture, int width, int height, QRect& plane);
+
 // What a point of the diagram shows: a neuron (its square), or else a line within 3 pixels (the
 // nearest; from is the neuron in the layer below), or nothing. Worked out from the boxes the drawing
 // gave, so it finds what was drawn.

@@ -480,10 +480,9 @@ void LabWindow::ShowOutputMap() {
   const OutputPicture picture{
       &shown_->model,        &maps_,       shown_->sets.get(), mlp::IsRegression(shown_->settings.problem),
       ShowTest->isChecked(), hover_layer_, hover_neuron_};
-  // The plane is square: so is its picture, at the canvas's top left.
-  const int side = static_cast<int>(std::min(OutputMap->ScaleWidth(), OutputMap->ScaleHeight()));
-  OutputMap->Cls();
-  OutputMap->PaintPicture(bw::DrawOutputMap(picture, side, side), 0, 0);
+  OutputMap->PaintPicture(DrawOutputPicture(picture, static_cast<int>(OutputMap->ScaleWidth()),
+                                            static_cast<int>(OutputMap->ScaleHeight()), plane_),
+                          0, 0);
 }
 
 void LabWindow::ShowNeuronInMap(int layer, int neuron) {

@@ -45,6 +45,8 @@ class LabWindow : public Workbench {
   // again at most as often as leaves the window two thirds of its time for everything else.
   [[nodiscard]] bool PicturesCurrent() const { return shown_ && drawn_ == taken_; }
   [[nodiscard]] const std::vector<NeuronBox>& DiagramBoxes() const { return boxes_; }
+  // Where the plane lies in the output map's picture (inner pixels), its axes around it.
+  [[nodiscard]] QRect MapPlane() const { return plane_; }
   // The neuron whose map the output map shows instead of the output while the pointer rests on it
   // in the diagram; none (layer −1) otherwise.
   [[nodiscard]] std::pair<int, int> MapNeuron() const { return {hover_layer_, hover_neuron_}; }
@@ -132,6 +134,7 @@ class LabWindow : public Workbench {
   std::vector<NeuronBox> boxes_;
   mlp::Workspace ws_;         // the maps' forward pass
   bool draw_queued_ = false;  // the pictures are drawn again at the next turn of the event loop
+  QRect plane_;               // the plane's square in the output map
   int hover_layer_ = -1, hover_neuron_ = 0;  // the neuron the pointer rests on in the diagram
   std::uint64_t taken_ = 0;                  // snapshots taken
   std::uint64_t drawn_ = 0;                  // the one of them the maps were worked out for

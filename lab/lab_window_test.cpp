@@ -184,7 +184,8 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
   ASSERT_EQ(shape.widths, (std::vector<int>{3, 3, 3, 1}));
   const std::vector<double> p(s.model.params.begin(), s.model.params.end());
   const QImage& picture = window_->OutputMap->Image();
-  const int side = std::min(picture.width(), picture.height());  // the square plane at the top left
+  const QRect plane = window_->MapPlane();
+  const int side = plane.width();
   int blue = 0, orange = 0;
   for (int r = 1; r < kMapCells; r += 6) {
     for (int c = 2; c < kMapCells; c += 7) {
@@ -200,11 +201,11 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
       // The output map's pixel at the cell's centre is blue where the tanh output is clearly
       // above 0 and orange where it is clearly below, unless a point covers it.
       const double out = pass.a.back()[0];
-      const int px = static_cast<int>((c + 0.5) * side / kMapCells);
+      const int px = plane.left() + static_cast<int>((c + 0.5) * side / kMapCells);
       const int py = static_cast<int>((r + 0.5) * side / kMapCells);
       bool covered = false;
       for (const mlp::Point& point : s.sets->points) {
-        const double qx = (point.x1 + 6) / 12 * side, qy = (6 - point.x2) / 12 * side;
+        const double qx = plane.left() + (point.x1 + 6) / 12 * side, qy = (6 - point.x2) / 12 * side;
         covered = covered || std::hypot(qx - px, qy - py) < 6;
       }
       if (covered || std::abs(out) < 0.2) continue;
@@ -246,18 +247,20 @@ TEST_F(LabWindowTest, HoveringTheDiagramNamesWeightsAndShowsANeuronsMap) {
   EXPECT_EQ(window_->MapNeuron(), std::make_pair(2, 0));
   // The map is now that neuron's tanh output: blue where it is clearly above 0, orange below.
   const QImage& picture = window_->OutputMap->Image();
-  const int side = std::min(picture.width(), picture.height());
+  const QRect plane = window_->MapPlane();
+  const int side = plane.width();
   const std::vector<double> p(model.params.begin(), model.params.end());
   int checked = 0;
   for (int r = 3; r < kMapCells; r += 8) {
     for (int c = 3; c < kMapCells; c += 8) {
       const double x[] = {-6 + (c + 0.5) * 12.0 / kMapCells, 6 - (r + 0.5) * 12.0 / kMapCells};
       const double h = mlp::ReferenceForward<double>(model.shape, p.data(), x, 1).a[2][0];
-      const int px = static_cast<int>((c + 0.5) * side / kMapCells),
+      const int px = plane.left() + static_cast<int>((c + 0.5) * side / kMapCells),
                 py = static_cast<int>((r + 0.5) * side / kMapCells);
       bool covered = false;
       for (const mlp::Point& point : window_->Shown()->sets->points)
-        covered = covered || std::hypot((point.x1 + 6) / 12 * side - px, (6 - point.x2) / 12 * side - py) < 6;
+        covered = covered || std::hypot(plane.left() + (point.x1 + 6) / 12 * side - px,
+                                        (6 - point.x2) / 12 * side - py) < 6;
       if (covered || std::abs(h) < 0.2) continue;
       const QColor pixel = picture.pixelColor(px, py);
       EXPECT_EQ(h > 0, pixel.blue() > pixel.red()) << r << "," << c << ": " << h;
