@@ -96,6 +96,13 @@ TEST_F(LabWindowTest, OpensOnThePlaygroundsDefaultsAtEpochZero) {
   // 2 inputs, 4 and 2 hidden, 1 output: a square for each in the diagram.
   EXPECT_EQ(window_->DiagramBoxes().size(), 9u);
   EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 4, 2, 1}));
+  // No hidden layer at all: inputs straight to the output.
+  Type(window_->Hidden, "0");
+  ASSERT_TRUE(
+      WaitFor([&] { return window_->Shown()->model.shape.Layers() == 1 && window_->PicturesCurrent(); }));
+  EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 1}));
+  EXPECT_EQ(window_->DiagramBoxes().size(), 3u);
+  EXPECT_EQ(window_->Hidden->text(), "0");
   // No session file yet: nothing offers to write one.
   EXPECT_FALSE(window_->File().SaveAction->isEnabled());
   EXPECT_FALSE(window_->File().SaveAction->isVisible());
