@@ -396,7 +396,7 @@ void LabWindow::Count(const LabEpoch& e) {
   if (e.epoch != history_.Round() + 1) return;
   history_.CountRound();
   history_.KeepRound();
-  history_.AddPoint(e.train_loss, settings_.rate, e.test_loss);
+  history_.AddPoint(e.train_loss, e.rate, e.test_loss);
 }
 
 void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {

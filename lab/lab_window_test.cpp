@@ -327,6 +327,8 @@ TEST_F(LabWindowTest, LearningSettingsGoOnAndResetStartsAgain) {
   ASSERT_EQ(window_->LearningCurvesData().Runs().size(), 2u);
   EXPECT_EQ(CurrentRun().start, "new learning settings");
   EXPECT_EQ(CurrentRun().first_round, 21);
+  EXPECT_EQ(CurrentRun().learn_rates.back(),
+            0.3f);  // the rate each epoch trained with, in the legend's hover
   EXPECT_FALSE(window_->CanGoBackTo(10));
   ASSERT_TRUE(window_->CanGoBackTo(30));
   const std::vector<float> second = CurrentRun().errors;

@@ -133,7 +133,7 @@ bool LabWorker::TrainOne() {
   if (trainer_->TrainEpoch().diverged) return false;
   train_loss_ = static_cast<float>(trainer_->TrainingLoss());
   test_loss_ = static_cast<float>(trainer_->TestLoss());
-  pending_.push_back({trainer_->epoch(), train_loss_, test_loss_});
+  pending_.push_back({trainer_->epoch(), train_loss_, test_loss_, trainer_->settings().rate});
   Checkpoint();
   return true;
 }

@@ -26,6 +26,7 @@ struct LabEpoch {
   std::int64_t epoch = 0;
   float train_loss = 0;
   float test_loss = 0;
+  float rate = 0;  // the learning rate it trained with
 };
 
 // What the window draws and counts, as the worker stood when it made it. Never changed once sent.
