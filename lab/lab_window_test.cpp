@@ -282,6 +282,38 @@ TEST_F(LabWindowTest, HoveringTheDiagramNamesWeightsAndShowsANeuronsMap) {
   EXPECT_EQ(window_->OutputMap->Image(), output);
 }
 
+// Show test points adds the test points to the output map and takes them away again; Regenerate
+// draws new points from the next seed, which the seed field shows.
+TEST_F(LabWindowTest, TestPointsShowOnRequestAndRegenerateTakesTheNextSeed) {
+  const QImage without = window_->OutputMap->Image();
+  const std::vector<mlp::Point> points = window_->Shown()->sets->points;
+  window_->ShowTest->click();
+  const QImage with = window_->OutputMap->Image();
+  // Each test point is a disc rimmed in black at its place on the plane.
+  const QRect plane = window_->MapPlane();
+  int black = 0;
+  for (const std::uint32_t i : window_->Shown()->sets->split.test) {
+    const mlp::Point& p = points[i];
+    const int x = plane.left() + static_cast<int>(std::lround((p.x1 + 6) / 12 * plane.width()));
+    const int y = static_cast<int>(std::lround((6 - p.x2) / 12 * plane.height()));
+    for (int dx = -4; dx <= 4; ++dx) {
+      if (with.rect().contains(x + dx, y) && with.pixel(x + dx, y) == qRgb(0, 0, 0)) {
+        ++black;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(black, static_cast<int>(window_->Shown()->sets->split.test.size()) * 9 / 10);
+  window_->ShowTest->click();
+  EXPECT_EQ(window_->OutputMap->Image(), without);
+
+  window_->Regenerate->click();
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings.seed == 2 && window_->PicturesCurrent(); }));
+  EXPECT_EQ(window_->Seed->text(), "2");
+  EXPECT_NE(window_->Shown()->sets->points[0].x1, points[0].x1);
+  EXPECT_NE(window_->OutputMap->Image(), without);
+}
+
 // Going back to an epoch from the curves gives that epoch's network, and training on gives the same
 // future bit for bit; Undo goes forward again.
 TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
