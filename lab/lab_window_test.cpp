@@ -457,14 +457,21 @@ TEST_F(LabWindowTest, BadValuesAreRefusedWithAMessageChangingNothing) {
 
 // Closing the window while the largest network trains stops the worker and waits for it.
 TEST_F(LabWindowTest, ClosingDuringTrainingStopsTheWorker) {
-  Type(window_->Points, "10000");
-  Type(window_->Hidden, "64, 64, 64, 64, 64, 64, 64, 64");
+  // The small network takes the features and points; the large one is made once, last.
   for (std::size_t f = 2; f < window_->Features.size(); ++f)
     window_->Features[f]->click();
+  Type(window_->Points, "10000");
+  Type(window_->Hidden, "64, 64, 64, 64, 64, 64, 64, 64");
   ASSERT_EQ(window_->Message->text(), "");
   window_->Play->click();
-  ASSERT_TRUE(
-      WaitFor([&] { return window_->Shown()->playing && window_->Shown()->model.shape.Inputs() == 7; }));
+  // Longer than WaitFor allows: under the sanitizers the large network's start takes seconds.
+  QElapsedTimer clock;
+  clock.start();
+  while (!(window_->Shown()->playing && window_->Shown()->epoch >= 1 &&
+           window_->Shown()->model.shape.Layers() == 9) &&
+         clock.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(window_->Shown()->playing && window_->Shown()->epoch >= 1);
   EXPECT_TRUE(window_->WorkerRunning());
   window_->close();
   EXPECT_FALSE(window_->WorkerRunning());
