@@ -25,7 +25,11 @@ set(line "epoch [0-9]+  training loss ${number}  test loss ${number}  ${accuraci
 
 expect("--version" 0 "^network-lab ${VERSION}\n$")
 expect("--help" 0 "^usage: network-lab --epochs N \\[options\\]\n.*every max\\(1, N/10\\) epochs.*--problem NAME")
-expect("" 2 "^network-lab: the Lab's window is not built yet: give --epochs N to train without it\n$")
+# Without --epochs the window opens, on the options it can take; the others are refused first.
+expect("--data;x.csv;--target;y" 2 "^network-lab: --data needs --epochs N: the window does not take it yet\n$")
+expect("--points;50" 2
+       "^network-lab: the window cannot take these options: The number of points must be 100 to 10000\\.\n$")
+expect("--layers;4,65" 2 "^network-lab: the window cannot take these options: A hidden layer has 1 to 64 neurons\\.\n$")
 expect("--bogus" 2 "^network-lab: unknown option '--bogus'\n$")
 expect("--epochs;5;--rate;0" 2 "^network-lab: --rate takes a number above 0, not '0'\n$")
 expect("--epochs;5;--loss;cross-entropy;--output;tanh" 2

@@ -1,5 +1,6 @@
-// The Network Lab. For now only its headless command line: train and report without a display.
-#include <charconv>
+// The Network Lab: its window, or with --epochs its headless command line, which trains and reports
+// without a display.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -7,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QString>
 
 #include "app/lab_options.h"
 #include "app/options.h"
+#include "lab/lab_settings.h"
+#include "lab/lab_window.h"
 #include "mlp/evaluation.h"
 #include "mlp/problems.h"
 #include "mlp/scaling.h"
@@ -66,11 +70,6 @@ void WriteFile(const std::string& path, const QByteArray& bytes) {
   if (!error.isEmpty()) Fail(1, "cannot write " + Shown(path) + ": " + error.toStdString());
 }
 
-std::string FloatText(float v) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
 // The two sets a run learns from and is measured on, and what a table adds.
 struct Sets {
   std::shared_ptr<const mlp::Data> train, test;
@@ -82,33 +81,15 @@ struct Sets {
   mlp::Loss loss = mlp::Loss::kMse;         // a table's loss
 };
 
-// A built-in problem's output layer: as given, else logistic with cross-entropy, tanh for classes,
-// linear for values.
-Activation OutputFor(const LabOptions& o, bool regression) {
-  if (o.output) return *o.output;
-  if (o.loss == mlp::Loss::kCrossEntropy) return Activation::kLogistic;
-  return regression ? Activation::kLinear : Activation::kTanh;
-}
-
 // The points of a built-in problem, split; written to --save-data, training points first.
 Sets ProblemSets(const LabOptions& o, Activation output, Random& random) {
-  const std::vector<mlp::Point> points =
-      mlp::MakePoints(o.problem, o.points, static_cast<float>(o.noise / 100), random);
-  const mlp::Split split = mlp::SplitPoints(points.size(), o.train_share, random);
-  if (!o.save_data.empty()) {
-    std::string csv = "x1,x2,label\n";
-    for (const std::vector<std::uint32_t>* part : {&split.train, &split.test}) {
-      for (std::uint32_t k : *part)
-        csv +=
-            FloatText(points[k].x1) + ',' + FloatText(points[k].x2) + ',' + FloatText(points[k].label) + '\n';
-    }
-    WriteFile(o.save_data, QByteArray::fromStdString(csv));
-  }
+  const mlp::ProblemSets made = mlp::MakeProblemSets(o.problem, o.points, static_cast<float>(o.noise / 100),
+                                                     o.train_share, o.features, output, random);
+  if (!o.save_data.empty())
+    WriteFile(o.save_data, QByteArray::fromStdString(mlp::PointsCsv(made.points, made.split)));
   Sets sets;
-  sets.train =
-      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.train, o.problem, o.features, output));
-  sets.test =
-      std::make_shared<const mlp::Data>(mlp::MakeData(points, split.test, o.problem, o.features, output));
+  sets.train = made.train;
+  sets.test = made.test;
   sets.classes = mlp::IsRegression(o.problem) ? 0 : 2;
   sets.output = output;
   return sets;
@@ -188,13 +169,10 @@ int Run(const LabOptions& o) {
   const bool from_file = !o.data.empty();
   std::optional<Activation> output;
   if (opened) output = opened->shape.activations.back();
-  if (!from_file && !output) output = OutputFor(o, mlp::IsRegression(o.problem));
+  if (!from_file && !output) output = o.output ? *o.output : mlp::DefaultOutput(o.problem, o.loss);
   const Sets sets =
       from_file ? TableSets(o, output ? output : o.output, random) : ProblemSets(o, *output, random);
-  const mlp::Loss loss =
-      from_file
-          ? sets.loss
-          : o.loss.value_or(sets.output == Activation::kSoftmax ? mlp::Loss::kCrossEntropy : mlp::Loss::kMse);
+  const mlp::Loss loss = from_file ? sets.loss : o.loss.value_or(mlp::DefaultLoss(sets.output));
   if (!o.epochs) return 0;
   mlp::Model model;
   if (opened) {
@@ -212,13 +190,8 @@ int Run(const LabOptions& o) {
       model = *std::move(unfolded);
     }
   } else {
-    mlp::Shape shape{{sets.train->inputs}, {}};
-    for (int width : o.layers) {
-      shape.widths.push_back(width);
-      shape.activations.push_back(o.activation);
-    }
-    shape.widths.push_back(sets.train->outputs);
-    shape.activations.push_back(sets.output);
+    const mlp::Shape shape =
+        mlp::LayeredShape(sets.train->inputs, o.layers, o.activation, sets.train->outputs, sets.output);
     if (const std::string error = mlp::CheckShape(shape); !error.empty()) Fail(2, error);
     model = mlp::ZeroModel(shape);
     mlp::Initialize(model, random);
@@ -263,6 +236,42 @@ int Run(const LabOptions& o) {
   return diverged ? 3 : 0;
 }
 
+// The window's controls as the options preset them, or the reason it cannot take them.
+LabSettings WindowSettings(const LabOptions& o) {
+  for (const char* name : {"--data", "--target", "--inputs", "--open-net", "--save-net"}) {
+    if (o.Given(name)) Fail(2, std::string(name) + " needs --epochs N: the window does not take it yet");
+  }
+  LabSettings s;
+  s.problem = o.problem;
+  s.points = o.points;
+  s.noise = o.noise;
+  s.train_share = o.train_share;
+  s.features = o.features;
+  s.hidden = o.layers;
+  s.activation = o.activation;
+  s.output = o.output;
+  s.loss = o.loss;
+  s.regularization = o.regularization;
+  s.reg_rate = o.reg_rate;
+  s.rate = o.rate;
+  // A batch beyond the window's 10,000 points is all of them, as 10,000 is.
+  s.batch = std::min<std::int64_t>(o.batch, 10000);
+  s.optimizer = o.optimizer;
+  s.seed = o.seed;
+  if (const std::string error = CheckLabSettings(s); !error.empty())
+    Fail(2, "the window cannot take these options: " + error);
+  return s;
+}
+
+int OpenWindow(const LabOptions& options, char** argv) {
+  const LabSettings settings = WindowSettings(options);
+  int qt_argc = 1;  // the command line is ours; Qt's settings come from its environment variables
+  QApplication app(qt_argc, argv);
+  LabWindow window(settings);
+  window.Show();
+  return app.exec();
+}
+
 }  // namespace
 }  // namespace bw
 
@@ -283,8 +292,7 @@ int main(int argc, char** argv) {
         Fail(1, std::string("could not write the ") + (options.help ? "usage" : "version") + ": " + failure);
       return 0;
     }
-    if (!options.epochs && options.save_data.empty())
-      Fail(2, "the Lab's window is not built yet: give --epochs N to train without it");
+    if (!options.epochs && options.save_data.empty()) return OpenWindow(options, argv);
     return Run(options);
   } catch (const Stop& stop) {
     return stop.status;

@@ -26,6 +26,7 @@ set(expected_files
     share/doc/backprop-workbench/docs/encoder-workbench.png
     share/doc/backprop-workbench/docs/explain-step.png
     share/doc/backprop-workbench/docs/learning-curves.png
+    share/doc/backprop-workbench/docs/network-lab.png
     share/doc/backprop-workbench/docs/output-map.png
     share/doc/backprop-workbench/docs/xor-workbench.png
     share/icons/hicolor/128x128/apps/backprop.workbench.Workbench.png

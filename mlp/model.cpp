@@ -52,6 +52,18 @@ std::size_t Shape::ParameterCount() const {
   return WeightOffset(Layers() + 1);
 }
 
+Shape LayeredShape(int inputs, const std::vector<int>& hidden, Activation activation, int outputs,
+                   Activation output) {
+  Shape shape{{inputs}, {}};
+  for (const int width : hidden) {
+    shape.widths.push_back(width);
+    shape.activations.push_back(activation);
+  }
+  shape.widths.push_back(outputs);
+  shape.activations.push_back(output);
+  return shape;
+}
+
 std::string CheckShape(const Shape& shape) {
   const std::size_t layers = shape.activations.size();
   if (layers < 1 || layers > kMaxHiddenLayers + 1)

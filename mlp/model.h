@@ -67,6 +67,11 @@ struct Shape {
   [[nodiscard]] std::size_t ParameterCount() const;
 };
 
+// The shape of `inputs` inputs, hidden layers of these widths that all take `activation`, and
+// `outputs` outputs of `output`.
+[[nodiscard]] Shape LayeredShape(int inputs, const std::vector<int>& hidden, Activation activation,
+                                 int outputs, Activation output);
+
 // Empty when the shape can be built: 0 to 16 hidden layers, every width 1 to 4,096, one activation
 // per layer, softmax only on the output layer (and there only with 2 or more outputs). Otherwise one
 // sentence saying what is wrong.

@@ -1,6 +1,7 @@
 #include "mlp/problems.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -221,6 +222,38 @@ Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>
     TargetValues(p, output, point.label, data.t.data() + k * static_cast<std::size_t>(data.outputs));
   }
   return data;
+}
+
+ProblemSets MakeProblemSets(Problem p, int count, float noise, int share, Features features,
+                            Activation output, Random& random) {
+  ProblemSets sets;
+  sets.points = MakePoints(p, count, noise, random);
+  sets.split = SplitPoints(sets.points.size(), share, random);
+  sets.train = std::make_shared<const Data>(MakeData(sets.points, sets.split.train, p, features, output));
+  sets.test = std::make_shared<const Data>(MakeData(sets.points, sets.split.test, p, features, output));
+  return sets;
+}
+
+std::string PointsCsv(const std::vector<Point>& points, const Split& split) {
+  const auto text = [](float v) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  };
+  std::string csv = "x1,x2,label\n";
+  for (const std::vector<std::uint32_t>* part : {&split.train, &split.test}) {
+    for (const std::uint32_t k : *part)
+      csv += text(points[k].x1) + ',' + text(points[k].x2) + ',' + text(points[k].label) + '\n';
+  }
+  return csv;
+}
+
+Activation DefaultOutput(Problem p, std::optional<Loss> loss) {
+  if (loss == Loss::kCrossEntropy) return Activation::kLogistic;
+  return IsRegression(p) ? Activation::kLinear : Activation::kTanh;
+}
+
+Loss DefaultLoss(Activation output) {
+  return output == Activation::kSoftmax ? Loss::kCrossEntropy : Loss::kMse;
 }
 
 }  // namespace bw::mlp

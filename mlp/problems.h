@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,5 +96,27 @@ struct Split {
 // The samples of the points `which`, as the network sees them.
 [[nodiscard]] Data MakeData(const std::vector<Point>& points, const std::vector<std::uint32_t>& which,
                             Problem p, Features features, Activation output);
+
+// A built-in problem as a run learns it: its points, their split, and the two sets the network sees.
+struct ProblemSets {
+  std::vector<Point> points;
+  Split split;
+  std::shared_ptr<const Data> train, test;
+};
+// The points (MakePoints) and then the split (SplitPoints), drawn from the generator in that order,
+// and the sets of the features and targets for this output activation. noise is 0 to 0.5, share 10
+// to 100.
+[[nodiscard]] ProblemSets MakeProblemSets(Problem p, int count, float noise, int share, Features features,
+                                          Activation output, Random& random);
+
+// The points as CSV with the header "x1,x2,label", one row a point, the training points first, every
+// number in its shortest round-trip form.
+[[nodiscard]] std::string PointsCsv(const std::vector<Point>& points, const Split& split);
+
+// A problem's output activation unless one is chosen: logistic with cross-entropy, else tanh for
+// classes (targets −1 and 1) and linear for values.
+[[nodiscard]] Activation DefaultOutput(Problem p, std::optional<Loss> loss);
+// The loss unless one is chosen: cross-entropy after softmax, squared error after any other output.
+[[nodiscard]] Loss DefaultLoss(Activation output);
 
 }  // namespace bw::mlp

@@ -193,5 +193,39 @@ TEST(ProblemsTest, AStratifiedSplitOfOneClassIsThePlainSplitAndDependsOnTheSeed)
   EXPECT_NE(TestRows(101, {}, 1, 30, c), test);
 }
 
+TEST(ProblemsTest, ARunsSetsComeFromThePointsThenTheSplitAndWriteAsCsvTrainingFirst) {
+  Random random(4), again(4);
+  const ProblemSets sets =
+      MakeProblemSets(Problem::kGaussians, 5, 0.1f, 60, kX1 | kSinX2, Activation::kLogistic, random);
+  const std::vector<Point> points = MakePoints(Problem::kGaussians, 5, 0.1f, again);
+  const Split split = SplitPoints(5, 60, again);
+  EXPECT_EQ(random.GetState(), again.GetState());
+  ASSERT_EQ(sets.split.train, split.train);
+  EXPECT_EQ(sets.split.test, split.test);
+  ASSERT_EQ(sets.train->Size(), 3u);
+  ASSERT_EQ(sets.test->Size(), 2u);
+  const Point& first = points[split.train[0]];
+  EXPECT_EQ(sets.train->x[0], first.x1);
+  EXPECT_EQ(sets.train->x[1], std::sin(first.x2));
+  EXPECT_EQ(sets.train->t[0], first.label);  // a logistic output's targets are the classes
+
+  const std::vector<Point> two = {{0.5f, -1, 1}, {0.1f, 1e-7f, 0}};
+  EXPECT_EQ(PointsCsv(two, {{1}, {0}}), "x1,x2,label\n0.1,1e-07,0\n0.5,-1,1\n");
+}
+
+TEST(ProblemsTest, OutputsAndLossesHaveTheirDefaults) {
+  EXPECT_EQ(DefaultOutput(Problem::kSpiral, std::nullopt), Activation::kTanh);
+  EXPECT_EQ(DefaultOutput(Problem::kPlane, std::nullopt), Activation::kLinear);
+  EXPECT_EQ(DefaultOutput(Problem::kPlane, Loss::kMse), Activation::kLinear);
+  EXPECT_EQ(DefaultOutput(Problem::kCircle, Loss::kCrossEntropy), Activation::kLogistic);
+  EXPECT_EQ(DefaultLoss(Activation::kSoftmax), Loss::kCrossEntropy);
+  EXPECT_EQ(DefaultLoss(Activation::kLogistic), Loss::kMse);
+  const Shape shape = LayeredShape(3, {4, 2}, Activation::kRelu, 2, Activation::kSoftmax);
+  EXPECT_EQ(shape.widths, (std::vector<int>{3, 4, 2, 2}));
+  EXPECT_EQ(shape.activations,
+            (std::vector<Activation>{Activation::kRelu, Activation::kRelu, Activation::kSoftmax}));
+  EXPECT_EQ(LayeredShape(7, {}, Activation::kTanh, 1, Activation::kTanh).widths, (std::vector<int>{7, 1}));
+}
+
 }  // namespace
 }  // namespace bw::mlp

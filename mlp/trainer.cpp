@@ -187,6 +187,26 @@ std::string Trainer::SetModel(Model model) {
   return {};
 }
 
+std::string Trainer::Resume(Floats m, Floats v, std::int64_t steps, std::int64_t epoch) {
+  const std::size_t n = model_.params.size();
+  const std::size_t want_m = settings_.optimizer == Optimizer::kSgd ? 0 : n;
+  const std::size_t want_v = settings_.optimizer == Optimizer::kAdam ? n : 0;
+  if (m.size() != want_m || v.size() != want_v)
+    return std::string(Name(settings_.optimizer)) + " keeps " + std::to_string(want_m) + " first and " +
+           std::to_string(want_v) + " second moments for this network, not " + std::to_string(m.size()) +
+           " and " + std::to_string(v.size());
+  const auto finite = [](const Floats& values) {
+    return std::all_of(values.begin(), values.end(), [](float x) { return std::isfinite(x); });
+  };
+  if (!finite(m) || !finite(v)) return "the optimiser's moments must be finite numbers";
+  if (steps < 0 || epoch < 0) return "the updates and epochs counted cannot be below 0";
+  m_ = std::move(m);
+  v_ = std::move(v);
+  steps_ = steps;
+  epoch_ = epoch;
+  return {};
+}
+
 std::vector<Floats> NeuronOutputs(const Model& model, const float* x, std::size_t n, Workspace& ws) {
   const Shape& s = model.shape;
   std::vector<Floats> out(s.widths.size());

@@ -83,6 +83,11 @@ class Trainer {
   [[nodiscard]] std::string SetSettings(const Settings& settings);
   [[nodiscard]] std::string SetParameter(int layer, int from, int to, float value);
   [[nodiscard]] std::string SetModel(Model model);
+  // Puts back where a saved run stood (a session): the optimiser's moments as first_moments() and
+  // second_moments() give them for its optimiser (momentum's m alone, Adam's m and v, none for SGD),
+  // every value finite, the updates made and the epochs completed, both 0 or more. A sentence and
+  // nothing changed when they do not suit.
+  [[nodiscard]] std::string Resume(Floats m, Floats v, std::int64_t steps, std::int64_t epoch);
 
   [[nodiscard]] const Model& model() const { return model_; }
   [[nodiscard]] const Settings& settings() const { return settings_; }

@@ -72,6 +72,56 @@ TEST(TrainerTest, ASeededRunRepeatsAndASnapshotGoesOnBitForBit) {
   }
 }
 
+TEST(TrainerTest, ARunPutTogetherAgainFromItsSavedPiecesGoesOnBitForBit) {
+  Settings settings;
+  settings.optimizer = Optimizer::kAdam;
+  settings.rate = 0.01f;
+  const Ingredients run = Spiral(5, settings);
+  Trainer a = Make(run);
+  for (int e = 0; e < 3; ++e) {
+    a.TrainEpoch();
+    (void)a.TestLoss();  // measuring between epochs changes nothing to come
+  }
+  std::string error;
+  std::optional<Trainer> b = Trainer::Make(a.model(), a.settings(), run.train, run.test, a.random(), error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->Resume(a.first_moments(), a.second_moments(), a.steps(), a.epoch()), "");
+  Trainer untouched = Make(run);
+  for (int e = 0; e < 3; ++e)
+    untouched.TrainEpoch();
+  for (int e = 0; e < 4; ++e) {
+    a.TrainEpoch();
+    b->TrainEpoch();
+    untouched.TrainEpoch();
+  }
+  EXPECT_EQ(b->model(), a.model());
+  EXPECT_EQ(untouched.model(), a.model());
+  EXPECT_EQ(b->second_moments(), a.second_moments());
+  EXPECT_EQ(b->steps(), a.steps());
+  EXPECT_EQ(b->epoch(), 7);
+
+  // What does not suit is refused, and nothing changes.
+  const std::size_t n = a.model().params.size();
+  const struct {
+    std::size_t m, v;
+    float value;
+    std::int64_t steps, epoch;
+    const char* error;
+  } cases[] = {
+      {n, 0, 0, 1, 1, "adam keeps"},
+      {n, n + 1, 0, 1, 1, "adam keeps"},
+      {n, n, std::numeric_limits<float>::quiet_NaN(), 1, 1, "must be finite"},
+      {n, n, 0, -1, 1, "cannot be below 0"},
+      {n, n, 0, 1, -1, "cannot be below 0"},
+  };
+  for (const auto& c : cases) {
+    const std::string refused = b->Resume(Floats(c.m, c.value), Floats(c.v, c.value), c.steps, c.epoch);
+    EXPECT_NE(refused.find(c.error), std::string::npos) << refused;
+    EXPECT_EQ(b->epoch(), 7);
+    EXPECT_EQ(b->first_moments(), a.first_moments());
+  }
+}
+
 TEST(TrainerTest, TrainingLowersTheLossOfEveryOptimizer) {
   for (Optimizer o : {Optimizer::kSgd, Optimizer::kMomentum, Optimizer::kAdam}) {
     Settings settings;

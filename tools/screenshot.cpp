@@ -9,20 +9,24 @@
 //                                     that works out hidden neuron 1
 //   screenshot output-map OUT.png  the XOR workbench's output map after 300 rounds from seed 2024
 //   screenshot code-map OUT.png    the encoder's code map after 300 batches
+//   screenshot lab OUT.png         the Network Lab on the spiral after 400 epochs, every neuron's map
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QPushButton>
 
 #include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
+#include "lab/lab_window.h"
 #include "runtime/random.h"
 #include "runtime/rounding.h"
 #include "ui/canvas.h"
@@ -200,14 +204,39 @@ bool CodeMapPicture(const char* path) {
   return Save(*map, path);
 }
 
+// The Lab trains on its own thread: the epochs are asked for one by one and waited for, so the
+// picture is the same every time.
+bool LabPicture(const char* path) {
+  bw::LabSettings settings;
+  settings.problem = bw::mlp::Problem::kSpiral;
+  settings.features = bw::mlp::kX1 | bw::mlp::kX2 | bw::mlp::kX1Squared | bw::mlp::kX2Squared |
+                      bw::mlp::kSinX1 | bw::mlp::kSinX2;
+  settings.hidden = {8, 8, 4};
+  settings.optimizer = bw::mlp::Optimizer::kAdam;
+  settings.rate = 0.01f;
+  settings.seed = 5;
+  bw::LabWindow window(settings);
+  window.resize(1180, 780);
+  window.ShowTest->setChecked(true);
+  window.Show();
+  constexpr int kEpochs = 400;
+  for (int i = 0; i < kEpochs; ++i)
+    window.Step->click();
+  while (!window.PicturesCurrent() || window.Shown()->epoch < kEpochs || window.History().Round() < kEpochs)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  return Save(window, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto is = [&](const char* mode) { return std::strcmp(argv[1], mode) == 0; };
   if (argc != 3 || !(is("xor") || is("encoder") || is("encoder-hover") || is("output-map") ||
-                     is("code-map") || is("curves") || is("explain-step"))) {
-    std::fprintf(stderr,
-                 "usage: screenshot xor|encoder|encoder-hover|output-map|code-map|curves|explain-step OUT.png\n");
+                     is("code-map") || is("curves") || is("explain-step") || is("lab"))) {
+    std::fprintf(
+        stderr,
+        "usage: screenshot xor|encoder|encoder-hover|output-map|code-map|curves|explain-step|lab OUT.png\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -217,6 +246,7 @@ int main(int argc, char** argv) {
                      : is("code-map")     ? CodeMapPicture(argv[2])
                      : is("curves")       ? CurvesPicture(argv[2])
                      : is("explain-step") ? ExplainPicture(argv[2])
+                     : is("lab")          ? LabPicture(argv[2])
                                           : EncoderPicture(argv[2], is("encoder-hover"));
   return saved ? 0 : 1;
 }

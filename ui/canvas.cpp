@@ -137,6 +137,17 @@ void Canvas::PSet(float x, float y, Color color) {
   }
 }
 
+void Canvas::PaintPicture(const QImage& picture, int x, int y) {
+  FitImage();
+  const QRect on = QRect(QPoint(x, y), picture.size()) & image_.rect();
+  if (on.isEmpty()) return;
+  QPainter painter(&image_);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(on.topLeft(), picture, on.translated(-x, -y));
+  painter.end();
+  Changed(on);
+}
+
 void Canvas::Print(const QString& text) {
   FitImage();
   const QFontMetrics metrics(font_);

@@ -68,6 +68,9 @@ class Canvas : public QWidget {
   void Circle(float x, float y, float radius);
   void Circle(float x, float y, float radius, Color color);
   void PSet(float x, float y, Color color);
+  // Copies a picture drawn elsewhere onto the canvas, its top-left corner at inner pixel (x, y), as
+  // it is (no blending); what falls outside the canvas is left out.
+  void PaintPicture(const QImage& picture, int x, int y);
   // Draws the text at (CurrentX, CurrentY), its top-left corner there, in the pen colour and the
   // canvas font, on a transparent background; CurrentY then moves to the next line.
   void Print(const QString& text);

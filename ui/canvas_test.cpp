@@ -401,6 +401,27 @@ TEST_F(CanvasTest, PSetClsAndBackColor) {
   EXPECT_EQ(canvas.DrawWidth(), 1);
 }
 
+TEST_F(CanvasTest, APaintedPictureLandsAsItIsAndWhatFallsOutsideIsLeftOut) {
+  QImage picture(5, 4, QImage::Format_RGB32);
+  picture.fill(ToQColor(kRed));
+  picture.setPixel(0, 0, ToQColor(kBlue).rgb());
+  picture.setPixel(4, 3, ToQColor(kGreen).rgb());
+  canvas.PaintPicture(picture, 10, 20);
+  EXPECT_EQ(At(canvas, 10, 20), kBlue);
+  EXPECT_EQ(At(canvas, 14, 23), kGreen);
+  EXPECT_EQ(At(canvas, 11, 20), kRed);
+  EXPECT_EQ(At(canvas, 15, 23), kWhite);
+  // Half off the right and bottom edges, and wholly off the canvas.
+  canvas.PaintPicture(picture, 58, 38);
+  EXPECT_EQ(At(canvas, 58, 38), kBlue);
+  canvas.PaintPicture(picture, -4, -3);
+  EXPECT_EQ(At(canvas, 0, 0), kGreen);
+  canvas.PaintPicture(picture, 100, 100);
+  canvas.PaintPicture(picture, -5, 0);
+  EXPECT_EQ(CountOf(canvas, kBlue), 2);
+  EXPECT_EQ(CountOf(canvas, kGreen), 2);
+}
+
 TEST_F(CanvasTest, PrintDrawsInThePenColourAndMovesToTheNextLine) {
   canvas.SetForeColor(kRed);
   canvas.SetFont("Arial", 14, true);

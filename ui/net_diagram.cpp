@@ -155,17 +155,20 @@ std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index,
   return RoundToInt32(static_cast<double>(first) + static_cast<double>(index) * static_cast<double>(s));
 }
 
+WeightPenStyle WeightPen(std::int32_t value) {
+  if (value < 0) return {kGreen, PenWidth(-static_cast<std::int64_t>(value))};
+  if (value > 0) return {kRed, PenWidth(value)};
+  return {kBlue, 1};
+}
+
 void SetWeightPen(Canvas& canvas, std::int32_t value) {
-  if (value < 0) {
-    canvas.SetForeColor(kGreen);
-    canvas.SetDrawWidth(PenWidth(-static_cast<std::int64_t>(value)));
-  } else if (value > 0) {
-    canvas.SetForeColor(kRed);
-    canvas.SetDrawWidth(PenWidth(value));
-  } else {
-    canvas.SetForeColor(kBlue);
-    canvas.SetDrawWidth(1);
-  }
+  const WeightPenStyle pen = WeightPen(value);
+  canvas.SetForeColor(pen.color);
+  canvas.SetDrawWidth(pen.width);
+}
+
+std::int32_t WeightLineValue(float weight) {
+  return Scaled(weight, kWeightLineScale);
 }
 
 void DrawDeltaCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int32_t y) {
@@ -213,7 +216,7 @@ void NetElements(const Network& net, std::int32_t left, std::int32_t width, std:
     const Neuron& h = net.HiddenLayer[c];
     const std::int32_t yh = hidden_y[c];
     for (std::int32_t n = 0; n < inputs; ++n)
-      out.push_back(LineOf(h.Weights[n], -2, xh, yh, xi, input_y[n], LineInto(1, c, n)));
+      out.push_back(LineOf(h.Weights[n], kWeightLineScale, xh, yh, xi, input_y[n], LineInto(1, c, n)));
     for (std::int32_t n = 0; n < outputs; ++n)
       out.push_back(LineOf(net.OutputLayer[n].Weights[c], -1, xh, yh, xo, output_y[n], LineInto(2, n, c)));
     out.push_back(DiscOf(Kind::BiasDisc, Scaled(h.Bias, -4), xh, yh, h, Disc(1, c)));
@@ -375,14 +378,14 @@ void XorNetElements(float scale_width, float scale_height, const Neuron& hidden1
   elements.push_back(DiscOf(Kind::DeltaDisc, Scaled(out.Delta, -300), p.out_x, p.out_y, out, Disc(2, 0)));
   // Weight j of a neuron is the line from input or hidden neuron j into it.
   elements.push_back(
-      LineOf(hidden2.Weights[0], -2, p.in_x, p.top_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 0)));
-  elements.push_back(LineOf(hidden1.Weights[0], -2, p.in_x, p.top_y, p.hidden_x, p.top_y, LineInto(1, 0, 0)));
+      LineOf(hidden2.Weights[0], kWeightLineScale, p.in_x, p.top_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 0)));
+  elements.push_back(LineOf(hidden1.Weights[0], kWeightLineScale, p.in_x, p.top_y, p.hidden_x, p.top_y, LineInto(1, 0, 0)));
   elements.push_back(
-      LineOf(hidden1.Weights[1], -2, p.in_x, p.bottom_y, p.hidden_x, p.top_y, LineInto(1, 0, 1)));
+      LineOf(hidden1.Weights[1], kWeightLineScale, p.in_x, p.bottom_y, p.hidden_x, p.top_y, LineInto(1, 0, 1)));
   elements.push_back(
-      LineOf(hidden2.Weights[1], -2, p.in_x, p.bottom_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 1)));
-  elements.push_back(LineOf(out.Weights[0], -2, p.hidden_x, p.top_y, p.out_x, p.out_y, LineInto(2, 0, 0)));
-  elements.push_back(LineOf(out.Weights[1], -2, p.hidden_x, p.bottom_y, p.out_x, p.out_y, LineInto(2, 0, 1)));
+      LineOf(hidden2.Weights[1], kWeightLineScale, p.in_x, p.bottom_y, p.hidden_x, p.bottom_y, LineInto(1, 1, 1)));
+  elements.push_back(LineOf(out.Weights[0], kWeightLineScale, p.hidden_x, p.top_y, p.out_x, p.out_y, LineInto(2, 0, 0)));
+  elements.push_back(LineOf(out.Weights[1], kWeightLineScale, p.hidden_x, p.bottom_y, p.out_x, p.out_y, LineInto(2, 0, 1)));
   elements.push_back(
       DiscOf(Kind::BiasDisc, Scaled(hidden1.Bias, -2), p.hidden_x, p.top_y, hidden1, Disc(1, 0)));
   elements.push_back(

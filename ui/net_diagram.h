@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/color.h"
+
 namespace bw {
 
 class Canvas;
@@ -66,8 +68,20 @@ void RedrawNet(Canvas& canvas, const std::vector<NetElement>& shown, const std::
 [[nodiscard]] std::int32_t NeuronY(const Network& net, std::int32_t layer, std::int32_t index,
                                    std::int32_t top, std::int32_t height);
 
-// Pen green and −value wide below 0, red and value wide above 0, blue and 1 wide at 0.
+// The pen of a scaled weight: green and −value wide below 0, red and value wide above 0, blue and 1
+// wide at 0; widths saturate at the 16-bit pen range.
+struct WeightPenStyle {
+  Color color;
+  std::int16_t width;
+};
+[[nodiscard]] WeightPenStyle WeightPen(std::int32_t value);
+// Sets the canvas's pen to WeightPen(value).
 void SetWeightPen(Canvas& canvas, std::int32_t value);
+
+// The scaled value of a weight's line into a hidden neuron (and every line of the XOR diagram): the
+// weight times kWeightLineScale, rounded half to even and saturated (NaN gives 0).
+inline constexpr double kWeightLineScale = -2;
+[[nodiscard]] std::int32_t WeightLineValue(float weight);
 
 // A grey disc of radius 2r (r = |value|, 1 for 0) with a black rim; the pen colour is kept.
 void DrawDeltaCircle(Canvas& canvas, std::int32_t value, std::int32_t x, std::int32_t y);

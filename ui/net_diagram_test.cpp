@@ -88,7 +88,15 @@ TEST_F(NetDiagramTest, SetWeightPenFollowsSignOfScaledWeight) {
     SetWeightPen(*canvas, c.value);
     EXPECT_EQ(canvas->ForeColor(), c.color) << c.value;
     EXPECT_EQ(canvas->DrawWidth(), c.width) << c.value;
+    EXPECT_EQ(WeightPen(c.value).color, c.color) << c.value;  // the pen other pictures take
+    EXPECT_EQ(WeightPen(c.value).width, c.width) << c.value;
   }
+  // A line's value: the weight times -2, halves to even, NaN as 0.
+  EXPECT_EQ(WeightLineValue(0.25f), 0);
+  EXPECT_EQ(WeightLineValue(0.3f), -1);
+  EXPECT_EQ(WeightLineValue(-0.75f), 2);
+  EXPECT_EQ(WeightLineValue(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(WeightLineValue(std::numeric_limits<float>::infinity()), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST_F(NetDiagramTest, DeltaCircleIsGreyDiscWithBlackRimAndKeepsPen) {

@@ -1,5 +1,7 @@
 #include "ui/run_history.h"
 
+#include <iterator>
+
 namespace bw {
 
 RunHistory::RunHistory(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
@@ -238,8 +240,16 @@ void RunHistory::EndRound(bool make_waiting_changes) {
   std::vector<std::function<void()>> waiting;
   waiting.swap(waiting_);
   if (!make_waiting_changes) return;
-  for (std::function<void()>& change : waiting)
-    change();
+  for (std::size_t k = 0; k < waiting.size(); ++k) {
+    if (running_) {
+      // A change began a round of its own (one that runs elsewhere and ends later): the changes after
+      // it wait for that round, still in the order they were asked for.
+      waiting_.insert(waiting_.begin(), std::make_move_iterator(waiting.begin() + static_cast<std::ptrdiff_t>(k)),
+                      std::make_move_iterator(waiting.end()));
+      return;
+    }
+    waiting[k]();
+  }
 }
 
 void RunHistory::WhenIdle(std::function<void()> change) {

@@ -92,6 +92,8 @@ class RunHistory {
   // says what the run trains with beyond the window's own way ("fixed learning rate 0.5").
   void StartRun(const std::string& how, std::string note = {});
   void AddPoint(float error, double learn_rate) { curves_.Add(error, learn_rate); }
+  // With the run's second series (the Lab's test loss).
+  void AddPoint(float error, double learn_rate, float second) { curves_.Add(error, learn_rate, second); }
   // Puts the window back as the current run started.
   void PutBackRunStart();
 
@@ -101,6 +103,7 @@ class RunHistory {
   // False, changing nothing, when a round runs already (a tick or click during its yield).
   [[nodiscard]] bool BeginRound();
   // Ends the round, then makes the changes that waited for it, unless told not to (the program ended).
+  // A change that begins a round (BeginRound) leaves the changes after it waiting for that round.
   void EndRound(bool make_waiting_changes);
   // Makes the change now, or when the running round has ended.
   void WhenIdle(std::function<void()> change);

@@ -167,6 +167,24 @@ TEST(RunHistoryTest, ChangesAskedForDuringARoundWaitForItsEnd) {
   EXPECT_EQ(made.size(), 3u);
 }
 
+TEST(RunHistoryTest, AWaitingChangeThatBeginsARoundKeepsTheLaterOnesWaitingInOrder) {
+  // A round that runs elsewhere (a worker's replay) begins in a change and ends later.
+  Toy toy(10);
+  std::vector<std::string> made;
+  ASSERT_TRUE(toy.history.BeginRound());
+  toy.history.WhenIdle([&] {
+    made.push_back("replay");
+    ASSERT_TRUE(toy.history.BeginRound());
+    toy.history.WhenIdle([&] { made.push_back("asked during the replay"); });
+  });
+  toy.history.WhenIdle([&] { made.push_back("hand edit"); });
+  toy.history.EndRound(true);
+  EXPECT_EQ(made, std::vector<std::string>{"replay"});
+  EXPECT_TRUE(toy.history.Running());
+  toy.history.EndRound(true);
+  EXPECT_EQ(made, (std::vector<std::string>{"replay", "hand edit", "asked during the replay"}));
+}
+
 TEST(RunHistoryTest, RunsStartFromTheSeedOnlyFirstAndKeepTheirStart) {
   Toy toy(10);
   toy.history.SetSeed(7);

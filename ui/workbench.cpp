@@ -43,10 +43,12 @@ void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Reader 
   export_curves_ = file_->AddExport(
       QString::fromUtf8("&Learning Curves (.csv)\u2026"), "learning-curves.csv", "CSV files (*.csv)",
       [this](const QString&, QString&) -> std::optional<QByteArray> {
-        return QByteArray::fromStdString(history_->Runs().Csv(setup_.names.unit.toStdString()));
+        const QString& second = setup_.names.curves_second;
+        return QByteArray::fromStdString(history_->Runs().Csv(
+            setup_.names.unit.toStdString(), second.isEmpty() ? "second" : second.toStdString()));
       });
   MakeMenus();
-  MakeChartCommands();
+  if (setup_.chart.canvas) MakeChartCommands();
   connect(file_, &SessionFile::StatusChanged, this, [this] { SetStatusExtra(file_->StatusText()); });
   SetStatusSource(
       [this] { return QString("%1 %2").arg(setup_.names.unit).arg(history_->Round()) + setup_.status(); });
@@ -105,6 +107,7 @@ void Workbench::MakeChartCommands() {
 }
 
 std::size_t Workbench::ChartWidth() const {
+  if (!setup_.chart.canvas) return 0;
   return static_cast<std::size_t>(std::max(0, RoundToInt32(setup_.chart.canvas->ScaleWidth())));
 }
 
@@ -132,6 +135,7 @@ void Workbench::GoBackTo(std::int64_t round) {
 
 void Workbench::RedrawChart() {
   // Its columns plotted again from a clear picture.
+  if (!setup_.chart.canvas) return;
   Canvas& chart = *setup_.chart.canvas;
   chart.Cls();
   chart_values_.Clear();
@@ -186,6 +190,8 @@ void Workbench::ShowLearningCurves() {
     text.unit = setup_.names.unit;
     text.units = setup_.names.units;
     if (!setup_.names.curves_axis.isEmpty()) text.axis = setup_.names.curves_axis;
+    text.first = setup_.names.curves_first;
+    text.second = setup_.names.curves_second;
     curves_view_ = new LearningCurves(history_->Runs(), text, this);
     curves_view_->setWindowTitle("Learning Curves \u2014 " + setup_.names.title);
     curves_view_->CanGoBack = [this](std::int64_t round) { return CanGoBackTo(round); };
@@ -214,6 +220,10 @@ void Workbench::ChartWithoutRound(float value) {
 void Workbench::EndRound(std::optional<float> point, double learn_rate) {
   history_->KeepRound();
   if (point) history_->AddPoint(*point, learn_rate);
+  RoundsEnded();
+}
+
+void Workbench::RoundsEnded() {
   if (curves_view_) curves_view_->CurvesChanged();
   FollowCompanions();
   StatusChanged();
@@ -260,7 +270,7 @@ void Workbench::Open(OpenCompanion& companion) {
 }
 
 void Workbench::SessionTaken(std::int64_t round, const ChartState& chart) {
-  RestoreChart(*setup_.chart.canvas, chart_values_, chart);
+  if (setup_.chart.canvas) RestoreChart(*setup_.chart.canvas, chart_values_, chart);
   // The file holds no rounds to go back to: going back reaches only the rounds run since it opened,
   // and their chart begins with the file's columns.
   std::vector<float> columns;
@@ -275,6 +285,7 @@ void Workbench::SessionTaken(std::int64_t round, const ChartState& chart) {
 }
 
 ChartState Workbench::SessionChart() const {
+  if (!setup_.chart.canvas) return {};
   return CaptureChart(*setup_.chart.canvas, chart_values_);
 }
 
@@ -282,20 +293,30 @@ void Workbench::AddNetworkCommands(
     const QString& file_name, int inputs, int hidden, int outputs, const QString& window,
     std::function<std::pair<std::vector<Neuron>, std::vector<Neuron>>()> layers,
     std::function<void(const FannLayers&)> take) {
-  file_->AddExport(QString::fromUtf8("&Network for FANN (.net)\u2026"), file_name, "FANN networks (*.net)",
-                   [layers = std::move(layers)](const QString&, QString&) -> std::optional<QByteArray> {
-                     const auto [hidden_layer, output_layer] = layers();
-                     return WriteFannNetwork(hidden_layer, output_layer);
-                   });
-  file_->AddImport(
-      QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
-      [this, inputs, hidden, outputs, window, take = std::move(take)](const QString&,
-                                                                      const QByteArray& bytes) {
-        QString error;
-        if (std::optional<FannLayers> net = ReadFannNetwork(bytes, inputs, hidden, outputs, window, error))
-          Change("Import", "imported network", "undoing an import", [take, n = *net] { take(n); });
-        return error;
+  AddNetworkCommands(
+      file_name,
+      [layers = std::move(layers)](const QString&, QString&) -> std::optional<QByteArray> {
+        const auto [hidden_layer, output_layer] = layers();
+        return WriteFannNetwork(hidden_layer, output_layer);
+      },
+      [inputs, hidden, outputs, window, take = std::move(take)](const QByteArray& bytes,
+                                                                QString& error) -> std::function<void()> {
+        std::optional<FannLayers> net = ReadFannNetwork(bytes, inputs, hidden, outputs, window, error);
+        if (!net) return {};
+        return [take, n = *std::move(net)] { take(n); };
       });
+}
+
+void Workbench::AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read) {
+  file_->AddExport(QString::fromUtf8("&Network for FANN (.net)\u2026"), file_name, "FANN networks (*.net)",
+                   std::move(write));
+  file_->AddImport(QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
+                   [this, read = std::move(read)](const QString&, const QByteArray& bytes) {
+                     QString error;
+                     if (std::function<void()> change = read(bytes, error))
+                       Change("Import", "imported network", "undoing an import", std::move(change));
+                     return error;
+                   });
 }
 
 }  // namespace bw

@@ -49,13 +49,18 @@ class Workbench : public Form {
     QString title;         // what the companions' titles end with: "XOR"
     QString command_menu;  // the fourth menu: "&Train" or "&Run"
     QString curves_axis;   // what the Learning Curves plot: "total error"
+
+    // A window whose runs have a second series names both ("training loss", "test loss").
+    QString curves_first = {};
+    QString curves_second = {};
   };
   // The error chart: a column for a round that charts. Its hover text names a column's value
-  // (`value`, written with `pattern`), its age, and then what `note` says of its round.
+  // (`value`, written with `pattern`), its age, and then what `note` says of its round. A window
+  // without one leaves canvas null: its rounds are gone back to from the curves alone.
   struct Chart {
     Canvas* canvas = nullptr;
     QString value;                                         // "total error"
-    const char* pattern;                                   // "##.0000"
+    const char* pattern = nullptr;                         // "##.0000"
     std::function<QString(std::int64_t round)> note = {};  // " · restart here", or unset
   };
   struct Setup {
@@ -122,6 +127,11 @@ class Workbench : public Form {
                           const QString& window,
                           std::function<std::pair<std::vector<Neuron>, std::vector<Neuron>>()> layers,
                           std::function<void(const FannLayers&)> take);
+  // The same commands for a network of any shape: write gives the file's bytes (or none and the
+  // reason); read takes a file's bytes and gives the change that puts its network in, which Undo
+  // takes back (or none and the reason, the window left as it was).
+  using NetworkReader = std::function<std::function<void()>(const QByteArray& bytes, QString& error)>;
+  void AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read);
 
   // A round: begin one with a RoundScope (false when one runs already, or the program has ended);
   // CountRound when its training is done, ChartRound when it adds its chart column, EndRound when
@@ -145,6 +155,10 @@ class Workbench : public Form {
   // Keeps the round, adds its point to the curves (none for a round that charts nothing), and
   // brings the companions and the status bar up to date.
   void EndRound(std::optional<float> point, double learn_rate);
+  // After rounds counted, kept and added to the curves through the history itself (a window whose
+  // rounds arrive many at once from elsewhere): the curves, companions, status and modified mark
+  // follow, once for all of them.
+  void RoundsEnded();
 
   // Makes a change now, or when the running round has ended.
   void WhenIdle(std::function<void()> change);

@@ -1,0 +1,508 @@
+#include "lab/lab_window.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "runtime/number_text.h"
+#include "runtime/parse.h"
+#include "ui/canvas.h"
+
+namespace bw {
+
+namespace {
+
+constexpr std::size_t kEpochsKept = std::size_t{1} << 20;  // 8 MB of epochs to go back to at most
+
+constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
+                                      mlp::Problem::kGaussians, mlp::Problem::kSpiral,
+                                      mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
+constexpr mlp::Activation kActivations[] = {mlp::Activation::kLogistic, mlp::Activation::kTanh,
+                                            mlp::Activation::kRelu,     mlp::Activation::kLeakyRelu,
+                                            mlp::Activation::kLinear,   mlp::Activation::kSoftmax};
+constexpr mlp::Loss kLosses[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
+constexpr mlp::Regularization kRegularizations[] = {mlp::Regularization::kNone, mlp::Regularization::kL1,
+                                                    mlp::Regularization::kL2};
+constexpr mlp::Optimizer kOptimizers[] = {mlp::Optimizer::kSgd, mlp::Optimizer::kMomentum,
+                                          mlp::Optimizer::kAdam};
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <class T, std::size_t N>
+QComboBox* Choice(const T (&all)[N], std::size_t count = N, const QString& first = {}) {
+  auto* box = new QComboBox;
+  if (!first.isEmpty()) box->addItem(first);
+  for (std::size_t i = 0; i < count; ++i)
+    box->addItem(Text(mlp::Name(all[i])));
+  return box;
+}
+
+template <class T, std::size_t N>
+int IndexOf(const T (&all)[N], T value) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (all[i] == value) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+QString LossTextOf(float loss) {
+  return std::isnan(loss) ? QString("-") : QString::fromStdString(FormatNumber(loss, "0.0000"));
+}
+
+}  // namespace
+
+LabWindow::LabWindow(const LabSettings& settings)
+    : Workbench(Border::Sizable),
+      settings_(settings),
+      history_(kEpochsKept, {[this](LabRound& r) { r.epoch = history_.Round(); },
+                             [this](const LabRound& r) { GoTo(r.epoch); },
+                             [](const LabRound&) { return std::optional<float>(); }}) {
+  qRegisterMetaType<LabSnapshotPtr>();
+  qRegisterMetaType<LabSettings>();
+  setWindowTitle("Network Lab");
+  redraw_.setSingleShot(true);
+  connect(&redraw_, &QTimer::timeout, this, &LabWindow::DrawLatest);
+  setGeometry(60, 60, 1180, 700);
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->addWidget(MakeControls());
+  row->addWidget(MakePictures(), 1);
+  MakeMenus();
+  auto* fill = new QVBoxLayout(Area());
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(body);
+  ShowSettings();
+  Connect();
+  StartWorker();
+}
+
+LabWindow::~LabWindow() {
+  StopWorker();
+}
+
+QWidget* LabWindow::MakeControls() {
+  auto* panel = new QWidget;
+  auto* column = new QVBoxLayout(panel);
+
+  auto* data_box = new QGroupBox("Data");
+  auto* data_form = new QFormLayout(data_box);
+  data_form->addRow("&Problem", Problem = Choice(kProblems));
+  data_form->addRow("P&oints", Points = new QLineEdit);
+  data_form->addRow("&Noise (%)", Noise = new QLineEdit);
+  data_form->addRow("&Training share (%)", TrainShare = new QLineEdit);
+  data_form->addRow("S&eed", Seed = new QLineEdit);
+  data_form->addRow(Regenerate = new QPushButton("Re&generate"));
+  column->addWidget(data_box);
+
+  auto* features = new QGroupBox("Features");
+  auto* grid = new QGridLayout(features);
+  for (const std::string_view name : mlp::kFeatureNames) {
+    const int i = static_cast<int>(Features.size());
+    Features.push_back(new QCheckBox(Text(name)));
+    grid->addWidget(Features.back(), i / 4, i % 4);
+  }
+  column->addWidget(features);
+
+  auto* network = new QGroupBox("Network");
+  auto* net_form = new QFormLayout(network);
+  net_form->addRow("&Hidden layers", Hidden = new QLineEdit);
+  Hidden->setToolTip("neurons in each hidden layer, such as 4, 2; 0 for none");
+  net_form->addRow("&Activation", Activation = Choice(kActivations, std::size(kActivations) - 1));
+  net_form->addRow("O&utput", Output = Choice(kActivations, std::size(kActivations), "default"));
+  net_form->addRow("&Loss", LossChoice = Choice(kLosses, std::size(kLosses), "default"));
+  net_form->addRow("Learning &rate", Rate = new QLineEdit);
+  net_form->addRow("&Batch size", Batch = new QLineEdit);
+  net_form->addRow("Opt&imiser", Optimizer = Choice(kOptimizers));
+  net_form->addRow("Re&gularisation", Regularization = Choice(kRegularizations));
+  net_form->addRow("Regularisation ra&te", RegRate = new QLineEdit);
+  column->addWidget(network);
+
+  auto* run = new QHBoxLayout;
+  run->addWidget(Play = new QPushButton("Play"));
+  Play->setCheckable(true);
+  run->addWidget(Step = new QPushButton("Step"));
+  run->addWidget(Reset = new QPushButton("Reset"));
+  column->addLayout(run);
+  column->addWidget(EpochText = new QLabel);
+  column->addWidget(LossText = new QLabel);
+  column->addWidget(Message = new QLabel);
+  Message->setWordWrap(true);
+  QPalette red = Message->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Message->setPalette(red);
+  column->addStretch(1);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(panel);
+  scroll->setWidgetResizable(true);
+  scroll->setMinimumWidth(panel->sizeHint().width() + 20);
+  scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  return scroll;
+}
+
+QWidget* LabWindow::MakePictures() {
+  auto* pictures = new QWidget;
+  auto* row = new QHBoxLayout(pictures);
+  Diagram = new Canvas(pictures, QRect(0, 0, 420, 420));
+  Diagram->SetPictureName("network-lab-diagram");
+  OutputMap = new Canvas(pictures, QRect(0, 0, 320, 320));
+  OutputMap->SetPictureName("network-lab-output");
+  for (Canvas* c : {Diagram, OutputMap}) {
+    c->SetBackColor(Rgb(255, 255, 255));
+    c->setMinimumSize(160, 160);
+    c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    c->installEventFilter(this);
+  }
+  Diagram->SetHoverText([this](int x, int y) {
+    if (!shown_ || !PicturesCurrent()) return QString();
+    const DiagramSpot spot = DiagramSpotAt(shown_->model.shape, boxes_, x, y);
+    if (spot.kind == DiagramSpot::Kind::kNeuron) ShowNeuronInMap(spot.layer, spot.neuron);
+    return QString::fromStdString(SpotText(shown_->model, shown_->settings.features, spot));
+  });
+  row->addWidget(Diagram, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(OutputMap, 1);
+  right->addWidget(ShowTest = new QCheckBox("Show test &points"));
+  row->addLayout(right, 1);
+  return pictures;
+}
+
+void LabWindow::MakeMenus() {
+  Setup setup{.names = {"epoch", "epochs", "Network Lab", "&Run", "loss", "training loss", "test loss"},
+              .pictures = {{"Network Diagram", Diagram}, {"Output Map", OutputMap}},
+              .chart = {},
+              .status = [this] { return StatusLine(); },
+              .stop = [this] { SetPlaying(false); },
+              .explain = {},
+              .map = {},
+              .session = {"Network Lab session", "bwlab", "recent/lab"}};
+  // The Lab has no session file yet: its commands are hidden, and a file dropped on the window is
+  // refused with a message rather than half taken.
+  MakeShell(
+      std::move(setup), history_,
+      [](const QString&, const QByteArray&) { return QString("The Network Lab cannot open sessions yet."); },
+      [] { return QByteArray(); });
+  for (QAction* a :
+       {File().OpenAction, File().SaveAction, File().SaveAsAction, File().RecentMenu->menuAction()}) {
+    a->setVisible(false);
+    a->setEnabled(false);  // nor by their shortcuts
+  }
+  SetSeed(settings_.seed);
+  QMenu* run = CommandMenu();
+  QAction* play = run->addAction("&Play/Pause", this, [this] { SetPlaying(!Play->isChecked()); });
+  play->setShortcut(Qt::Key_Space);
+  QAction* step = run->addAction("&Step One Epoch", Step, &QPushButton::click);
+  step->setShortcut(QKeySequence("Ctrl+T"));
+  QAction* reset = run->addAction("&Reset", Reset, &QPushButton::click);
+  reset->setShortcut(QKeySequence("Ctrl+R"));
+}
+
+void LabWindow::AddField(QLineEdit* field, const QString& name,
+                         std::function<bool(const std::string&, LabSettings&)> take) {
+  connect(field, &QLineEdit::editingFinished, this, [this, field, name, take] {
+    LabSettings candidate = settings_;
+    if (!take(field->text().toStdString(), candidate)) {
+      const QString text = field->text();
+      ShowSettings();
+      return Refuse(QString("%1 takes a number, not '%2'; nothing changed.").arg(name, text.left(40)));
+    }
+    Propose(candidate);
+  });
+}
+
+void LabWindow::Connect() {
+  AddField(Points, "Points", [](const std::string& t, LabSettings& s) {
+    const auto v = ParseWhole<int>(t);
+    if (v) s.points = *v;
+    return v.has_value();
+  });
+  auto number = [](double LabSettings::*member) {
+    return [member](const std::string& t, LabSettings& s) {
+      const std::optional<double> v = StrictNumber(t);
+      if (v) s.*member = *v;
+      return v.has_value();
+    };
+  };
+  AddField(Noise, "Noise", number(&LabSettings::noise));
+  AddField(TrainShare, "Training share", [](const std::string& t, LabSettings& s) {
+    const auto v = ParseWhole<int>(t);
+    if (v) s.train_share = *v;
+    return v.has_value();
+  });
+  AddField(Seed, "Seed", [](const std::string& t, LabSettings& s) {
+    const auto v = ParseWhole<std::uint64_t>(t);
+    if (v) s.seed = *v;
+    return v.has_value();
+  });
+  AddField(Hidden, "Hidden layers", [](const std::string& t, LabSettings& s) {
+    const std::optional<std::vector<int>> widths = ParseWidths(t);
+    if (widths) s.hidden = *widths;
+    return widths.has_value();
+  });
+  auto single = [](float LabSettings::*member) {
+    return [member](const std::string& t, LabSettings& s) {
+      const std::optional<double> v = StrictNumber(t);
+      const float f = v ? static_cast<float>(*v) : 0;
+      if (v && std::isfinite(f)) s.*member = f;
+      return v && std::isfinite(f);
+    };
+  };
+  AddField(Rate, "The learning rate", single(&LabSettings::rate));
+  AddField(RegRate, "The regularisation rate", single(&LabSettings::reg_rate));
+  AddField(Batch, "The batch size", [](const std::string& t, LabSettings& s) {
+    const auto v = ParseWhole<std::int64_t>(t);
+    if (v) s.batch = *v;
+    return v.has_value();
+  });
+
+  auto combo = [this](QComboBox* box, std::function<void(int, LabSettings&)> take) {
+    connect(box, &QComboBox::activated, this, [this, take](int index) {
+      LabSettings candidate = settings_;
+      take(index, candidate);
+      Propose(candidate);
+    });
+  };
+  combo(Problem, [](int i, LabSettings& s) { s.problem = kProblems[i]; });
+  combo(Activation, [](int i, LabSettings& s) { s.activation = kActivations[i]; });
+  combo(Output, [](int i, LabSettings& s) {
+    s.output = i == 0 ? std::nullopt : std::optional<mlp::Activation>(kActivations[i - 1]);
+  });
+  combo(LossChoice, [](int i, LabSettings& s) {
+    s.loss = i == 0 ? std::nullopt : std::optional<mlp::Loss>(kLosses[i - 1]);
+  });
+  combo(Regularization, [](int i, LabSettings& s) { s.regularization = kRegularizations[i]; });
+  combo(Optimizer, [](int i, LabSettings& s) { s.optimizer = kOptimizers[i]; });
+  for (std::size_t bit = 0; bit < Features.size(); ++bit) {
+    connect(Features[bit], &QCheckBox::clicked, this, [this, bit](bool on) {
+      LabSettings candidate = settings_;
+      candidate.features = on ? candidate.features | (1u << bit) : candidate.features & ~(1u << bit);
+      Propose(candidate);
+    });
+  }
+
+  connect(Play, &QPushButton::clicked, this, [this](bool on) { SetPlaying(on); });
+  connect(Step, &QPushButton::clicked, this, [this] {
+    SetPlaying(false);
+    emit AskStep(++request_);
+  });
+  connect(Reset, &QPushButton::clicked, this, [this] { emit AskReset(++request_); });
+  connect(Regenerate, &QPushButton::clicked, this, [this] {
+    LabSettings candidate = settings_;
+    ++candidate.seed;
+    Propose(candidate);
+  });
+  connect(ShowTest, &QCheckBox::toggled, this, [this] { DrawPictures(); });
+}
+
+void LabWindow::StartWorker() {
+  worker_ = new LabWorker;
+  worker_->moveToThread(&thread_);
+  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  connect(this, &LabWindow::AskConfigure, worker_, &LabWorker::Configure);
+  connect(this, &LabWindow::AskReset, worker_, &LabWorker::Reset);
+  connect(this, &LabWindow::AskPlaying, worker_, &LabWorker::SetPlaying);
+  connect(this, &LabWindow::AskStep, worker_, &LabWorker::Step);
+  connect(this, &LabWindow::AskGoTo, worker_, &LabWorker::GoTo);
+  connect(worker_, &LabWorker::Snapshot, this, &LabWindow::TakeSnapshot);
+  thread_.start();
+  emit AskConfigure(++request_, settings_);
+}
+
+void LabWindow::StopWorker() {
+  if (!thread_.isRunning()) return;
+  worker_->Abort();
+  thread_.quit();
+  thread_.wait();
+  worker_ = nullptr;
+}
+
+void LabWindow::Unload() {
+  StopWorker();
+}
+
+void LabWindow::Propose(const LabSettings& candidate) {
+  const std::string error = CheckLabSettings(candidate);
+  if (!error.empty()) {
+    ShowSettings();
+    return Refuse(QString::fromStdString(error) + " Nothing changed.");
+  }
+  Message->clear();
+  const bool seed = candidate.seed != settings_.seed;
+  settings_ = candidate;
+  if (seed) SetSeed(settings_.seed);
+  ShowSettings();
+  emit AskConfigure(++request_, settings_);
+}
+
+void LabWindow::Refuse(const QString& message) {
+  Message->setText(message);
+}
+
+void LabWindow::ShowSettings() {
+  const LabSettings& s = settings_;
+  const QSignalBlocker blocks[] = {QSignalBlocker(Problem),        QSignalBlocker(Activation),
+                                   QSignalBlocker(Output),         QSignalBlocker(LossChoice),
+                                   QSignalBlocker(Regularization), QSignalBlocker(Optimizer)};
+  Problem->setCurrentIndex(IndexOf(kProblems, s.problem));
+  Points->setText(QString::number(s.points));
+  Noise->setText(QString::number(s.noise));
+  TrainShare->setText(QString::number(s.train_share));
+  Seed->setText(QString::number(s.seed));
+  for (std::size_t bit = 0; bit < Features.size(); ++bit)
+    Features[bit]->setChecked(s.features & (1u << bit));
+  Hidden->setText(QString::fromStdString(HiddenText(s.hidden)));
+  Activation->setCurrentIndex(IndexOf(kActivations, s.activation));
+  Output->setCurrentIndex(s.output ? IndexOf(kActivations, *s.output) + 1 : 0);
+  LossChoice->setCurrentIndex(s.loss ? IndexOf(kLosses, *s.loss) + 1 : 0);
+  Rate->setText(QString::fromStdString(SingleText(s.rate)));
+  Batch->setText(QString::number(s.batch));
+  Optimizer->setCurrentIndex(IndexOf(kOptimizers, s.optimizer));
+  Regularization->setCurrentIndex(IndexOf(kRegularizations, s.regularization));
+  RegRate->setText(QString::fromStdString(SingleText(s.reg_rate)));
+}
+
+void LabWindow::SetPlaying(bool playing) {
+  Play->setChecked(playing);
+  Play->setText(playing ? "Pause" : "Play");
+  emit AskPlaying(++request_, playing);
+}
+
+void LabWindow::GoTo(std::int64_t epoch) {
+  jump_ = ++request_;
+  emit AskGoTo(jump_, epoch);
+}
+
+void LabWindow::Count(const LabEpoch& e) {
+  // Epochs arrive in order on the line the history stands on; anything else is of a line left.
+  if (e.epoch != history_.Round() + 1) return;
+  history_.CountRound();
+  history_.KeepRound();
+  history_.AddPoint(e.train_loss, e.rate, e.test_loss);
+}
+
+void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
+  if (!s || s->last_request < jump_ || !thread_.isRunning()) return;  // of the line before going back
+  for (std::size_t i = 0; i < s->before_start; ++i)
+    Count(s->epochs[i]);
+  if (s->starts != starts_) {
+    starts_ = s->starts;
+    history_.Restart(s->start_epoch, {});
+    StartRun(s->start_how);
+  }
+  for (std::size_t i = s->before_start; i < s->epochs.size(); ++i)
+    Count(s->epochs[i]);
+  RoundsEnded();
+  const bool model_changed = !shown_ || shown_->model != s->model || shown_->sets != s->sets;
+  shown_ = s;
+  ++taken_;
+  if (!s->error.empty()) Refuse(QString::fromStdString(s->error));
+  if (s->diverged)
+    Refuse(QString("Training diverged in epoch %1 (a loss or weight was not finite): the network after epoch "
+                   "%2 is kept and the run paused.")
+               .arg(s->epoch + 1)
+               .arg(s->epoch));
+  if (!s->playing && Play->isChecked() && s->last_request == request_) {
+    Play->setChecked(false);
+    Play->setText("Play");
+  }
+  if (model_changed && !redraw_.isActive()) {
+    // Twice the last drawing's time since it ended: a large network's pictures then take at most a
+    // third of the window's time, and a small one's are drawn at once.
+    const double wait = 2 * draw_ms_ - (since_drawn_.isValid() ? since_drawn_.elapsed() : 0);
+    redraw_.start(std::max(0, static_cast<int>(std::ceil(wait))));
+  } else if (!model_changed && !redraw_.isActive()) {
+    drawn_ = taken_;
+  }
+  ShowTexts();
+}
+
+void LabWindow::ShowTexts() {
+  if (!shown_) return;
+  EpochText->setText(QString("epoch %1").arg(shown_->epoch));
+  LossText->setText(QString("training loss %1 \u00b7 test loss %2")
+                        .arg(LossTextOf(shown_->train_loss), LossTextOf(shown_->test_loss)));
+  QPalette palette = LossText->palette();
+  const bool bad = shown_->diverged || !std::isfinite(shown_->train_loss);
+  palette.setColor(QPalette::WindowText,
+                   bad ? QColor(Qt::red) : QWidget::palette().color(QPalette::WindowText));
+  LossText->setPalette(palette);
+}
+
+QString LabWindow::StatusLine() const {
+  if (!shown_) return {};
+  return QString(" \u00b7 training loss %1 \u00b7 test loss %2")
+      .arg(LossTextOf(shown_->train_loss), LossTextOf(shown_->test_loss));
+}
+
+void LabWindow::DrawLatest() {
+  if (!shown_) return;
+  QElapsedTimer cost;
+  cost.start();
+  maps_ = ComputeMaps(shown_->model, shown_->settings.features, kMapCells, ws_);
+  drawn_ = taken_;
+  DrawPictures();
+  draw_ms_ = static_cast<double>(cost.nsecsElapsed()) / 1e6;
+  since_drawn_.restart();
+}
+
+void LabWindow::DrawPictures() {
+  if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
+  const int dw = static_cast<int>(Diagram->ScaleWidth()), dh = static_cast<int>(Diagram->ScaleHeight());
+  Diagram->PaintPicture(DrawDiagram(shown_->model, maps_, shown_->settings.features, dw, dh, boxes_), 0, 0);
+  ShowOutputMap();
+}
+
+void LabWindow::ShowOutputMap() {
+  if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
+  if (hover_layer_ >= static_cast<int>(maps_.layers.size()) ||
+      (hover_layer_ >= 0 &&
+       hover_neuron_ >= shown_->model.shape.widths[static_cast<std::size_t>(hover_layer_)]))
+    hover_layer_ = -1;  // a neuron of a network no longer shown
+  const OutputPicture picture{
+      &shown_->model,        &maps_,       shown_->sets.get(), mlp::IsRegression(shown_->settings.problem),
+      ShowTest->isChecked(), hover_layer_, hover_neuron_};
+  OutputMap->PaintPicture(DrawOutputPicture(picture, static_cast<int>(OutputMap->ScaleWidth()),
+                                            static_cast<int>(OutputMap->ScaleHeight()), plane_),
+                          0, 0);
+}
+
+void LabWindow::ShowNeuronInMap(int layer, int neuron) {
+  if (layer == hover_layer_ && neuron == hover_neuron_) return;
+  hover_layer_ = layer;
+  hover_neuron_ = neuron;
+  ShowOutputMap();
+}
+
+bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A canvas fits its image to its new size after this; the pictures follow at the next turn.
+  if (watched == Diagram && event->type() == QEvent::Leave) ShowNeuronInMap(-1, 0);
+  if (event->type() == QEvent::Resize && !draw_queued_) {
+    draw_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      draw_queued_ = false;
+      DrawPictures();
+    });
+  }
+  return Workbench::eventFilter(watched, event);
+}
+
+}  // namespace bw
