@@ -66,3 +66,33 @@ expect(${XOR} "--explain;1;run.bwxor" 2
        "^xor-workbench: --explain cannot be used with a session file: it works on the start table's network\nusage: ")
 expect(${XOR} "--help" 0 "^usage: xor-workbench \\[--seed N\\] \\[--explain ROW\\] \\[--help\\] \\[--version\\] \\[--\\] \\[FILE\\]\n")
 expect(${ENCODER} "--help" 0 "^usage: encoder-workbench \\[--seed N\\] \\[--help\\] \\[--version\\] \\[--\\] \\[FILE\\]\n")
+
+# Every option the usage lists is taken: run alone (with 1 for a value it names), it exits with
+# status 0 (--help, --version, --explain) or opens the window, which is still open after a few
+# seconds; a refused option would exit with status 2 at once.
+foreach(exe IN ITEMS ${XOR} ${ENCODER})
+  execute_process(COMMAND ${exe} --help OUTPUT_VARIABLE usage TIMEOUT 20)
+  string(REGEX MATCHALL "\n  -[-a-z]*( [A-Z]+)?" listed "${usage}")
+  list(LENGTH listed count)
+  if(count LESS 4)
+    message(FATAL_ERROR "${exe} --help lists only ${count} options:\n${usage}")
+  endif()
+  foreach(line IN LISTS listed)
+    string(STRIP "${line}" option)
+    string(REPLACE " " ";" args "${option}")
+    list(TRANSFORM args REPLACE "^[A-Z]+$" "1")
+    execute_process(COMMAND ${exe} ${args} RESULT_VARIABLE got OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 4)
+    if(NOT (got STREQUAL "0" OR got MATCHES "timeout"))
+      message(FATAL_ERROR "${exe} ${args}: listed by --help but refused (exit ${got}):\n${err}")
+    endif()
+    # and the manual page describes it (its source writes each - as \-).
+    get_filename_component(name ${exe} NAME)
+    file(READ ${MANUALS}/${name}.1.in manual)
+    string(REGEX REPLACE "^(-[-a-z]*).*" "\\1" flag "${option}")
+    string(REPLACE "-" "\\-" written "${flag}")
+    string(FIND "${manual}" "${written}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${name}: --help lists ${flag}, which its manual page does not describe")
+    endif()
+  endforeach()
+endforeach()

@@ -7,13 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "ui/canvas.h"
+#include "ui/help_windows.h"
 #include "ui/program.h"
 #include "xor/main_form.h"
 
@@ -179,6 +187,39 @@ TEST_F(XorHiDpiTest, TextIsDrawnAtTheScreensResolution) {
   }
 }
 
+// Whether a window, at the scale it runs at, fits a 1920 x 1080 screen (its title bar included).
+bool FitsFullHd(const QWidget& window) {
+  return window.width() * Factor() <= 1920 && (window.height() + 30) * Factor() <= 1080;
+}
+
+// Help lays out at any scale: every paragraph keeps all its lines, no picture lies over a text, and
+// the window fits the screen, the legend scrolling within it.
+TEST_F(XorHiDpiTest, HelpKeepsEveryLineAndFitsTheScreen) {
+  for (QAction* a : form->HelpMenu()->actions()) {
+    if (a->text() == "&Reading the Pictures") a->trigger();
+  }
+  auto* legend = form->findChild<LegendWindow*>();
+  ASSERT_NE(legend, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(FitsFullHd(*legend)) << legend->width() << " x " << legend->height();
+  const QList<QLabel*> texts = legend->findChildren<QLabel*>();
+  ASSERT_GE(texts.size(), 4);
+  for (int width : {legend->width(), 300, 900}) {
+    legend->resize(width, legend->height());
+    QApplication::processEvents();
+    for (const QLabel* text : texts) {
+      EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+          << width << ": " << text->text().left(40).toStdString();
+      for (const Canvas* picture : {legend->lines, legend->discs, legend->chart})
+        EXPECT_FALSE(text->geometry().intersects(picture->geometry())) << width;
+    }
+    // The whole legend can be scrolled to.
+    const QWidget* content = legend->scroll->widget();
+    EXPECT_EQ(legend->scroll->verticalScrollBar()->maximum(),
+              std::max(0, content->height() - legend->scroll->viewport()->height()));
+  }
+}
+
 class EncoderHiDpiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,6 +248,16 @@ TEST_F(EncoderHiDpiTest, TheLayoutStaysAndTheCanvasesStaySharp) {
   EXPECT_EQ(BlurredPixels(*form.picNet), 0);
   EXPECT_EQ(BlurredPixels(*form.PicError), 0);
   EXPECT_FALSE(Stretched(Shown(*form.Label1), Factor()));
+}
+
+// The Code Map fits the screen at any scale; its picture lays out at whatever size the window has.
+TEST_F(EncoderHiDpiTest, TheCodeMapFitsTheScreen) {
+  form.ShowCodeMap();
+  auto* map = form.findChild<CodeMapWindow*>();
+  ASSERT_NE(map, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(FitsFullHd(*map)) << map->width() << " x " << map->height();
+  EXPECT_EQ(map->Picture()->size(), map->size());
 }
 
 }  // namespace

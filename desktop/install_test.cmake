@@ -100,7 +100,8 @@ foreach(case IN LISTS cases)
   foreach(window IN ITEMS Xor Encoder)
     set(entry "${prefix}/share/applications/backprop.workbench.${window}.desktop")
     run(report desktop-file-validate ${entry})
-    if(report MATCHES "error:|warning:")
+    # A hint too: two main categories would list the program twice in some menus.
+    if(report MATCHES "error:|warning:|hint:")
       message(FATAL_ERROR "desktop-file-validate ${entry}:\n${report}")
     endif()
   endforeach()
@@ -154,7 +155,7 @@ expect_match("${icons}" "application/x-backprop-workbench-xor:text-x-generic" "M
 
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Xor.desktop" xor_entry)
 expect_match("${xor_entry}" "\nName=Backprop Workbench — XOR\n" "XOR entry")
-expect_match("${xor_entry}" "\nCategories=Education;Science;\n" "XOR entry")
+expect_match("${xor_entry}" "\nCategories=Education;ComputerScience;\n" "XOR entry")
 expect_match("${xor_entry}" "\nIcon=backprop.workbench.Workbench\n" "XOR entry")
 expect_match("${xor_entry}" "\nMimeType=application/x-backprop-workbench-xor;\n" "XOR entry")
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Encoder.desktop" encoder_entry)

@@ -58,14 +58,21 @@ void frmVesko::MakeRunMenu() {
         speed->addAction(QString::fromUtf8("%1\u00d7").arg(times), this, [this, times] { SetSpeed(times); });
     a->setCheckable(true);
     a->setChecked(times == 1);
+    a->setData(times);
     speeds->addAction(a);
   }
+  // An opened session sets the speed too.
+  connect(speed, &QMenu::aboutToShow, this, [this, speeds] {
+    for (QAction* a : speeds->actions())
+      a->setChecked(a->data().toInt() == speed_);
+  });
   run->addSeparator();
   run->addAction("&Make Net", Command1, &CommandButton::Press);
   run->addAction("&Test Net", Command3, &CommandButton::Press);
 }
 
 void frmVesko::SetPaused(bool paused) {
+  if (paused != paused_) File().SetModified();  // a session keeps the pause
   paused_ = paused;
   if (Loaded()) {
     Timer1->SetEnabled(!paused);
@@ -82,6 +89,7 @@ void frmVesko::StepOneBatch() {
 
 void frmVesko::SetSpeed(int times) {
   if (times != 1 && times != 2 && times != 5 && times != 10) return;
+  if (times != speed_) File().SetModified();  // and the speed
   speed_ = times;
   Timer1->SetInterval(100 / times);
 }

@@ -1,15 +1,25 @@
 // The encoder window's Run menu: pause, one batch at a time, speed, and restarts told.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QTimerEvent>
 
+#include "encoder/code_map_window.h"
+#include "encoder/encoder_explain_window.h"
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
 #include "runtime/number_text.h"
 #include "runtime/random.h"
+#include "ui/help_windows.h"
+#include "ui/learning_curves.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
 
@@ -128,6 +138,46 @@ TEST_F(VeskoRunTest, ExplainStepWritesOutTheLastSampleOfTheLastBatch) {
   const QString changes = text.section("The ten largest weight changes:\n", 1);
   EXPECT_EQ(changes.count('\n'), 10);
   EXPECT_FALSE(text.contains("diverged"));
+}
+
+// Esc and Ctrl+W close Help and every companion window of the encoder too.
+TEST_F(VeskoRunTest, EscapeAndCtrlWCloseHelpAndEveryCompanion) {
+  const std::vector<std::pair<const char*, std::function<QWidget*()>>> companions = {
+      {"Explain Step",
+       [&] {
+         form_.OpenExplainStep();
+         return static_cast<QWidget*>(form_.findChild<EncoderExplainWindow*>());
+       }},
+      {"Code Map",
+       [&] {
+         form_.ShowCodeMap();
+         return static_cast<QWidget*>(form_.findChild<CodeMapWindow*>());
+       }},
+      {"Learning Curves",
+       [&] {
+         form_.ShowLearningCurves();
+         return static_cast<QWidget*>(form_.LearningCurvesWindow());
+       }},
+      {"Reading the Pictures",
+       [&] {
+         for (QAction* a : form_.HelpMenu()->actions()) {
+           if (a->text() == "&Reading the Pictures") a->trigger();
+         }
+         return static_cast<QWidget*>(form_.findChild<LegendWindow*>());
+       }},
+  };
+  for (const auto& [name, open] : companions) {
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+      SCOPED_TRACE(std::string(name) + " " + QKeySequence(key).toString().toStdString());
+      QWidget* w = open();
+      ASSERT_NE(w, nullptr);
+      MakeActive(*w);
+      ASSERT_TRUE(w->isVisible());
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key.key(), key.keyboardModifiers());
+      EXPECT_FALSE(w->isVisible());
+      EXPECT_TRUE(form_.isVisible());
+    }
+  }
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ EncoderSession frmVesko::CaptureSession() const {
   s.batches = BatchCount();
   s.chart = SessionChart();
   s.random = random_.GetState();
+  s.paused = paused_;
+  s.speed = speed_;
+  s.restarts = restarts_;
+  s.last_restart = last_restart_;
   return s;
 }
 
@@ -61,10 +65,11 @@ void frmVesko::RestoreSession(const EncoderSession& s) {
   list_shows_outputs_ = false;
   lblError->SetCaption(s.average_shown);
   random_.SetState(s.random);
-  // The file holds no restarts: the count starts again from the session.
-  restarts_ = 0;
-  last_restart_ = 0;
+  restarts_ = s.restarts;
+  last_restart_ = s.last_restart;
   restart_pending_ = false;
+  SetSpeed(s.speed);
+  SetPaused(s.paused);
   stretch_broken_ = true;
   DrawNetClick();
   SetSpokenName(*picNet, "network diagram: 32-10-5 network as the session left it");

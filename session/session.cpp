@@ -248,8 +248,9 @@ bool ReadRandom(JsonReader& r, const QJsonValue& v, const QString& path, Random:
   return true;
 }
 
-// The document's object after its format and version have been checked.
-bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJsonObject& top) {
+// The document's object after its format and version have been checked; version gives the version.
+bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJsonObject& top,
+                std::int64_t& v) {
   if (!r.Parse(data, top)) return false;
   const QJsonValue name = top["format"];
   if (!name.isString())
@@ -270,8 +271,7 @@ bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJson
                 "version %2)")
             .arg(version.toDouble())
             .arg(kSessionVersion));
-  std::int64_t v = 0;
-  if (!r.Integer(version, "version", kSessionVersion, kSessionVersion, v)) return false;
+  if (!r.Integer(version, "version", 1, kSessionVersion, v)) return false;
   QJsonArray timeline;
   return r.Array(top["timeline"], "timeline", 0, 0, timeline);
 }
@@ -315,13 +315,16 @@ bool SameSession(const XorSession& a, const XorSession& b) {
          SameEngine(a.engine, b.engine) && SameFloat(a.learn_rate, b.learn_rate) && a.cells == b.cells &&
          a.row_errors == b.row_errors && a.total_error == b.total_error &&
          a.learn_rate_shown == b.learn_rate_shown && a.error_list == b.error_list && a.rounds == b.rounds &&
-         SameChart(a.chart, b.chart) && a.random == b.random;
+         SameChart(a.chart, b.chart) && a.random == b.random &&
+         a.fixed_learn_rate.has_value() == b.fixed_learn_rate.has_value() &&
+         (!a.fixed_learn_rate || SameFloat(*a.fixed_learn_rate, *b.fixed_learn_rate));
 }
 
 bool SameSession(const EncoderSession& a, const EncoderSession& b) {
   return SameEngine(a.engine, b.engine) && SameFloat(a.learn_rate, b.learn_rate) && a.list == b.list &&
          a.average_shown == b.average_shown && a.batches == b.batches && SameChart(a.chart, b.chart) &&
-         a.random == b.random;
+         a.random == b.random && a.paused == b.paused && a.speed == b.speed && a.restarts == b.restarts &&
+         a.last_restart == b.last_restart;
 }
 
 QByteArray WriteXorSession(const XorSession& s) {
@@ -341,6 +344,7 @@ QByteArray WriteXorSession(const XorSession& s) {
   o["rounds"] = static_cast<double>(s.rounds);
   o["chart"] = ChartJson(s.chart);
   o["random"] = RandomJson(s.random);
+  o["fixed_learn_rate"] = s.fixed_learn_rate ? DoubleJson(*s.fixed_learn_rate) : QJsonValue();
   return JsonText(o);
 }
 
@@ -352,6 +356,11 @@ QByteArray WriteEncoderSession(const EncoderSession& s) {
   o["batches"] = static_cast<double>(s.batches);
   o["chart"] = ChartJson(s.chart);
   o["random"] = RandomJson(s.random);
+  // Texts, not true or false: the writer keeps false as its mark of a negative zero.
+  o["run"] = QJsonObject{{"state", s.paused ? "paused" : "running"},
+                         {"speed", s.speed},
+                         {"restarts", static_cast<double>(s.restarts)},
+                         {"last_restart", static_cast<double>(s.last_restart)}};
   return JsonText(o);
 }
 
@@ -360,11 +369,16 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
   XorSession s;
   QJsonObject top, network, shown;
   QJsonArray hidden, table;
-  if (ReadHeader(r, data, kXorFormat, top) &&
-      r.Object(top, "",
-               {"format", "version", "timeline", "network", "engine", "learn_rate", "table", "shown",
-                "rounds", "chart", "random"},
-               top) &&
+  std::int64_t version = 0;
+  if (ReadHeader(r, data, kXorFormat, top, version) &&
+      (version == 1 ? r.Object(top, "",
+                               {"format", "version", "timeline", "network", "engine", "learn_rate", "table",
+                                "shown", "rounds", "chart", "random"},
+                               top)
+                    : r.Object(top, "",
+                               {"format", "version", "timeline", "network", "engine", "learn_rate", "table",
+                                "shown", "rounds", "chart", "random", "fixed_learn_rate"},
+                               top)) &&
       r.Object(top["network"], "network", {"hidden", "output"}, network) &&
       r.Array(network["hidden"], "network.hidden", 2, 0, hidden)) {
     ReadNeuron(r, hidden[0], "network.hidden[0]", 2, s.xor_net[0]);
@@ -392,6 +406,17 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
     r.Integer(top["rounds"], "rounds", 0, kMaxRounds, s.rounds);
     ReadChart(r, top["chart"], "chart", s.chart);
     ReadRandom(r, top["random"], "random", s.random);
+    const QJsonValue fixed = top["fixed_learn_rate"];
+    if (version > 1 && !fixed.isNull()) {
+      double rate = 0;
+      if (r.Double(fixed, "fixed_learn_rate", rate) &&
+          !(rate >= kMinFixedLearnRate && rate <= kMaxFixedLearnRate))
+        r.Fail(QString("\"fixed_learn_rate\" should be null or a number from %1 to %2, not %3")
+                   .arg(kMinFixedLearnRate)
+                   .arg(kMaxFixedLearnRate)
+                   .arg(rate));
+      s.fixed_learn_rate = rate;
+    }
   }
   if (!r.ok()) {
     error = r.error();
@@ -403,12 +428,17 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
 std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString& error) {
   JsonReader r;
   EncoderSession s;
-  QJsonObject top, shown;
-  if (ReadHeader(r, data, kEncoderFormat, top) &&
-      r.Object(
-          top, "",
-          {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches", "chart", "random"},
-          top)) {
+  QJsonObject top, shown, run;
+  std::int64_t version = 0;
+  if (ReadHeader(r, data, kEncoderFormat, top, version) &&
+      (version == 1 ? r.Object(top, "",
+                               {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches",
+                                "chart", "random"},
+                               top)
+                    : r.Object(top, "",
+                               {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches",
+                                "chart", "random", "run"},
+                               top))) {
     ReadEngine(r, top["engine"], "engine", 32, 10, 5, s.engine);
     r.Double(top["learn_rate"], "learn_rate", s.learn_rate);
     if (r.Object(top["shown"], "shown", {"list", "average_error"}, shown)) {
@@ -418,6 +448,19 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
     r.Integer(top["batches"], "batches", 0, kMaxRounds, s.batches);
     ReadChart(r, top["chart"], "chart", s.chart);
     ReadRandom(r, top["random"], "random", s.random);
+    if (version > 1 && r.Object(top["run"], "run", {"state", "speed", "restarts", "last_restart"}, run)) {
+      QString state;
+      std::int64_t speed = 1;
+      if (r.String(run["state"], "run.state", 8, state) && state != "paused" && state != "running")
+        r.Fail(QString("\"run.state\" should be \"paused\" or \"running\""));
+      s.paused = state == "paused";
+      if (r.Integer(run["speed"], "run.speed", 1, 10, speed) && speed != 1 && speed != 2 && speed != 5 &&
+          speed != 10)
+        r.Fail(QString("\"run.speed\" should be 1, 2, 5 or 10, not %1").arg(speed));
+      s.speed = static_cast<int>(speed);
+      r.Integer(run["restarts"], "run.restarts", 0, kMaxRounds, s.restarts);
+      r.Integer(run["last_restart"], "run.last_restart", 0, s.batches, s.last_restart);
+    }
   }
   if (!r.ok()) {
     error = r.error();

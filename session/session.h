@@ -51,6 +51,7 @@ struct XorSession {
   std::int64_t rounds = 0;            // rounds run to their end
   ChartState chart;                   // picError
   Random::State random;               // the generator
+  std::optional<double> fixed_learn_rate;  // the rate of every round, or none: the adaptive rate
 };
 
 // Everything the encoder workbench needs to go on exactly where it stood.
@@ -62,16 +63,24 @@ struct EncoderSession {
   std::int64_t batches = 0;  // batches trained since the window opened
   ChartState chart;          // PicError
   Random::State random;      // the generator
+  bool paused = false;       // the timers stopped (Run ▸ Pause)
+  int speed = 1;             // Run ▸ Speed: 1, 2, 5 or 10 times as often
+  std::int64_t restarts = 0;  // automatic restarts, the last at batch last_restart
+  std::int64_t last_restart = 0;
 };
 
 // Equal in every value saved (numbers compared with their sign, so -0 is not 0, and NaN equals NaN).
 [[nodiscard]] bool SameSession(const XorSession& a, const XorSession& b);
 [[nodiscard]] bool SameSession(const EncoderSession& a, const EncoderSession& b);
 
-// The names in the files' "format" field, and the one version this program writes and reads.
+// The names in the files' "format" field, and the version this program writes. It reads version 1
+// too, whose files hold no run settings: they open with the adaptive rate, running at speed 1.
 inline constexpr char kXorFormat[] = "backprop-workbench-xor";
 inline constexpr char kEncoderFormat[] = "backprop-workbench-encoder";
-inline constexpr int kSessionVersion = 1;
+inline constexpr int kSessionVersion = 2;
+// The fixed learning rates a window takes.
+inline constexpr double kMinFixedLearnRate = 0.001;
+inline constexpr double kMaxFixedLearnRate = 100;
 
 // The most rounds or batches a session holds: more than a run can reach (35 years at 1000 rounds a
 // second), and few enough that every round number is exact in a double, as the curves use it.

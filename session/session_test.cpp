@@ -66,6 +66,7 @@ XorSession MakeXor() {
   s.rounds = 12;
   s.chart = MakeChart();
   s.random = {0xfedcba9876543210ULL, 41};
+  s.fixed_learn_rate = 0.3;
   return s;
 }
 
@@ -78,6 +79,10 @@ EncoderSession MakeEncoder() {
   s.batches = 300;
   s.chart = MakeChart();
   s.random = {7, std::nullopt};
+  s.paused = true;
+  s.speed = 5;
+  s.restarts = 9;
+  s.last_restart = 268;
   return s;
 }
 
@@ -209,12 +214,17 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
       {"{}", "the file is not a Backprop Workbench session: it has no \"format\" text"},
       {set("format", "backprop-workbench-other"), "its format is \"backprop-workbench-other\""},
       {encoder, "it is an encoder workbench session: open it in the encoder workbench"},
-      {set("version", 2), "it was made by a newer version of this program (session version 2"},
-      {set("version", 0), "\"version\" should be a whole number from 1 to 1, not 0"},
+      {set("version", 3), "it was made by a newer version of this program (session version 3"},
+      {set("version", 0), "\"version\" should be a whole number from 1 to 2, not 0"},
       {set("version", "1"), "\"version\" should be a number, not a text"},
       {set("timeline", QJsonArray{1}), "\"timeline\" should hold 0 entries, not 1"},
       {Changed(good, [](QJsonObject& o) { o.remove("rounds"); }), "the field \"rounds\" is missing"},
       {set("colour", 1), "the field \"colour\" is not part of this format"},
+      {Changed(good, [](QJsonObject& o) { o.remove("fixed_learn_rate"); }),
+       "the field \"fixed_learn_rate\" is missing"},
+      {set("version", 1), "the field \"fixed_learn_rate\" is not part of this format"},
+      {set("fixed_learn_rate", 0.0001), "\"fixed_learn_rate\" should be null or a number from 0.001 to 100"},
+      {set("fixed_learn_rate", "1"), "\"fixed_learn_rate\" should be a number, not a text"},
       {set("rounds", -1), "\"rounds\" should be a whole number from 0 to"},
       {set("rounds", 1.5), "\"rounds\" should be a whole number"},
       {set("learn_rate", "4"), "\"learn_rate\" should be a number, not a text"},
@@ -259,6 +269,58 @@ TEST(SessionTest, BadFilesAreRefusedNamingTheProblem) {
   QString error;
   EXPECT_FALSE(ReadEncoderSession(good, error));
   EXPECT_EQ(error, "it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
+}
+
+// Files of version 1 hold no run settings: they open with the adaptive rate, running at speed 1
+// with no restarts counted. The run settings of version 2 are checked as every field is.
+TEST(SessionTest, VersionOneFilesOpenWithTheDefaultRunSettings) {
+  QString error;
+  const std::optional<XorSession> x = ReadXorSession(Changed(WriteXorSession(MakeXor()),
+                                                             [](QJsonObject& o) {
+                                                               o.remove("fixed_learn_rate");
+                                                               o["version"] = 1;
+                                                             }),
+                                                     error);
+  ASSERT_TRUE(x) << error.toStdString();
+  EXPECT_FALSE(x->fixed_learn_rate);
+  XorSession adaptive = MakeXor();
+  adaptive.fixed_learn_rate.reset();
+  EXPECT_TRUE(SameSession(*x, adaptive));
+  EXPECT_FALSE(SameSession(MakeXor(), adaptive));
+
+  const QByteArray good = WriteEncoderSession(MakeEncoder());
+  const std::optional<EncoderSession> e = ReadEncoderSession(Changed(good,
+                                                                     [](QJsonObject& o) {
+                                                                       o.remove("run");
+                                                                       o["version"] = 1;
+                                                                     }),
+                                                             error);
+  ASSERT_TRUE(e) << error.toStdString();
+  EXPECT_FALSE(e->paused);
+  EXPECT_EQ(e->speed, 1);
+  EXPECT_EQ(e->restarts, 0);
+  EXPECT_EQ(e->last_restart, 0);
+
+  const auto run = [&](const char* key, const QJsonValue& v) {
+    return Changed(good, [&](QJsonObject& o) {
+      QJsonObject r = o["run"].toObject();
+      r[key] = v;
+      o["run"] = r;
+    });
+  };
+  const std::pair<QByteArray, const char*> cases[] = {
+      {Changed(good, [](QJsonObject& o) { o["version"] = 1; }),
+       "the field \"run\" is not part of this format"},
+      {Changed(good, [](QJsonObject& o) { o.remove("run"); }), "the field \"run\" is missing"},
+      {run("state", "stopped"), "\"run.state\" should be \"paused\" or \"running\""},
+      {run("speed", 3), "\"run.speed\" should be 1, 2, 5 or 10, not 3"},
+      {run("speed", 20), "\"run.speed\" should be a whole number from 1 to 10, not 20"},
+      {run("last_restart", 301), "\"run.last_restart\" should be a whole number from 0 to 300, not 301"},
+  };
+  for (const auto& [data, message] : cases) {
+    EXPECT_FALSE(ReadEncoderSession(data, error)) << message;
+    EXPECT_TRUE(error.startsWith(message)) << message << "\n got: " << error.toStdString();
+  }
 }
 
 // The file's text with one piece replaced, for what Qt's JSON classes cannot write.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -190,6 +191,23 @@ bool Label::PaintFromGlyphs() {
 
 TextBox::TextBox(QWidget* parent, const QRect& place) : QLineEdit(parent) {
   setGeometry(place);
+}
+
+bool TextBox::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    const bool own_undo =
+        pressed.matches(QKeySequence(QKeySequence::Undo)) == QKeySequence::ExactMatch && isUndoAvailable();
+    if (!own_undo) {
+      for (const QAction* action : window()->findChildren<QAction*>()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+          event->ignore();  // not overridden: the window's shortcut takes the key
+          return true;
+        }
+      }
+    }
+  }
+  return QLineEdit::event(event);
 }
 
 // With sorting on, Qt inserts each new item at its place by plain character-code comparison.

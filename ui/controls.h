@@ -68,12 +68,17 @@ class Label : public QLabel {
   bool placed_ok_ = false;           // line_ could place it
 };
 
+// A text box. A key that is a shortcut of its window's commands (Ctrl+E, Ctrl+L…) goes to the
+// command, not to the line's own editing keys; Ctrl+Z undoes the box's own typing while there is some.
 class TextBox : public QLineEdit {
   Q_OBJECT
  public:
   TextBox(QWidget* parent, const QRect& place);
   [[nodiscard]] QString Text() const { return text(); }
   void SetText(const QString& value) { setText(value); }
+
+ protected:
+  bool event(QEvent* event) override;
 };
 
 // A list box; a sorted one keeps its entries in ascending text order by character code (space, then

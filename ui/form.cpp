@@ -6,11 +6,13 @@
 #include <QActionEvent>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimerEvent>
@@ -97,7 +99,42 @@ class StatusText : public QWidget {
   bool painting_ = false;
 };
 
+namespace {
+
+// Esc closes a companion window, when no control in it took the key for itself (an open editor
+// cancels with it).
+class EscapeCloses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        static_cast<QWidget*>(watched)->close();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
 void ShowCompanion(QWidget& window) {
+  if (!window.property("bw_close_keys").toBool()) {
+    window.setProperty("bw_close_keys", true);
+    // At its first showing a companion fits the screen, with room for its title bar, whatever the
+    // scale: a window taller than the screen would hide its bottom.
+    if (const QScreen* screen = window.screen()) {
+      const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+      if (room.isValid()) window.resize(window.size().boundedTo(room));
+    }
+    window.installEventFilter(new EscapeCloses(&window));
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &window, &window, &QWidget::close);
+    close->setContext(Qt::WindowShortcut);
+  }
   window.show();
   window.raise();
   window.activateWindow();

@@ -18,7 +18,8 @@ namespace bw {
 class Canvas;
 class StatusText;
 
-// Shows a companion window (Explain Step, a map, the curves, help) in front, with the keyboard.
+// Shows a companion window (Explain Step, a map, the curves, help) in front, with the keyboard;
+// Esc and Ctrl+W close it. At its first showing it is made to fit the screen.
 void ShowCompanion(QWidget& window);
 
 // A top-level window. Controls are placed absolutely, in pixels of the client area. The outer size

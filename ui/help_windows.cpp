@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ui/canvas.h"
@@ -39,17 +41,26 @@ Canvas* Picture(QWidget* parent, int width, int height, const QString& name) {
 
 LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("Reading the Pictures");
-  auto* layout = new QVBoxLayout(this);
+  // The legend scrolls in a window too small for it (a small screen, a large scale): its texts keep
+  // every line and its pictures their place between them.
+  scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 
   // Scaled weights −6 … 6, as the diagrams pass them to SetWeightPen (the weight times −2).
-  lines = Picture(this, 420, 60, "legend lines");
+  lines = Picture(content, 420, 60, "legend lines");
   for (int i = 0; i < 7; ++i) {
     const int scaled = (i - 3) * 2;
     SetWeightPen(*lines, scaled);
     const float x = 20.0f + 60.0f * static_cast<float>(i);
     lines->Line(x, 8, x + 30, 48);
   }
-  layout->addWidget(Text(this,
+  layout->addWidget(Text(content,
                          "<b>Lines</b> are weights. Green: positive, red: negative, thin blue: a weight "
                          "too small to show (it rounds to 0). The width is the size: twice the weight in "
                          "pixels (the weight itself for the encoder's lines into the outputs). From the "
@@ -57,14 +68,14 @@ LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(lines, 0, Qt::AlignHCenter);
 
   // Bias discs of scaled values 3, 0, −3, then error-term discs of 0, 3 and 6.
-  discs = Picture(this, 420, 60, "legend discs");
+  discs = Picture(content, 420, 60, "legend discs");
   const int bias[3] = {-3, 0, 3};
   for (int i = 0; i < 3; ++i)
     DrawBiasCircle(*discs, bias[i], 30 + 60 * i, 30);
   const int delta[3] = {0, 3, 6};
   for (int i = 0; i < 3; ++i)
     DrawDeltaCircle(*discs, delta[i], 240 + 70 * i, 30);
-  layout->addWidget(Text(this,
+  layout->addWidget(Text(content,
                          "<b>Coloured discs</b> are biases, coloured as the lines (green positive, red "
                          "negative, blue near 0), their radius four times the bias. <b>Grey discs</b> "
                          "under a neuron are its error term (delta) of the last training step, whatever its "
@@ -72,25 +83,31 @@ LegendWindow::LegendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(discs, 0, Qt::AlignHCenter);
 
   // Errors from 0 to 0.22 (five times that reaches the top of the scale), one column each.
-  chart = Picture(this, 240, 61, "legend chart");
+  chart = Picture(content, 240, 61, "legend chart");
   chart->SetBackColor(Rgb(192, 192, 192));
   chart->SetForeColor(Rgb(64, 64, 64));
   for (int x = 0; x < 236; ++x)
     PlotError(*chart, 0.22f * static_cast<float>(x) / 235.0f);
-  layout->addWidget(Text(this,
+  layout->addWidget(Text(content,
                          "<b>The error chart</b> adds a column on the right after every round (XOR) or "
                          "batch (encoder) and scrolls left. The taller the grey part, the larger the error; "
                          "the colour above it runs from green (no error) to red (a large one). Below: errors "
                          "0 to 0.22."));
   layout->addWidget(chart, 0, Qt::AlignHCenter);
 
-  layout->addWidget(Text(this,
+  layout->addWidget(Text(content,
                          "<b>Output column</b> (XOR window): twice the distance between a row's target and "
                          "the network's output for that row's fixed inputs, |target − output| × 2; the "
                          "largest of the four is the total error. <b>The sorted list</b> holds one entry "
-                         "per row: its error, then the row counted from 0 (\".8000 2\" is the third row); "
-                         "the last entry is the worst row, which the next round trains first."));
+                         "per row: its error, then the row counted from 0 (\".8000 2\" is the third row). "
+                         "A round sorts it from the errors before its training, then trains the last "
+                         "entry's row (the worst then) 32 times and the entry before it 24 times; the "
+                         "output column shows the errors after the training, so the two can differ."));
   layout->addStretch(1);
+  scroll->setWidget(content);
+  // As tall as the legend at its natural width; ShowCompanion keeps it within the screen.
+  const int width = content->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width();
+  resize(width, content->heightForWidth(content->sizeHint().width()));
 }
 
 void AddHelpCommands(Form& form) {

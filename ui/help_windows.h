@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace bw {
 
 class Canvas;
@@ -18,6 +20,7 @@ class LegendWindow : public QWidget {
   Canvas* lines = nullptr;  // weight lines from strongly negative to strongly positive
   Canvas* discs = nullptr;  // bias discs and error-term discs
   Canvas* chart = nullptr;  // the chart's colour scale, errors 0 to 0.22
+  QScrollArea* scroll = nullptr;  // everything above, scrolling in a window too small for it
 };
 
 // Adds Reading the Pictures (F1) and About to the form's Help menu.

@@ -117,7 +117,13 @@ void SessionFile::AddToMenu(QMenu& file, const QList<QAction*>& more) {
   file.insertSeparator(before);
 }
 
-SessionFile::SessionFile(QWidget* window, Kind kind, Applier open, Saver save)
+SessionFile::Reader SessionFile::ReaderOf(Applier apply) {
+  return [apply = std::move(apply)](const QString& path, const QByteArray& data, QString&) -> Taker {
+    return [apply, path, data] { return apply(path, data); };
+  };
+}
+
+SessionFile::SessionFile(QWidget* window, Kind kind, Reader open, Saver save)
     : QObject(window),
       window_(window),
       kind_(std::move(kind)),
@@ -201,10 +207,21 @@ void SessionFile::ChooseAndOpen() {
 }
 
 bool SessionFile::Open(const QString& path) {
+  // The file is read first: a file that cannot be opened leaves the work, and its mark, as they are.
+  QString error;
+  const std::optional<QByteArray> data = ReadSmallFile(path, error);
+  if (!data) {
+    MsgBox(error, kind_.description);
+    return false;
+  }
+  const Taker take = open_(path, *data, error);
+  if (!take) {
+    MsgBox(FileProblem(path, error), kind_.description);
+    return false;
+  }
   if (!MayDiscard()) return false;
-  const QString problem = ReadInto(path, open_);
-  if (!problem.isEmpty()) {
-    MsgBox(problem, kind_.description);
+  if (const QString problem = take(); !problem.isEmpty()) {
+    MsgBox(FileProblem(path, problem), kind_.description);
     return false;
   }
   SetState(QFileInfo(path).absoluteFilePath(), false);

@@ -39,10 +39,18 @@ class SessionFile : public QObject {
   // Takes a file's contents into the window, or gives the problem and leaves the window as it was.
   using Applier = std::function<QString(const QString& path, const QByteArray& data)>;
   using Saver = std::function<QByteArray()>;
+  // Reads a session file's contents without touching the window: gives the step that takes them
+  // (which may still give a problem), or none with the problem in error.
+  using Taker = std::function<QString()>;
+  using Reader = std::function<Taker(const QString& path, const QByteArray& data, QString& error)>;
+  // A reader that reads and takes in one step, when it is taken.
+  [[nodiscard]] static Reader ReaderOf(Applier apply);
 
   // Adds the actions to window (Ctrl+O, Ctrl+S, Ctrl+Shift+S) and watches it for closing and drops.
-  // open takes a session file's contents, save gives them.
-  SessionFile(QWidget* window, Kind kind, Applier open, Saver save);
+  // open reads a session file's contents, save gives them.
+  SessionFile(QWidget* window, Kind kind, Reader open, Saver save);
+  SessionFile(QWidget* window, Kind kind, Applier open, Saver save)
+      : SessionFile(window, std::move(kind), ReaderOf(std::move(open)), std::move(save)) {}
 
   QAction* OpenAction = nullptr;    // "&Open…"
   QAction* SaveAction = nullptr;    // "&Save"
@@ -62,7 +70,8 @@ class SessionFile : public QObject {
   // Export and the window's own `more`, each group closed by a separator.
   void AddToMenu(QMenu& file, const QList<QAction*>& more);
 
-  // Opens path after asking about unsaved changes; false (after a message) when it cannot.
+  // Opens path: reads it, then asks about unsaved changes, then takes it. False (after a message)
+  // when it cannot be read, leaving the window and its modified mark as they were.
   bool Open(const QString& path);
   // Save writes to the file the session came from, or asks for one as Save As does.
   bool Save();
@@ -111,7 +120,7 @@ class SessionFile : public QObject {
 
   QWidget* window_;  // the window whose session this is
   Kind kind_;
-  Applier open_;
+  Reader open_;
   Saver save_;
   QString path_;           // the file opened or saved last; empty before
   bool modified_ = false;  // changed since then

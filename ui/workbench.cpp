@@ -33,7 +33,7 @@ Workbench::RoundScope::~RoundScope() {
   if (began_) window_.history_->EndRound(!Ended());
 }
 
-void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Applier open,
+void Workbench::MakeShell(Setup setup, RunHistory& history, SessionFile::Reader open,
                           SessionFile::Saver save) {
   setup_ = std::move(setup);
   history_ = &history;

@@ -107,13 +107,17 @@ class Workbench : public Form {
  protected:
   explicit Workbench(Border border);
 
-  // Builds the shell around the controls made so far. open takes a session file's contents (see
+  // Builds the shell around the controls made so far. open reads a session file's contents (see
   // SessionReader), save gives them.
-  void MakeShell(Setup setup, RunHistory& history, SessionFile::Applier open, SessionFile::Saver save);
+  void MakeShell(Setup setup, RunHistory& history, SessionFile::Reader open, SessionFile::Saver save);
+  // The same with a function that reads and takes a file in one step (asked about unsaved work first).
+  void MakeShell(Setup setup, RunHistory& history, SessionFile::Applier open, SessionFile::Saver save) {
+    MakeShell(std::move(setup), history, SessionFile::ReaderOf(std::move(open)), std::move(save));
+  }
   // The session reader for MakeShell: read gives the session or the problem; take puts the window
-  // into it, once no round runs.
+  // into it, once no round runs. The file is read before the user is asked about unsaved work.
   template <class Read, class Take>
-  SessionFile::Applier SessionReader(Read read, Take take);
+  SessionFile::Reader SessionReader(Read read, Take take);
   // Called by the window once it has taken a session: the round it counted and the chart it showed.
   void SessionTaken(std::int64_t round, const ChartState& chart);
   [[nodiscard]] ChartState SessionChart() const;
@@ -196,16 +200,17 @@ class Workbench : public Form {
 };
 
 template <class Read, class Take>
-SessionFile::Applier Workbench::SessionReader(Read read, Take take) {
-  return [this, read, take](const QString&, const QByteArray& bytes) {
-    QString error;
-    if (auto session = read(bytes, error)) {
-      WhenIdle([this, take, s = std::move(*session)] {
+SessionFile::Reader Workbench::SessionReader(Read read, Take take) {
+  return [this, read, take](const QString&, const QByteArray& bytes, QString& error) -> SessionFile::Taker {
+    auto session = read(bytes, error);
+    if (!session) return {};
+    return [this, take, s = std::move(*session)] {
+      WhenIdle([this, take, s] {
         take(s);
         file_->ClearModified();  // a round that ran meanwhile is the session's past, not a change to it
       });
-    }
-    return error;
+      return QString();
+    };
   };
 }
 

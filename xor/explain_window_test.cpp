@@ -1,5 +1,6 @@
 // The XOR window's menu bar, status bar and Explain Step, driven through the real window.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -15,7 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "engine/network.h"
@@ -25,11 +28,13 @@
 #include "ui/accessible.h"
 #include "ui/color.h"
 #include "ui/help_windows.h"
+#include "ui/learning_curves.h"
 #include "ui/net_diagram.h"
 #include "ui/program.h"
 #include "ui/test_support.h"
 #include "xor/explain_step.h"
 #include "xor/main_form.h"
+#include "xor/output_map_window.h"
 
 namespace bw {
 namespace {
@@ -84,7 +89,7 @@ TEST_F(ExplainWindowTest, MenusAndStatusBar) {
   EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
   EXPECT_EQ(Find(form->ViewMenu(), QString::fromUtf8("&Explain Step\u2026"))->shortcut(), QKeySequence("Ctrl+E"));
 
-  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate .0000"));
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate 4.0000"));
   form->btnTrain->Press();
   const QString rate = QString::fromStdString(FormatNumber(net.LearnRate, "##.0000"));
   EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 1 \u00b7 learning rate %1").arg(rate));
@@ -283,6 +288,7 @@ TEST_F(ExplainWindowTest, EnterOnAValueInExplainStepSetsIt) {
   QTest::keyClick(form->HandEditor(), Qt::Key_Escape);
   EXPECT_EQ(form->HandEditor(), nullptr);
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+  EXPECT_TRUE(w->isVisible()) << "Escape closed the editor, not the window";
   QTest::keyClick(w->lines, Qt::Key_Return);
   ASSERT_NE(form->HandEditor(), nullptr);
   form->HandEditor()->setText("nan");  // refused: the editor stays and nothing changes
@@ -299,6 +305,117 @@ TEST_F(ExplainWindowTest, EnterOnAValueInExplainStepSetsIt) {
   EXPECT_EQ(w->lines->currentRow(), bias_line);
   form->Undo();
   EXPECT_EQ(form->XorNet().XorOut.Bias, bias);
+}
+
+// Esc and Ctrl+W close Help and every companion window, from whichever control has the keyboard.
+TEST_F(ExplainWindowTest, EscapeAndCtrlWCloseHelpAndEveryCompanion) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;
+  };
+  const std::vector<Case> cases = {
+      {"Explain Step",
+       [&] {
+         form->OpenExplainStep();
+         return form->ExplainStep();
+       }},
+      {"Output Map",
+       [&] {
+         Find(form->ViewMenu(), "&Output Map")->trigger();
+         return static_cast<QWidget*>(form->findChild<OutputMapWindow*>());
+       }},
+      {"Learning Curves",
+       [&] {
+         form->ShowLearningCurves();
+         return static_cast<QWidget*>(form->LearningCurvesWindow());
+       }},
+      {"Reading the Pictures",
+       [&] {
+         Find(form->HelpMenu(), "&Reading the Pictures")->trigger();
+         return static_cast<QWidget*>(form->findChild<LegendWindow*>());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+      SCOPED_TRACE(std::string(c.name) + " " + QKeySequence(key).toString().toStdString());
+      QWidget* w = c.open();
+      ASSERT_NE(w, nullptr);
+      ASSERT_NE(w, form.get());
+      MakeActive(*w);
+      ASSERT_TRUE(w->isVisible());
+      QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
+      QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+      EXPECT_FALSE(w->isVisible());
+      EXPECT_TRUE(form->isVisible());
+    }
+  }
+}
+
+// Every shortcut of the window's menus works while a training cell has the keyboard: the cell's own
+// editing keys (Ctrl+E moves to the line's end) give way. Ctrl+Z undoes the cell's own typing first.
+TEST_F(ExplainWindowTest, EveryWindowShortcutWorksFromATrainingCell) {
+  QTemporaryDir dir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+  QStringList dialogs;
+  SessionFile::SetOpenDialog([&](QWidget*, const QString&) {
+    dialogs << "open";
+    return QString();
+  });
+  SessionFile::SetSaveDialog([&](QWidget*, const QString&) {
+    dialogs << "save";
+    return QString();
+  });
+  bool ended = false;
+  SetEndHandler([&] { ended = true; });
+  form->btnTrain->Press();
+  ASSERT_TRUE(form->SetHandValue(DiagramHit{DiagramHit::Kind::Disc, 2, 0, -1}, "0.25"));
+  struct Case {
+    QKeyCombination key;
+    std::function<bool()> happened;
+  };
+  const std::vector<Case> cases = {
+      {Qt::CTRL | Qt::Key_E, [&] { return form->ExplainStep() && form->ExplainStep()->isVisible(); }},
+      {Qt::CTRL | Qt::Key_M, [&] { return form->findChild<OutputMapWindow*>() != nullptr; }},
+      {Qt::CTRL | Qt::Key_L,
+       [&] { return form->LearningCurvesWindow() && form->LearningCurvesWindow()->isVisible(); }},
+      {QKeyCombination(Qt::Key_F1), [&] { return form->findChild<LegendWindow*>() != nullptr; }},
+      {Qt::CTRL | Qt::Key_Z, [&] { return form->XorNet().XorOut.Bias != 0.25f; }},
+      {Qt::CTRL | Qt::Key_O, [&] { return dialogs == QStringList{"open"}; }},
+      {Qt::CTRL | Qt::Key_S,
+       [&] {
+         return dialogs == QStringList{"open", "save"};
+       }},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_S,
+       [&] {
+         return dialogs == QStringList{"open", "save", "save"};
+       }},
+      {Qt::CTRL | Qt::Key_Q, [&] { return ended || !form->isVisible(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+    MakeActive(*form);
+    TextBox* cell = form->TrainData[4];
+    cell->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return cell->hasFocus(); }));
+    QTest::keyClick(cell, c.key.key(), c.key.keyboardModifiers());
+    EXPECT_TRUE(c.happened());
+    EXPECT_EQ(cell->text(), "1");
+  }
+  // Typing in a cell, then Ctrl+Z: the cell's own undo.
+  ResetEnded();
+  form->Show();
+  MakeActive(*form);
+  TextBox* cell = form->TrainData[2];
+  cell->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return cell->hasFocus(); }));
+  cell->selectAll();
+  QTest::keyClicks(cell, "0.3");
+  ASSERT_TRUE(form->SetHandValue(DiagramHit{DiagramHit::Kind::Disc, 2, 0, -1}, "0.5"));
+  QTest::keyClick(cell, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cell->text(), "0.1");
+  EXPECT_EQ(form->XorNet().XorOut.Bias, 0.5f);
+  SessionFile::SetOpenDialog({});
+  SessionFile::SetSaveDialog({});
 }
 
 TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
@@ -322,6 +439,15 @@ TEST_F(ExplainWindowTest, HelpReadsThePicturesWithTheDiagramsOwnDrawing) {
   const QImage& chart = legend->chart->Image();
   EXPECT_EQ(FromQColor(chart.pixelColor(0, 0)), Rgb(0, 255, 60));
   EXPECT_GT(RedOf(FromQColor(chart.pixelColor(chart.width() - 1, 0))), 240);
+  // The sorted list is read as what it is: the errors before the round's training.
+  QString text;
+  for (const QLabel* label : legend->findChildren<QLabel*>())
+    text += label->text() + "\n";
+  EXPECT_TRUE(
+      text.contains("A round sorts it from the errors before its training, then trains the last "
+                    "entry's row (the worst then) 32 times and the entry before it 24 times"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("which the next round trains first"));
 }
 
 }  // namespace

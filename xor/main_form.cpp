@@ -525,12 +525,15 @@ void MainForm::ShowMoment(const XorMoment& moment) {
   lblTotError->SetCaption(moment.total_error);
   lblLearnRate->SetCaption(moment.learn_rate_shown);
   List1->SetEntries(moment.error_list);
+  // The test again, as the cells may have changed since; a window not yet tested stays blank.
+  if (!moment.row_errors[0].isEmpty()) btnTest_Click();
   if (RoundCount() > 0) DescribeRound();
 }
 
 bool MainForm::SetFixedLearnRate(std::optional<double> rate) {
-  if (rate && !(*rate >= 0.001 && *rate <= 100)) return false;
+  if (rate && !(*rate >= kMinFixedLearnRate && *rate <= kMaxFixedLearnRate)) return false;
   WhenIdle([this, rate] {
+    if (rate != fixed_rate_) File().SetModified();  // a session keeps the rate's mode
     fixed_rate_ = rate;
     if (rate) {
       net_.LearnRate = *rate;

@@ -190,6 +190,7 @@ class MainForm : public Workbench {
   [[nodiscard]] XorSnapshot ExplainSnapshot() const;
   void KeepLastSample(int row, const double cells[3]);
   void FollowExplain(bool at_once);
+  void FollowExplainAtOnce();
 
   // Writes the XOR inputs into the input cells.
   void FillXorInputs();

@@ -99,7 +99,7 @@ bool MainForm::SetHandValue(const DiagramHit& hit, const QString& text) {
   Change("Hand Edit", "hand edit", "undoing a hand edit", [this, hit, stored] {
     *ValueOf(xor_, hit) = stored;
     DrawXorDiagram();  // as Reset Weights redraws
-    NoteDivergence();
+    btnTest_Click();   // the labels show the network as it now stands
   });
   return true;
 }

@@ -49,6 +49,11 @@ void MainForm::FollowExplain(bool at_once) {
   explain_->Follow(s, at_once);
 }
 
+void MainForm::FollowExplainAtOnce() {
+  // A network from a file is a new start: an open Explain Step shows it without waiting a frame.
+  if (explain_ && explain_->isVisible()) FollowExplain(true);
+}
+
 void MainForm::ApplyOneSample(int row) {
   if (row < 1 || row > 4) return;
   Change("Applied Sample", "one sample applied from Explain Step", "undoing an applied sample", [this, row] {

@@ -85,10 +85,10 @@ void MainForm::MakeTrainMenu() {
   });
 }
 
-// " · learning rate .3151 · continuous", after "round 312"
+// " · learning rate .3151 · continuous", after "round 312": the rate the next round trains with.
 QString MainForm::StatusLine() const {
   QString text = QString::fromUtf8(" \u00b7 learning rate %1")
-                     .arg(QString::fromStdString(FormatNumber(net_.LearnRate, "##.0000")));
+                     .arg(QString::fromStdString(FormatNumber(RoundLearnRate(net_.LearnRate), "##.0000")));
   if (tmrContinuous->Enabled()) text += QString::fromUtf8(" \u00b7 continuous");
   return text;
 }

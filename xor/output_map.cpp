@@ -49,6 +49,15 @@ constexpr int kMargin = 6;
 constexpr int kTitle = 14;
 constexpr int kBar = 10;
 constexpr int kBarRoom = 4 + kBar + kScaleLabelsWidth;
+// The output map's axes: a tick and a line of labels below it, a tick and labels left of it.
+constexpr int kTick = 3;
+constexpr int kAxisBelow = kTick + 13;
+constexpr int kAxisLeft = kTick + 16;
+
+// The pixel of input v along a map `side` pixels wide, where the training rows are marked.
+int AlongMap(double v, int side) {
+  return Px((v - kPlaneLow) / (kPlaneHigh - kPlaneLow) * (side - 1));
+}
 
 }  // namespace
 
@@ -139,8 +148,8 @@ OutputMapLayout LayoutOutputMap(QSize size) {
   OutputMapLayout l;
   // Across: margin, map, bar, two margins, half map, bar, margin. Down: margin, title, map, margin;
   // the half maps stack with their titles in the same height.
-  const int across = size.width() - 4 * kMargin - 2 * kBarRoom;
-  const int down = size.height() - 2 * kMargin - kTitle;
+  const int across = size.width() - 4 * kMargin - 2 * kBarRoom - kAxisLeft;
+  const int down = size.height() - 2 * kMargin - kTitle - kAxisBelow;
   const int side = std::min((2 * across + kTitle + kMargin) / 3, down);
   if (side < 2) return l;
   // Whole pixels per cell, at most kMaxMapCells cells, and cells = 2 mod 4 so that 0 and 1 are centres.
@@ -150,7 +159,7 @@ OutputMapLayout LayoutOutputMap(QSize size) {
   if (cells < 2) return l;
   l.cells = cells;
   const int big = cells * pixels;
-  l.out = QRect(kMargin, kMargin + kTitle, big, big);
+  l.out = QRect(kMargin + kAxisLeft, kMargin + kTitle, big, big);
   l.out_bar = QRect(l.out.right() + 5, l.out.top(), kBar, big);
   const int small = (big - kTitle - kMargin) / 2;
   if (small >= 2) {
@@ -178,6 +187,26 @@ void DrawOutputMapFrame(QImage& image, const OutputMapLayout& layout) {
   painter.setPen(Qt::black);
   const int below_title = painter.fontMetrics().descent() + 2;
   painter.drawText(layout.out.left(), layout.out.top() - below_title, "output");
+  // The axes of the output's map: x1 across, x2 up, with ticks at the inputs 0 and 1.
+  const QRect& out = layout.out;
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int baseline = out.bottom() + kTick + 1 + metrics.ascent();
+  const auto centred = [&](const QString& text, int x, int y) {
+    painter.drawText(x - metrics.horizontalAdvance(text) / 2, y, text);
+  };
+  for (const double v : {0.0, 1.0}) {
+    const int x = out.left() + AlongMap(v, out.width());
+    const int y = out.top() + AlongMap(kPlaneHigh + kPlaneLow - v, out.height());
+    painter.drawLine(x, out.bottom() + 1, x, out.bottom() + kTick);
+    painter.drawLine(out.left() - kTick, y, out.left() - 1, y);
+    const QString tick = v == 0 ? "0" : "1";
+    centred(tick, x, baseline);
+    painter.drawText(out.left() - kTick - 1 - metrics.horizontalAdvance(tick), y + metrics.ascent() / 2,
+                     tick);
+  }
+  centred("x1", out.left() + out.width() / 2, baseline);
+  painter.drawText(out.left() - kTick - 1 - metrics.horizontalAdvance("x2"),
+                   out.top() + out.height() / 2 + metrics.ascent() / 2, "x2");
   if (!layout.hidden1.isEmpty()) {
     painter.drawText(layout.hidden1.left(), layout.hidden1.top() - below_title, "hidden 1");
     painter.drawText(layout.hidden2.left(), layout.hidden2.top() - below_title, "hidden 2");

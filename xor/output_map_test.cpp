@@ -108,6 +108,45 @@ TEST(OutputMapTest, CellsOfAGridTwoMoreThanAMultipleOfFourAreCentredOnZeroAndOne
   EXPECT_EQ(LayoutOutputMap(QSize(1, 1)).cells, 0);
 }
 
+// The output's map has its axes: x1 across and x2 up, each with ticks at the inputs 0 and 1, where
+// the training rows are marked, and labelled.
+TEST(OutputMapTest, TheOutputsMapHasAxesX1AndX2WithTicksAtZeroAndOne) {
+  QImage image(620, 400, QImage::Format_RGB32);
+  const OutputMapLayout l = LayoutOutputMap(image.size());
+  ASSERT_GT(l.cells, 0);
+  DrawOutputMapFrame(image, l);
+  const double side = l.out.width();
+  const int x0 = l.out.left() + RoundToInt32(0.5 / 2 * (side - 1));
+  const int x1 = l.out.left() + RoundToInt32(1.5 / 2 * (side - 1));
+  const int y1 = l.out.top() + RoundToInt32(0.5 / 2 * (side - 1));  // x2 = 1 is the upper tick
+  const int y0 = l.out.top() + RoundToInt32(1.5 / 2 * (side - 1));
+  const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+  for (int x : {x0, x1}) {
+    EXPECT_TRUE(dark(x, l.out.bottom() + 1)) << x;
+    EXPECT_TRUE(dark(x, l.out.bottom() + 3)) << x;
+    EXPECT_FALSE(dark(x + 1, l.out.bottom() + 2)) << "a tick, one pixel wide";
+  }
+  for (int y : {y0, y1}) {
+    EXPECT_TRUE(dark(l.out.left() - 1, y)) << y;
+    EXPECT_TRUE(dark(l.out.left() - 3, y)) << y;
+  }
+  // The labels: "0", "x1" and "1" on the line below, "1", "x2" and "0" left; ink in each place.
+  const auto ink = [&](QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        n += dark(x, y);
+    return n;
+  };
+  const int below = l.out.bottom() + 5;
+  for (int x : {x0, l.out.center().x(), x1})
+    EXPECT_GT(ink(QRect(x - 6, below, 13, 12)), 3) << x;
+  EXPECT_EQ(ink(QRect((x0 + l.out.center().x()) / 2 - 4, below, 9, 12)), 0);  // nothing between
+  for (int y : {y0, l.out.center().y(), y1})
+    EXPECT_GT(ink(QRect(0, y - 6, l.out.left() - 4, 13)), 3) << y;
+  EXPECT_GE(image.height() - 1, below + 11);  // the labels fit in the picture
+}
+
 TEST(OutputMapTest, TheBoundaryLiesOnTheLineWhereTheOutputIsOneHalf) {
   // Hidden 1 is 0.5 on x1 + x2 = 1 and the output is 0.5 where hidden 1 is: the boundary is that line.
   const MapSnapshot net = Snapshot({-10, 10, 10}, {0, 0, 0}, {-5, 10, 0});

@@ -21,6 +21,10 @@
 #include "ui/program.h"
 #include "xor/main_form.h"
 
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
 namespace bw {
 namespace {
 
@@ -380,6 +384,123 @@ TEST_F(XorGateTest, EveryCommandThatChangesTheNetworkWaitsForTheRoundsEnd) {
     EXPECT_EQ(PointOf(*window.form, 4), PointOf(*control.form, 4));
     c.after(*window.form, window.net, start);
   }
+}
+
+// A change outside a round (a hand edit, its Undo, an import, an applied sample) runs the test, so
+// the output column and the total error show the network as it stands; the sorted list and the chart
+// wait for the next round.
+TEST_F(XorGateTest, AfterAChangeOutsideARoundTheLabelsShowTheNetworkAsItStands) {
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  // A network whose every weight and bias is 0 answers 0.5 to every pair: each row misses its
+  // target (0.1 or 0.9) by 0.4, twice that is .8000.
+  Write("zero.net", WriteFannNetwork({Neuron{0, {0, 0}}, Neuron{0, {0, 0}}}, {Neuron{0, {0, 0}}}));
+  struct Case {
+    const char* name;
+    std::function<void(MainForm&)> command;
+    const char* total;  // the total error expected, when known without the window's arithmetic
+  };
+  const std::vector<Case> cases = {
+      {"hand edit", [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "-6")); }, nullptr},
+      {"its Undo",
+       [&](MainForm& f) {
+         ASSERT_TRUE(f.SetHandValue(weight, "-6"));
+         f.TrainData[2]->SetText("0.5");  // a target typed meanwhile counts too
+         f.Undo();
+       },
+       nullptr},
+      {"Import network", [this](MainForm& f) { Import(f, "zero.net", 0); }, ".8000"},
+      {"Import table", [this](MainForm& f) { Import(f, "other.csv", 1); }, nullptr},
+      {"Apply", [](MainForm& f) { f.ApplyOneSample(1); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window(5);
+    MainForm& f = *window.form;
+    Rounds(f, 3);
+    const QImage chart = f.picError->Image();
+    QStringList list;
+    for (int i = 0; i < 4; ++i)
+      list << f.List1->List(i);
+    QStringList before;
+    for (Label* l : {f.lblNetOut[0], f.lblNetOut[1], f.lblNetOut[2], f.lblNetOut[3], f.lblTotError})
+      before << l->Caption();
+    c.command(f);
+    QStringList shown;
+    for (Label* l : {f.lblNetOut[0], f.lblNetOut[1], f.lblNetOut[2], f.lblNetOut[3], f.lblTotError})
+      shown << l->Caption();
+    EXPECT_NE(shown, before);
+    if (c.total) {
+      EXPECT_EQ(shown, (QStringList{".8000", ".8000", ".8000", ".8000", c.total}));
+    }
+    // What the window's own test says of the network now.
+    f.btnTest->Press();
+    QStringList tested;
+    for (Label* l : {f.lblNetOut[0], f.lblNetOut[1], f.lblNetOut[2], f.lblNetOut[3], f.lblTotError})
+      tested << l->Caption();
+    EXPECT_EQ(shown, tested);
+    QStringList list_now;
+    for (int i = 0; i < 4; ++i)
+      list_now << f.List1->List(i);
+    EXPECT_EQ(list_now, list);
+    EXPECT_TRUE(f.picError->Image() == chart);
+  }
+}
+
+// An open Explain Step shows an imported or opened network at once, not a frame later.
+TEST_F(XorGateTest, ExplainStepFollowsANetworkFromAFileAtOnce) {
+  Write("zero.net", WriteFannNetwork({Neuron{0, {0, 0}}, Neuron{0, {0, 0}}}, {Neuron{0, {0, 0}}}));
+  Window window(5);
+  MainForm& f = *window.form;
+  Rounds(f, 3);
+  f.OpenExplainStep();
+  Import(f, "zero.net", 0);
+  ASSERT_TRUE(f.ExplainStep()->Sample().has_value());
+  EXPECT_EQ(f.ExplainStep()->Sample()->before[2].Weights, (std::vector<float>{0, 0}));
+  f.File().Open(dir.filePath("other.bwxor"));
+  EXPECT_EQ(f.ExplainStep()->Sample()->before[2].Weights, other_out);
+}
+
+// The status bar names the round the window shows and the rate its next round trains with: 4 before
+// the first round, and the rate a round left after going back to it.
+TEST_F(XorHistoryTest, TheStatusBarFollowsGoingBackAndNamesTheNextRoundsRate) {
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 0 \u00b7 learning rate 4.0000"));
+  Train(10);
+  const QString at10 = form->StatusShown();
+  Train(10);
+  ASSERT_NE(form->StatusShown(), at10);
+  form->GoBackTo(10);
+  EXPECT_EQ(form->StatusShown(), at10);
+  Train(10);
+  form->ShowLearningCurves();
+  form->LearningCurvesWindow()->GoBack(10);  // a click on the curve's point
+  EXPECT_EQ(form->StatusShown(), at10);
+  Train(1);
+  EXPECT_TRUE(form->StatusShown().startsWith("round 11 "));
+  form->btnReset->Press();
+  EXPECT_EQ(form->StatusShown(), QString::fromUtf8("round 11 \u00b7 learning rate 4.0000"));
+}
+
+// Edit ▸ Undo names what it takes back, and is greyed while there is nothing to take back.
+TEST_F(XorHistoryTest, UndoIsGreyedWhenEmptyAndNamesItsChange) {
+  QAction* undo = nullptr;
+  for (QAction* a : form->EditMenu()->actions()) {
+    if (a->shortcut() == QKeySequence::Undo) undo = a;
+  }
+  ASSERT_NE(undo, nullptr);
+  const auto shown = [&] {
+    emit form->EditMenu()->aboutToShow();
+    return std::pair{undo->text(), undo->isEnabled()};
+  };
+  EXPECT_EQ(shown(), std::pair(QString("&Undo"), false));
+  Train(5);
+  EXPECT_EQ(shown(), std::pair(QString("&Undo"), false));
+  ASSERT_TRUE(form->SetHandValue(DiagramHit{DiagramHit::Kind::Disc, 2, 0, -1}, "0.25"));
+  EXPECT_EQ(shown(), std::pair(QString("&Undo Hand Edit"), true));
+  form->GoBackTo(3);
+  EXPECT_EQ(shown(), std::pair(QString("&Undo Go Back"), true));
+  undo->trigger();
+  undo->trigger();
+  EXPECT_EQ(shown(), std::pair(QString("&Undo"), false));
 }
 
 }  // namespace

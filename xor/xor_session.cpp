@@ -40,6 +40,7 @@ void MainForm::MakeFileCommands() {
           WhenIdle([this, cells = *table] {
             for (std::size_t cell = 0; cell < 12; ++cell)
               TrainData[cell]->SetText(cells[cell]);
+            btnTest_Click();  // the errors against the new targets
           });
         }
         return error;
@@ -64,8 +65,9 @@ void MainForm::ImportNetwork(const FannLayers& net) {
   xor_.XorOut.Weights = net.output[0].Weights;
   xor_.XorOut.Delta = 0;
   DrawXorDiagram();
-  NoteDivergence();
+  btnTest_Click();
   SetSpokenName(*picNetork, "XOR network diagram: imported from a FANN file");
+  FollowExplainAtOnce();
 }
 
 XorSession MainForm::CaptureSession() const {
@@ -83,6 +85,7 @@ XorSession MainForm::CaptureSession() const {
   s.rounds = RoundCount();
   s.chart = SessionChart();
   s.random = random_.GetState();
+  s.fixed_learn_rate = fixed_rate_;
   return s;
 }
 
@@ -104,6 +107,7 @@ void MainForm::RestoreSession(const XorSession& s) {
   lblLearnRate->SetCaption(s.learn_rate_shown);
   List1->SetEntries(s.error_list);
   random_.SetState(s.random);
+  fixed_rate_ = s.fixed_learn_rate;  // before the run starts, whose legend names it
 
   DrawXorDiagram();
   DrawEngineDiagram();
@@ -111,6 +115,7 @@ void MainForm::RestoreSession(const XorSession& s) {
   SetSpokenName(*picNet, "engine network diagram: as the session left it");
   SessionTaken(s.rounds, s.chart);
   if (RoundCount() > 0) DescribeRound();
+  FollowExplainAtOnce();
 }
 
 }  // namespace bw

@@ -1,18 +1,25 @@
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "engine/network.h"
 #include "runtime/random.h"
+#include "session/fann.h"
 #include "session/file_io.h"
 #include "session/session.h"
 #include "ui/program.h"
@@ -131,6 +138,84 @@ TEST_F(XorSessionTest, OpeningASavedSessionContinuesBitForBit) {
   EXPECT_EQ(b.form->File().StatusText(), "run.bwxor (modified)");
 }
 
+// Every setting the Train menu changes goes through the file: save, reopen in another run, train on,
+// and both windows agree value by value with the one that never saved.
+TEST_F(XorSessionTest, EveryMenuSettingComesBackWithTheSession) {
+  const auto menu = [](MainForm& f, const QString& text) {
+    for (QAction* a : f.TrainMenu()->actions()) {
+      if (a->text() == text) return a->trigger();
+    }
+    ADD_FAILURE() << text.toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(MainForm&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"fixed learning rate", [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); }},
+      {"fixed, then adaptive again",
+       [](MainForm& f) {
+         ASSERT_TRUE(f.SetFixedLearnRate(7));
+         Rounds(f, 3);
+         ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt));
+       }},
+      {"XOR Table",
+       [&](MainForm& f) {
+         f.TrainData[2]->SetText("0.4");
+         Rounds(f, 2);
+         menu(f, "&XOR Table");
+       }},
+      {"Reset Weights", [&](MainForm& f) { menu(f, "&Reset Weights"); }},
+      {"Create Engine Network", [&](MainForm& f) { menu(f, "C&reate Engine Network"); }},
+      {"Copy to Engine",
+       [&](MainForm& f) {
+         menu(f, "C&reate Engine Network");
+         menu(f, "C&opy to Engine");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench a(11);
+    Rounds(*a.form, 20);
+    c.set(*a.form);
+    save_as = dir.filePath("settings.bwxor");
+    ASSERT_TRUE(a.form->File().SaveAs());
+    Workbench b(77);
+    Rounds(*b.form, 5);
+    ASSERT_TRUE(b.form->File().Open(save_as)) << messages.join('\n').toStdString();
+    EXPECT_EQ(b.form->FixedLearnRate(), a.form->FixedLearnRate());
+    EXPECT_EQ(b.form->StatusShown(),
+              a.form->StatusShown().replace("settings.bwxor (modified)", "settings.bwxor"));
+    for (Workbench* run : {&a, &b})
+      Rounds(*run->form, 30);
+    ExpectSameWindow(*a.form, *b.form);
+    EXPECT_TRUE(SameSession(a.form->CaptureSession(), b.form->CaptureSession()));
+    EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note,
+              a.form->LearningCurvesData().Runs().back().note);
+  }
+}
+
+// A file of the first version holds no rate mode: it opens with the adaptive rate.
+TEST_F(XorSessionTest, AFileWithoutTheRateModeOpensAdaptive) {
+  Workbench a(11);
+  ASSERT_TRUE(a.form->SetFixedLearnRate(0.5));
+  Rounds(*a.form, 4);
+  QJsonObject top = QJsonDocument::fromJson(WriteXorSession(a.form->CaptureSession())).object();
+  top.remove("fixed_learn_rate");
+  top["version"] = 1;
+  QFile file(dir.filePath("old.bwxor"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QJsonDocument(top).toJson());
+  file.close();
+  Workbench b(3);
+  ASSERT_TRUE(b.form->SetFixedLearnRate(2));
+  ASSERT_TRUE(b.form->File().Open(file.fileName())) << messages.join('\n').toStdString();
+  EXPECT_EQ(b.form->FixedLearnRate(), std::nullopt);
+  Rounds(*b.form, 1);
+  EXPECT_NE(b.net.LearnRate, 0.5);
+  EXPECT_EQ(b.form->LearningCurvesData().Runs().back().note, "");
+}
+
 // An opened session is where Undo starts: a change made to the window before it never comes back
 // into the session's network.
 TEST_F(XorSessionTest, UndoReachesNoChangeMadeBeforeTheSessionWasOpened) {
@@ -241,6 +326,195 @@ TEST_F(XorSessionTest, ClosingAsksOnlyAboutChangesToASavedSession) {
   EXPECT_TRUE(a.form->close());
   EXPECT_EQ(questions.size(), 3);
   EXPECT_EQ(*ReadSmallFile(save_as, error), *saved) << "discarded: the file is as it was";
+}
+
+// Every command that changes what a session saves marks it modified, so closing asks before the
+// change is lost; a command that changes nothing saved leaves the mark off.
+TEST_F(XorSessionTest, EveryChangeToWhatASessionSavesMarksItModified) {
+  const DiagramHit weight{DiagramHit::Kind::Line, 1, 0, 1};  // input 2 → hidden 1
+  const auto menu = [](MainForm& f, const QString& text) {
+    for (QAction* a : f.TrainMenu()->actions()) {
+      if (a->text() == text) return a->trigger();
+    }
+    ADD_FAILURE() << text.toStdString();
+  };
+  {
+    Workbench other(99);
+    Rounds(*other.form, 7);
+    QFile net(dir.filePath("other.net"));
+    ASSERT_TRUE(net.open(QIODevice::WriteOnly));
+    net.write(WriteFannNetwork({other.form->XorNet().XorHidden[0], other.form->XorNet().XorHidden[1]},
+                               {other.form->XorNet().XorOut}));
+    QFile csv(dir.filePath("other.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("0,0,0.5\n0,1,0.5\n1,0,0.5\n1,1,0.5\n");
+  }
+  QString import;
+  SessionFile::SetOpenDialog([&](QWidget*, const QString&) { return import; });
+  struct Case {
+    const char* name;
+    std::function<void(MainForm&)> before;  // done before the save
+    std::function<void(MainForm&)> command;
+    bool marks;
+  };
+  const auto nothing = [](MainForm&) {};
+  const std::vector<Case> cases = {
+      {"Train", nothing, [](MainForm& f) { f.btnTrain->Press(); }, true},
+      {"a typed cell", nothing, [](MainForm& f) { f.TrainData[5]->SetText("0.7"); }, true},
+      {"hand edit", nothing, [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "0.5")); }, true},
+      {"Undo", [&](MainForm& f) { ASSERT_TRUE(f.SetHandValue(weight, "0.5")); },
+       [](MainForm& f) { f.Undo(); }, true},
+      {"Go Back", nothing, [](MainForm& f) { f.GoBackTo(3); }, true},
+      {"Run Again", nothing, [](MainForm& f) { f.RunAgainFromSameStart(); }, true},
+      {"fixed learning rate", nothing, [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); }, true},
+      {"adaptive learning rate", [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(0.5)); },
+       [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt)); }, true},
+      {"the rate it has already", nothing,
+       [](MainForm& f) { ASSERT_TRUE(f.SetFixedLearnRate(std::nullopt)); }, false},
+      {"Apply", nothing, [](MainForm& f) { f.ApplyOneSample(2); }, true},
+      {"Import network", nothing,
+       [&](MainForm& f) {
+         import = dir.filePath("other.net");
+         f.File().ImportMenu->actions()[0]->trigger();
+       },
+       true},
+      {"Import table", nothing,
+       [&](MainForm& f) {
+         import = dir.filePath("other.csv");
+         f.File().ImportMenu->actions()[1]->trigger();
+       },
+       true},
+      {"Reset Weights", nothing, [&](MainForm& f) { menu(f, "&Reset Weights"); }, true},
+      {"XOR Table", [](MainForm& f) { f.TrainData[2]->SetText("0.3"); },
+       [&](MainForm& f) { menu(f, "&XOR Table"); }, true},
+      {"Create", nothing, [&](MainForm& f) { menu(f, "C&reate Engine Network"); }, true},
+      {"Copy", nothing, [&](MainForm& f) { menu(f, "C&opy to Engine"); }, true},
+      {"Explain Step opened", nothing, [](MainForm& f) { f.OpenExplainStep(); }, false},
+      {"Learning Curves opened", nothing, [](MainForm& f) { f.ShowLearningCurves(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench a(4);
+    Rounds(*a.form, 6);
+    c.before(*a.form);
+    save_as = dir.filePath("marked.bwxor");
+    ASSERT_TRUE(a.form->File().SaveAs());
+    ASSERT_FALSE(a.form->File().Modified());
+    c.command(*a.form);
+    EXPECT_EQ(a.form->File().Modified(), c.marks);
+    EXPECT_EQ(a.form->File().StatusText(), c.marks ? "marked.bwxor (modified)" : "marked.bwxor");
+  }
+  SessionFile::SetOpenDialog({});
+}
+
+// A file that cannot be opened is read before anything is asked: the unsaved work is kept, and so
+// is its mark, whatever the answer would have been.
+TEST_F(XorSessionTest, ARefusedFileAsksNothingAndKeepsTheModifiedMark) {
+  Workbench a(3);
+  save_as = dir.filePath("work.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  Rounds(*a.form, 5);
+  ASSERT_TRUE(a.form->File().Modified());
+  const QByteArray before = WriteXorSession(a.form->CaptureSession());
+  QFile bad(dir.filePath("bad.bwxor"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(before.left(before.size() / 2));
+  bad.close();
+  answer = 1;  // Discard, were it asked
+  for (const QString& path : {bad.fileName(), dir.filePath("missing.bwxor")}) {
+    EXPECT_FALSE(a.form->File().Open(path));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(a.form->File().Modified());
+    EXPECT_EQ(a.form->File().Path(), dir.filePath("work.bwxor"));
+    EXPECT_EQ(WriteXorSession(a.form->CaptureSession()), before);
+  }
+  EXPECT_EQ(messages.size(), 2);
+  // Quitting now still asks about the rounds.
+  answer = 2;
+  EXPECT_FALSE(a.form->close());
+  EXPECT_EQ(questions.size(), 1);
+
+  // A readable file is asked about once, and Discard opens it.
+  Workbench other(8);
+  Rounds(*other.form, 3);
+  save_as = dir.filePath("other.bwxor");
+  ASSERT_TRUE(other.form->File().SaveAs());
+  answer = 1;
+  EXPECT_TRUE(a.form->File().Open(save_as));
+  EXPECT_EQ(questions.size(), 2);
+  ExpectSameWindow(*a.form, *other.form);
+  EXPECT_FALSE(a.form->File().Modified());
+}
+
+// Continuous runs, the user presses Ctrl+O during a round and discards the work: the running round
+// ends on the network it trained, then the file opens exactly as saved, at rest and unmodified.
+TEST_F(XorSessionTest, OpeningDuringContinuousOpensTheFileAsSaved) {
+  Workbench saved(8);
+  Rounds(*saved.form, 3);
+  ASSERT_TRUE(saved.form->SetFixedLearnRate(0.75));
+  save_as = dir.filePath("three.bwxor");
+  ASSERT_TRUE(saved.form->File().SaveAs());
+
+  Workbench a(3);
+  save_as = dir.filePath("running.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  SessionFile::SetOpenDialog([&](QWidget*, const QString&) { return dir.filePath("three.bwxor"); });
+  answer = 1;  // Discard
+  a.form->continuous->Press();
+  bool inside = false;
+  // The next round's yield is where the key press is handled.
+  ASSERT_TRUE(WaitFor([&] { return a.form->RoundCount() >= 2; }));
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (inside || !a.form->RoundRunning()) return;
+    inside = true;
+    a.form->File().OpenAction->trigger();  // what Ctrl+O runs
+  });
+  probe.start(0);
+  ASSERT_TRUE(WaitFor([&] { return inside && a.form->File().Path() == dir.filePath("three.bwxor"); }));
+  probe.stop();
+  SessionFile::SetOpenDialog({});
+  QApplication::processEvents();
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_FALSE(a.form->tmrContinuous->Enabled());
+  EXPECT_EQ(a.form->continuous->Caption(), "Continuous");
+  EXPECT_FALSE(a.form->File().Modified());
+  EXPECT_EQ(a.form->File().StatusText(), "three.bwxor");
+  ExpectSameWindow(*a.form, *saved.form);
+  EXPECT_EQ(a.form->FixedLearnRate(), 0.75);
+  EXPECT_TRUE(SameSession(a.form->CaptureSession(), saved.form->CaptureSession()));
+}
+
+// In a window opened from a file, the chart offers going back to every round trained since, from
+// the first; the file's own columns belong to no round kept and offer nothing.
+TEST_F(XorSessionTest, GoBackIsOfferedForEveryRoundTrainedSinceTheFileOpened) {
+  Workbench a(5);
+  Rounds(*a.form, 60);
+  save_as = dir.filePath("sixty.bwxor");
+  ASSERT_TRUE(a.form->File().SaveAs());
+  Workbench b(6);
+  ASSERT_TRUE(b.form->File().Open(save_as));
+  Rounds(*b.form, 5);
+  const int newest = static_cast<int>(b.form->picError->ScaleWidth()) - 1;
+  const auto chart_menu = [&](int x, const QString& pick = {}) {
+    return PickFromPopup(
+        [&] {
+          const QPoint at(x + 2, 20);  // inside the border
+          QContextMenuEvent event(QContextMenuEvent::Mouse, at, b.form->picError->mapToGlobal(at));
+          QApplication::sendEvent(b.form->picError, &event);
+        },
+        pick);
+  };
+  const QString go_back = "&Go Back to This Round";
+  for (int age = 0; age < 5; ++age) {
+    SCOPED_TRACE(age);
+    EXPECT_EQ(b.form->RoundInChartColumn(newest - age), 65 - age);
+    EXPECT_TRUE(chart_menu(newest - age).contains(go_back));
+  }
+  EXPECT_FALSE(chart_menu(newest - 5).contains(go_back));  // round 60's column, from the file
+  chart_menu(newest - 4, go_back);
+  EXPECT_EQ(b.form->RoundCount(), 61);
+  EXPECT_EQ(b.form->StatusShown().left(9), "round 61 ");
 }
 
 TEST_F(XorSessionTest, AFailedSaveKeepsTheFileAndSaysWhy) {
