@@ -25,6 +25,10 @@ set(line "epoch [0-9]+  training loss ${number}  test loss ${number}  ${accuraci
 
 expect("--version" 0 "^network-lab ${VERSION}\n$")
 expect("--help" 0 "^usage: network-lab --epochs N \\[options\\]\n.*every max\\(1, N/10\\) epochs.*--problem NAME")
+# Every option the usage lists has its entry in the manual page.
+include(${CMAKE_CURRENT_LIST_DIR}/usage_options.cmake)
+listed_options(listed ${LAB})
+expect_in_manual(${MANUALS}/network-lab.1.in ${listed})
 # Without --epochs the window opens, on the options it can take; the others are refused first.
 expect("--data;x.csv;--target;y" 2 "^network-lab: --data needs --epochs N: the window does not take it yet\n$")
 expect("--points;50" 2

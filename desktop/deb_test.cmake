@@ -27,14 +27,18 @@ expect_match("${fields}" "Version: ${VERSION}\n" "control")
 expect_match("${fields}" "Depends: [^\n]*libc6 \\(>= [^\n]*libqt6widgets6 \\(>= " "control")
 
 run(ignored dpkg -x ${deb} ${WORK}/root)
-foreach(exe IN ITEMS xor-workbench encoder-workbench)
+foreach(exe IN ITEMS xor-workbench encoder-workbench network-lab)
   run(version ${WORK}/root/usr/bin/${exe} --version)
   expect_match("${version}" "^${exe} ${VERSION}\n$" "unpacked ${exe} --version")
 endforeach()
-file(STRINGS "${WORK}/root/usr/share/applications/backprop.workbench.Xor.desktop" exec REGEX "^Exec=")
-if(NOT exec STREQUAL "Exec=/usr/bin/xor-workbench %f")
-  message(FATAL_ERROR "packaged XOR entry: '${exec}'")
-endif()
+foreach(entry IN ITEMS "Xor;xor-workbench" "Encoder;encoder-workbench" "Lab;network-lab")
+  list(GET entry 0 window)
+  list(GET entry 1 exe)
+  file(STRINGS "${WORK}/root/usr/share/applications/backprop.workbench.${window}.desktop" exec REGEX "^Exec=")
+  if(NOT exec STREQUAL "Exec=/usr/bin/${exe} %f")
+    message(FATAL_ERROR "packaged ${window} entry: '${exec}'")
+  endif()
+endforeach()
 foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
                       share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
                       share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
@@ -42,9 +46,11 @@ foreach(file IN ITEMS share/metainfo/backprop.workbench.Workbench.metainfo.xml
                       share/backprop-workbench/examples/iris.csv
                       share/mime/packages/backprop.workbench.Workbench.xml
                       share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg
+                      share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-lab.svg
                       share/doc/backprop-workbench/changelog.gz
                       share/man/man1/xor-workbench.1.gz
-                      share/man/man1/encoder-workbench.1.gz)
+                      share/man/man1/encoder-workbench.1.gz
+                      share/man/man1/network-lab.1.gz)
   if(NOT EXISTS "${WORK}/root/usr/${file}")
     message(FATAL_ERROR "the package lacks /usr/${file}")
   endif()

@@ -1,7 +1,7 @@
-# Run by `cmake --install` (and by CPack): writes the two menu entries with Exec= the full path of
+# Run by `cmake --install` (and by CPack): writes the three menu entries with Exec= the full path of
 # the installed executable, quoted as the Desktop Entry rules ask when the path needs it.
 get_filename_component(bw_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-foreach(bw_entry IN ITEMS "Xor;xor-workbench" "Encoder;encoder-workbench")
+foreach(bw_entry IN ITEMS "Xor;xor-workbench" "Encoder;encoder-workbench" "Lab;network-lab")
   list(GET bw_entry 0 bw_window)
   list(GET bw_entry 1 bw_exe)
   set(bw_exec "${bw_prefix}/bin/${bw_exe}")

@@ -10,8 +10,10 @@ set(install_script ${CMAKE_CURRENT_LIST_DIR}/../scripts/install.sh)
 # With the menu's cache and the list of what was installed, which the install script adds.
 set(expected_files
     bin/encoder-workbench
+    bin/network-lab
     bin/xor-workbench
     share/applications/backprop.workbench.Encoder.desktop
+    share/applications/backprop.workbench.Lab.desktop
     share/applications/backprop.workbench.Xor.desktop
     share/applications/mimeinfo.cache
     share/backprop-workbench/examples/README.md
@@ -34,8 +36,10 @@ set(expected_files
     share/icons/hicolor/48x48/apps/backprop.workbench.Workbench.png
     share/icons/hicolor/scalable/apps/backprop.workbench.Workbench.svg
     share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-encoder.svg
+    share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-lab.svg
     share/icons/hicolor/scalable/mimetypes/application-x-backprop-workbench-xor.svg
     share/man/man1/encoder-workbench.1.gz
+    share/man/man1/network-lab.1.gz
     share/man/man1/xor-workbench.1.gz
     share/metainfo/backprop.workbench.Workbench.metainfo.xml
     share/mime/packages/backprop.workbench.Workbench.xml)
@@ -49,9 +53,9 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
 # Folder name, what the prefix holds before ("nothing": not even the folder; "empty"; or another
-# program's menu entry), then the Exec line the XOR entry must carry (with P the full prefix): a
-# plain path stands bare; a blank needs quotes; a percent sign needs no quotes but is doubled, as it
-# would otherwise start a field code.
+# program's menu entry), then the Exec line the XOR entry must carry (with P the full prefix), and
+# the others likewise with their programs: a plain path stands bare; a blank needs quotes; a percent
+# sign needs no quotes but is doubled, as it would otherwise start a field code.
 set(cases
     "plain|nothing|Exec=P/bin/xor-workbench %f"
     "with blank|empty|Exec=\"P/bin/xor-workbench\" %f"
@@ -86,18 +90,18 @@ foreach(case IN LISTS cases)
 
   set(bin "${prefix}/bin")
   string(REPLACE "%" "%%" bin_in_entry "${bin}")
-  string(REPLACE "P/bin" "${bin_in_entry}" exec_line "${exec_pattern}")
-  file(STRINGS "${prefix}/share/applications/backprop.workbench.Xor.desktop" xor_exec REGEX "^Exec=")
-  if(NOT xor_exec STREQUAL exec_line)
-    message(FATAL_ERROR "XOR entry in ${prefix}: '${xor_exec}', expected '${exec_line}'")
-  endif()
-  string(REPLACE "xor-workbench" "encoder-workbench" exec_line "${exec_line}")
-  file(STRINGS "${prefix}/share/applications/backprop.workbench.Encoder.desktop" encoder_exec REGEX "^Exec=")
-  if(NOT encoder_exec STREQUAL exec_line)
-    message(FATAL_ERROR "encoder entry in ${prefix}: '${encoder_exec}', expected '${exec_line}'")
-  endif()
+  string(REPLACE "P/bin" "${bin_in_entry}" xor_exec_line "${exec_pattern}")
+  foreach(entry IN ITEMS "Xor;xor-workbench" "Encoder;encoder-workbench" "Lab;network-lab")
+    list(GET entry 0 window)
+    list(GET entry 1 exe)
+    string(REPLACE "xor-workbench" "${exe}" exec_line "${xor_exec_line}")
+    file(STRINGS "${prefix}/share/applications/backprop.workbench.${window}.desktop" exec REGEX "^Exec=")
+    if(NOT exec STREQUAL exec_line)
+      message(FATAL_ERROR "${window} entry in ${prefix}: '${exec}', expected '${exec_line}'")
+    endif()
+  endforeach()
 
-  foreach(window IN ITEMS Xor Encoder)
+  foreach(window IN ITEMS Xor Encoder Lab)
     set(entry "${prefix}/share/applications/backprop.workbench.${window}.desktop")
     run(report desktop-file-validate ${entry})
     # A hint too: two main categories would list the program twice in some menus.
@@ -109,7 +113,7 @@ foreach(case IN LISTS cases)
       "${prefix}/share/metainfo/backprop.workbench.Workbench.metainfo.xml")
   expect_match("${report}" "Validation was successful" "appstreamcli")
 
-  foreach(exe IN ITEMS xor-workbench encoder-workbench)
+  foreach(exe IN ITEMS xor-workbench encoder-workbench network-lab)
     run(version "${bin}/${exe}" --version)
     expect_match("${version}" "^${exe} ${VERSION}\n$" "${bin}/${exe} --version")
   endforeach()
@@ -150,8 +154,10 @@ run(ignored update-mime-database "${mime}")
 file(READ "${mime}/globs2" globs)
 expect_match("${globs}" "application/x-backprop-workbench-xor:\\*\\.bwxor" "MIME globs")
 expect_match("${globs}" "application/x-backprop-workbench-encoder:\\*\\.bwenc" "MIME globs")
+expect_match("${globs}" "application/x-backprop-workbench-lab:\\*\\.bwlab" "MIME globs")
 file(READ "${mime}/generic-icons" icons)
 expect_match("${icons}" "application/x-backprop-workbench-xor:text-x-generic" "MIME icons")
+expect_match("${icons}" "application/x-backprop-workbench-lab:text-x-generic" "MIME icons")
 
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Xor.desktop" xor_entry)
 expect_match("${xor_entry}" "\nName=Backprop Workbench — XOR\n" "XOR entry")
@@ -161,8 +167,14 @@ expect_match("${xor_entry}" "\nMimeType=application/x-backprop-workbench-xor;\n"
 file(READ "${WORK}/plain/share/applications/backprop.workbench.Encoder.desktop" encoder_entry)
 expect_match("${encoder_entry}" "\nName=Backprop Workbench — Encoder\n" "encoder entry")
 expect_match("${encoder_entry}" "\nMimeType=application/x-backprop-workbench-encoder;\n" "encoder entry")
+file(READ "${WORK}/plain/share/applications/backprop.workbench.Lab.desktop" lab_entry)
+expect_match("${lab_entry}" "\nName=Backprop Workbench — Network Lab\n" "Lab entry")
+expect_match("${lab_entry}" "\nCategories=Education;ComputerScience;\n" "Lab entry")
+expect_match("${lab_entry}" "\nMimeType=application/x-backprop-workbench-lab;\n" "Lab entry")
 file(READ "${WORK}/plain/share/metainfo/backprop.workbench.Workbench.metainfo.xml" metainfo)
 expect_match("${metainfo}" "<project_license>MIT</project_license>" "metainfo")
+expect_match("${metainfo}" "<launchable type=\"desktop-id\">backprop.workbench.Lab.desktop</launchable>" "metainfo")
+expect_match("${metainfo}" "<binary>network-lab</binary>" "metainfo")
 expect_match("${metainfo}" "<release version=\"${VERSION}\" date=\"[0-9]+-[0-9]+-[0-9]+\"/>" "metainfo")
 file(READ "${WORK}/plain/share/doc/backprop-workbench/copyright" licence)
 expect_match("${licence}" "^MIT License\n\nCopyright \\(c\\) 2026 Backprop Workbench developers\n" "copyright")
