@@ -12,9 +12,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -242,6 +244,34 @@ TEST_F(XorHiDpiTest, TheOutputMapDrawsAtTheScreensResolution) {
 // Whether a window, at the scale it runs at, fits a 1920 x 1080 screen (its title bar included).
 bool FitsFullHd(const QWidget& window) {
   return window.width() * Factor() <= 1920 && (window.height() + 30) * Factor() <= 1080;
+}
+
+// On a screen smaller than the window (the test's screen at this scale is), the window opens within
+// the screen's free area and its controls scroll inside it, each at its designed place and size.
+TEST_F(XorHiDpiTest, TheWindowFitsTheScreenAndItsAreaScrolls) {
+  const QRect free = form->screen()->availableGeometry();
+  ASSERT_TRUE(form->Area()->width() > free.width() || form->Area()->height() > free.height());
+  EXPECT_LE(form->width() + 16, free.width());
+  EXPECT_LE(form->height() + 48, free.height());
+  EXPECT_EQ(form->Area()->size(), QSize(694, 492));
+  auto* scroll = qobject_cast<QScrollArea*>(form->Area()->parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->geometry().top(), form->MenuBar()->geometry().bottom() + 1);
+  EXPECT_EQ(form->StatusBar()->geometry().bottom(), form->height() - 1);
+  // Every control can be scrolled to: scrolled down, the last training cell shows whole.
+  EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 694 - scroll->viewport()->width());
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 492 - scroll->viewport()->height());
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  TextBox& last = *form->TrainData[11];
+  EXPECT_EQ(last.geometry(), QRect(173, 443, 25, 22));
+  const QRect cell(last.mapTo(scroll->viewport(), QPoint()), last.size());
+  ASSERT_TRUE(scroll->viewport()->rect().contains(cell));
+  // The screen shows it as drawn on its own (at a fractional factor its edges may fall between pixels).
+  if (Factor() == std::floor(Factor())) {
+    const QRectF on_screen(QPointF(cell.topLeft()) * Factor(), QSizeF(cell.size()) * Factor());
+    EXPECT_EQ(Shown(*scroll->viewport()).copy(on_screen.toRect()), Shown(last));
+  }
 }
 
 // Help lays out at any scale: every paragraph keeps all its lines, no picture lies over a text, and
