@@ -12,9 +12,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
@@ -23,7 +29,10 @@
 #include "ui/canvas.h"
 #include "ui/help_windows.h"
 #include "ui/program.h"
+#include "ui/test_support.h"
+#include "ui/value_map.h"
 #include "xor/main_form.h"
+#include "xor/output_map_window.h"
 
 namespace bw {
 namespace {
@@ -187,9 +196,82 @@ TEST_F(XorHiDpiTest, TextIsDrawnAtTheScreensResolution) {
   }
 }
 
+// A companion's picture holds the screen's pixels: its image is the inner size times the factor.
+void ExpectScreenPixels(const Canvas& picture) {
+  const QSize inner = picture.size() - QSize(4, 4);
+  EXPECT_EQ(picture.Image().size(),
+            QSize(std::lround(inner.width() * Factor()), std::lround(inner.height() * Factor())));
+  EXPECT_DOUBLE_EQ(picture.Image().devicePixelRatio(), Factor());
+}
+
+// What the screen shows of a rectangle of the picture's inner pixels.
+QImage ShownPart(Canvas& picture, const QRect& inner) {
+  const QRectF on_screen(inner.translated(2, 2));
+  const double f = Factor();
+  return Shown(picture).copy(QRectF(on_screen.topLeft() * f, on_screen.size() * f).toRect());
+}
+
+// The Output Map draws its labels at the screen's resolution; the hover names the cell the screen
+// shows under the pointer.
+TEST_F(XorHiDpiTest, TheOutputMapDrawsAtTheScreensResolution) {
+  for (int round = 0; round < 5; ++round)
+    form->btnTrain->Press();
+  form->ShowOutputMap();
+  auto* map = form->findChild<OutputMapWindow*>();
+  ASSERT_NE(map, nullptr);
+  QApplication::processEvents();
+  Canvas& picture = *map->Picture();
+  ExpectScreenPixels(picture);
+  const OutputMapLayout& l = map->Layout();
+  ASSERT_GT(l.cells, 0);
+  // The title "output" above the map, and the axis label "x1" below it.
+  EXPECT_FALSE(Stretched(ShownPart(picture, QRect(l.out.left(), 0, 40, l.out.top() - 1)), Factor()));
+  EXPECT_FALSE(
+      Stretched(ShownPart(picture, QRect(l.out.left(), l.out.bottom() + 2, l.out.width(), 16)), Factor()));
+
+  // Cell (1, 1), near the top-left corner, away from the rows' markers.
+  const OutputGrid& grid = map->Grid();
+  const int n = grid.cells, cell = l.out.width() / n;
+  const QPoint at(l.out.left() + cell + cell / 2, l.out.top() + cell + cell / 2);
+  const float value = grid.out[static_cast<std::size_t>(n + 1)];
+  EXPECT_TRUE(HoverAt(picture, at.x(), at.y())
+                  .startsWith(QString::fromUtf8("x1 %1, x2 %2 \u2192 output %3 \u00b7")
+                                  .arg(QString::number(CellCentre(1, n), 'f', 2),
+                                       QString::number(CellCentre(n - 2, n), 'f', 2), ValueText(value))));
+  EXPECT_EQ(ShownPart(picture, QRect(at, QSize(1, 1))).pixel(0, 0), ScaleRgb(value));
+}
+
 // Whether a window, at the scale it runs at, fits a 1920 x 1080 screen (its title bar included).
 bool FitsFullHd(const QWidget& window) {
   return window.width() * Factor() <= 1920 && (window.height() + 30) * Factor() <= 1080;
+}
+
+// On a screen smaller than the window (the test's screen at this scale is), the window opens within
+// the screen's free area and its controls scroll inside it, each at its designed place and size.
+TEST_F(XorHiDpiTest, TheWindowFitsTheScreenAndItsAreaScrolls) {
+  const QRect free = form->screen()->availableGeometry();
+  ASSERT_TRUE(form->Area()->width() > free.width() || form->Area()->height() > free.height());
+  EXPECT_LE(form->width() + 16, free.width());
+  EXPECT_LE(form->height() + 48, free.height());
+  EXPECT_EQ(form->Area()->size(), QSize(694, 492));
+  auto* scroll = qobject_cast<QScrollArea*>(form->Area()->parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->geometry().top(), form->MenuBar()->geometry().bottom() + 1);
+  EXPECT_EQ(form->StatusBar()->geometry().bottom(), form->height() - 1);
+  // Every control can be scrolled to: scrolled down, the last training cell shows whole.
+  EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 694 - scroll->viewport()->width());
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 492 - scroll->viewport()->height());
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  TextBox& last = *form->TrainData[11];
+  EXPECT_EQ(last.geometry(), QRect(173, 443, 25, 22));
+  const QRect cell(last.mapTo(scroll->viewport(), QPoint()), last.size());
+  ASSERT_TRUE(scroll->viewport()->rect().contains(cell));
+  // The screen shows it as drawn on its own (at a fractional factor its edges may fall between pixels).
+  if (Factor() == std::floor(Factor())) {
+    const QRectF on_screen(QPointF(cell.topLeft()) * Factor(), QSizeF(cell.size()) * Factor());
+    EXPECT_EQ(Shown(*scroll->viewport()).copy(on_screen.toRect()), Shown(last));
+  }
 }
 
 // Help lays out at any scale: every paragraph keeps all its lines, no picture lies over a text, and
@@ -258,6 +340,38 @@ TEST_F(EncoderHiDpiTest, TheCodeMapFitsTheScreen) {
   QApplication::processEvents();
   EXPECT_TRUE(FitsFullHd(*map)) << map->width() << " x " << map->height();
   EXPECT_EQ(map->Picture()->size(), map->size());
+}
+
+// The Code Map draws its titles and positions at the screen's resolution; the hover names the cell
+// the screen shows under the pointer; a copied or saved picture has the screen's pixels.
+TEST_F(EncoderHiDpiTest, TheCodeMapDrawsAtTheScreensResolution) {
+  form.ShowCodeMap();
+  auto* map = form.findChild<CodeMapWindow*>();
+  ASSERT_NE(map, nullptr);
+  QApplication::processEvents();
+  Canvas& picture = *map->Picture();
+  ExpectScreenPixels(picture);
+  const CodeMapLayout& l = map->Layout();
+  ASSERT_GE(l.cell, 9);
+  EXPECT_FALSE(Stretched(ShownPart(picture, QRect(l.outputs.left(), 0, 40, l.outputs.top() - 1)), Factor()));
+  EXPECT_FALSE(
+      Stretched(ShownPart(picture, QRect(0, l.outputs.top(), l.outputs.left() - 1, 4 * l.cell)), Factor()));
+
+  const QPoint at(l.outputs.left() + l.cell + l.cell / 2, l.outputs.top() + 5 * l.cell + l.cell / 2);
+  const float value = map->Map().outputs[5 * CodeMap::kOutputs + 1];
+  EXPECT_TRUE(
+      HoverAt(picture, at.x(), at.y())
+          .startsWith(QString::fromUtf8("position 5 (code 6) \u2192 output 2 %1").arg(ValueText(value))));
+  EXPECT_EQ(ShownPart(picture, QRect(at, QSize(1, 1))).pixel(0, 0), ScaleRgb(value));
+
+  picture.CopyPicture();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), picture.Image().size());
+  QTemporaryDir dir;
+  ASSERT_TRUE(picture.SavePng(dir.filePath("map.png")));
+  const QImage saved(dir.filePath("map.png"));
+  EXPECT_EQ(saved.size(), picture.Image().size());
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+            picture.Image().convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "encoder/patterns.h"
 #include "engine/network.h"
+#include "runtime/rounding.h"
 #include "ui/program.h"
 #include "ui/raster.h"
 #include "ui/value_map.h"
@@ -107,20 +108,25 @@ void UpdateCodeMap(QImage& image, const CodeMapLayout& layout, const CodeMap& ma
     return;
   }
   painter.end();
-  PaintGrid(image, layout.outputs, map.outputs.data(), CodeMap::kOutputs, CodeMap::kPositions);
-  PaintGrid(image, layout.targets, map.targets.data(), CodeMap::kOutputs, CodeMap::kPositions);
-  PaintGrid(image, layout.hidden, map.hidden.data(), CodeMap::kHidden, CodeMap::kPositions);
+  PaintGrid(image, OnDevice(image, layout.outputs), map.outputs.data(), CodeMap::kOutputs,
+            CodeMap::kPositions);
+  PaintGrid(image, OnDevice(image, layout.targets), map.targets.data(), CodeMap::kOutputs,
+            CodeMap::kPositions);
+  PaintGrid(image, OnDevice(image, layout.hidden), map.hidden.data(), CodeMap::kHidden, CodeMap::kPositions);
 
   // Outputs on the wrong side of 0.5, framed inside their cells (up to 160 frames: pixels, not
-  // painter calls).
+  // painter calls), the frame as wide in window pixels at any device pixel ratio.
   const int c = layout.cell;
-  const int width = std::min(c >= 8 ? 2 : 1, (c + 1) / 2);
+  const int width =
+      std::max(1, RoundToInt32(std::min(c >= 8 ? 2 : 1, (c + 1) / 2) * image.devicePixelRatio()));
   const Raster raster(image);
   for (int p = 0; p < CodeMap::kPositions; ++p) {
     for (int m = 0; m < CodeMap::kOutputs; ++m) {
       if (!map.wrong[static_cast<std::size_t>(p * CodeMap::kOutputs + m)]) continue;
-      const int left = layout.outputs.left() + m * c, top = layout.outputs.top() + p * c;
-      const int right = left + c - 1, bottom = top + c - 1;
+      const QRect framed =
+          OnDevice(image, QRect(layout.outputs.left() + m * c, layout.outputs.top() + p * c, c, c));
+      const int left = framed.left(), top = framed.top();
+      const int right = framed.right(), bottom = framed.bottom();
       for (int i = 0; i < width; ++i) {
         raster.Span(top + i, left, right, kWrongFrame);
         raster.Span(bottom - i, left, right, kWrongFrame);

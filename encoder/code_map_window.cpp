@@ -23,7 +23,7 @@ void CodeMapWindow::DrawPicture(QImage* image, bool resized) {
   } else {
     // Titles and positions stay from the last drawing while the size does.
     if (resized) {
-      layout_ = LayoutCodeMap(image->size());
+      layout_ = LayoutCodeMap(image->deviceIndependentSize().toSize());
       DrawCodeMapFrame(*image, layout_);
     }
     UpdateCodeMap(*image, layout_, map_);

@@ -38,6 +38,12 @@ void Canvas::SetBackColor(Color color) {
   Cls();
 }
 
+void Canvas::SetScreenResolution(bool on) {
+  screen_resolution_ = on;
+  FitImage();
+  update();
+}
+
 void Canvas::SetDrawWidth(std::int16_t width) {
   draw_width_ = std::max<std::int16_t>(width, 1);
 }
@@ -248,17 +254,20 @@ void Canvas::resizeEvent(QResizeEvent* event) {
 // against the widget first: the image keeps its top-left part and the rest takes the background.
 void Canvas::FitImage() {
   QSize inner(std::max(width() - 4, 0), std::max(height() - 4, 0));
+  const double ratio = screen_resolution_ ? devicePixelRatioF() : 1.0;
+  if (ratio != 1.0) inner = (QSizeF(inner) * ratio).toSize();
   // Every drawing call comes here, so the usual case, an image that fits already, asks nothing more.
-  if (image_.size() == inner && !image_.isNull()) return;
+  if (image_.size() == inner && !image_.isNull() && image_.devicePixelRatio() == ratio) return;
   // The image is never larger than the screen can show; beyond it the area is simply not drawn, so a
   // window of any size costs at most a screen's worth of memory.
-  if (const QScreen* s = screen()) inner = inner.boundedTo(s->size());
-  if (image_.size() == inner && !image_.isNull()) return;
+  if (const QScreen* s = screen()) inner = inner.boundedTo((QSizeF(s->size()) * ratio).toSize());
+  if (image_.size() == inner && !image_.isNull() && image_.devicePixelRatio() == ratio) return;
   if (inner.isEmpty()) {
     image_ = QImage();
     return;
   }
   QImage fitted(inner, QImage::Format_RGB32);
+  fitted.setDevicePixelRatio(ratio);
   fitted.fill(ToQColor(back_color_));
   if (!image_.isNull()) {
     QPainter painter(&fitted);

@@ -105,6 +105,12 @@ class Canvas : public QWidget {
   // The inner image, for tests and for the screenshots.
   [[nodiscard]] const QImage& Image() const { return image_; }
 
+  // With on, the image holds the screen's pixels (its device pixel ratio set), so a picture drawn
+  // straight into it with a QPainter keeps its text and lines sharp on a high-density screen; its
+  // size in window pixels is the inner size. Line, Circle, PSet and Print count image pixels, so
+  // such a canvas draws through the image alone. Off (the default), one image pixel per window pixel.
+  void SetScreenResolution(bool on);
+
   // Hover values: the text of the tooltip for the inner pixel (x, y) under the pointer; an empty
   // text shows none. Without a function the canvas shows no tooltips. With one, tooltips come up
   // whether or not the canvas's window is active (for the whole window: Qt decides per window).
@@ -172,6 +178,7 @@ class Canvas : public QWidget {
   QString picture_name_;                     // file name offered by Save Picture As, without ".png"
   QRect dirty_;                              // the inner pixels asked for since the last paint
   QRect clip_;                               // the area Redraw is drawing; null otherwise
+  bool screen_resolution_ = false;           // the image holds the screen's pixels
 };
 
 // The image encoded in `format` ("PNG", "BMP") and written with WriteFileAtomically: empty on

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -158,7 +159,24 @@ void Form::Show() {
     Load();
     if (Ended()) return;  // Load ended the program: nothing is shown
   }
+  FitScreen();
   show();
+}
+
+// The screen's free area less the room the companions leave for a title bar and borders. The form
+// keeps its designed size wherever it fits, so the scroll area exists only on a screen too small.
+void Form::FitScreen() {
+  if (!area_ || scroll_ || shown_ || border_ != Border::Fixed) return;
+  const QScreen* on = screen();
+  if (!on) return;
+  const QSize room = on->availableGeometry().size() - QSize(16, 48);
+  if (!room.isValid() || (width() <= room.width() && height() <= room.height())) return;
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidget(area_);  // not resizable: the area keeps its designed size
+  scroll_->show();
+  setFixedSize(size().boundedTo(room));  // its outer-size setters may have fixed the larger size
+  PlaceBars();
 }
 
 int Form::OuterWidthTwips() const {
@@ -224,8 +242,9 @@ void Form::PlaceBars() {
   const int top = menu_bar_->height();
   const int bottom = status_bar_->height();
   menu_bar_->setGeometry(0, 0, width(), top);
-  area_->setGeometry(0, top, width(), std::max(height() - top - bottom, 0));
-  status_bar_->setGeometry(0, top + area_->height(), width(), bottom);
+  QWidget* middle = scroll_ ? static_cast<QWidget*>(scroll_) : area_;
+  middle->setGeometry(0, top, width(), std::max(height() - top - bottom, 0));
+  status_bar_->setGeometry(0, top + middle->height(), width(), bottom);
 }
 
 void Form::SetStatusSource(std::function<QString()> source) {

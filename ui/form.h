@@ -11,6 +11,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 class QStatusBar;
 
 namespace bw {
@@ -37,7 +38,10 @@ class Form : public QWidget {
 
   explicit Form(Border border);
 
-  // Loads the form if it was not loaded yet, then shows it.
+  // Loads the form if it was not loaded yet, then shows it. A fixed form with bars that is larger
+  // than the screen's free area (its title bar and borders counted) opens no larger than that area,
+  // and its Area() scrolls inside it, every control at its designed pixels; one that fits is shown
+  // as it is.
   void Show();
   [[nodiscard]] bool Loaded() const { return loaded_; }
 
@@ -107,6 +111,7 @@ class Form : public QWidget {
 
  private:
   [[nodiscard]] int BarsHeight() const;
+  void FitScreen();  // a fixed window larger than the screen: the area scrolls in a smaller one
   void PlaceBars();  // the menu bar on top, the area below it, the status bar at the bottom
 
   struct Docked {
@@ -124,6 +129,7 @@ class Form : public QWidget {
   QBasicTimer status_due_;       // shows a status change held back, when its quarter second is over
   QElapsedTimer status_shown_;   // since the status bar last took its text
   QWidget* area_ = nullptr;      // holds the controls once AddBars has run
+  QScrollArea* scroll_ = nullptr;  // holds the area in a window smaller than it; none otherwise
   QMenuBar* menu_bar_ = nullptr;
   QStatusBar* status_bar_ = nullptr;
   StatusText* status_ = nullptr;  // the status bar's text

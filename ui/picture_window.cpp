@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "ui/canvas.h"
 #include "ui/color.h"
@@ -13,6 +14,7 @@ PictureWindow::PictureWindow(QWidget* parent, const Kind& kind, Canvas::HoverTex
   setWindowTitle(kind.title);
   resize(kind.size);
   picture_ = new Canvas(this, rect());
+  picture_->SetScreenResolution(true);  // sharp titles and labels on a high-density screen
   picture_->SetBackColor(kWhite);
   picture_->setFocusPolicy(Qt::ClickFocus);
   picture_->SetPictureName(kind.picture_name);
@@ -43,6 +45,9 @@ void PictureWindow::resizeEvent(QResizeEvent* event) {
 
 void PictureWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // On a screen of another density the picture is drawn again at its resolution.
+  if (QWindow* window = windowHandle())
+    connect(window, &QWindow::screenChanged, this, &PictureWindow::Draw, Qt::UniqueConnection);
   Draw();
 }
 

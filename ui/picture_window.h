@@ -34,7 +34,9 @@ class PictureWindow : public QWidget {
   // Draws the picture now (DrawPicture).
   void Draw();
   // Draws into the picture's image: first the parts that depend on its size alone when resized is
-  // true, then the others. A null image: no room for a picture, nothing to draw or point at.
+  // true, then the others. A null image: no room for a picture, nothing to draw or point at. The
+  // image holds the screen's pixels: a QPainter on it counts window pixels (its
+  // deviceIndependentSize), pixels written directly take OnDevice's rectangles.
   virtual void DrawPicture(QImage* image, bool resized) = 0;
 
   void resizeEvent(QResizeEvent* event) override;

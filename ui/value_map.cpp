@@ -117,13 +117,22 @@ void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, 
   }
 }
 
+QRect OnDevice(const QImage& image, const QRect& area) {
+  const double ratio = image.devicePixelRatio();
+  if (ratio == 1.0) return area;
+  const auto at = [ratio](int v) { return RoundToInt32(v * ratio); };
+  return QRect(QPoint(at(area.left()), at(area.top())),
+               QPoint(at(area.left() + area.width()) - 1, at(area.top() + area.height()) - 1));
+}
+
 void DrawScaleBar(QImage& image, const QRect& area) {
   if (area.width() < 2 || area.height() < 2) return;
-  // One value per row, 1 at the top.
-  std::vector<float> column(static_cast<std::size_t>(area.height()));
+  // One value per image row, 1 at the top.
+  const QRect bar = OnDevice(image, area);
+  std::vector<float> column(static_cast<std::size_t>(bar.height()));
   for (std::size_t y = 0; y < column.size(); ++y)
     column[y] = 1.0f - static_cast<float>(y) / static_cast<float>(column.size() - 1);
-  PaintGrid(image, area, column.data(), 1, area.height());
+  PaintGrid(image, bar, column.data(), 1, bar.height());
   QPainter painter(&image);
   painter.setPen(QColor(64, 64, 64));
   painter.drawRect(area.adjusted(0, 0, -1, -1));

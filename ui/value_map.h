@@ -34,8 +34,14 @@ inline constexpr Color kDivergedColor = Rgb(255, 0, 60);
 // nearest cells. Pixels outside the image are skipped.
 void PaintGrid(QImage& image, const QRect& area, const float* values, int cols, int rows);
 
-// The scale as an upright bar in area, 1 at the top and 0 at the bottom, framed, with the labels
-// "1", "0.5" and "0" to its right (in labels_width pixels). Nothing is drawn in a bar under 2 pixels.
+// The image pixels that area, given in the image's own units (window pixels: a QPainter on the image
+// counts them), covers at its device pixel ratio: area itself at ratio 1, each edge scaled and
+// rounded otherwise, so neighbouring areas still meet.
+[[nodiscard]] QRect OnDevice(const QImage& image, const QRect& area);
+
+// The scale as an upright bar in area (in the image's own units), 1 at the top and 0 at the bottom, framed,
+// with the labels "1", "0.5" and "0" to its right (in labels_width pixels). Nothing is drawn in a bar under 2
+// pixels.
 void DrawScaleBar(QImage& image, const QRect& area);
 // Room the labels of DrawScaleBar take right of the bar.
 inline constexpr int kScaleLabelsWidth = 24;

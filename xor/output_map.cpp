@@ -29,18 +29,19 @@ int Px(double v) {
   return RoundToInt32(v);
 }
 
-// A piece of the contour two pixels thick, from (x1, y1) to (x2, y2): a block of 2 × 2 pixels at
-// every half pixel along it. Pieces are short (a cell or two), so a few steps each.
-void ContourPiece(const Raster& raster, double x1, double y1, double x2, double y2) {
+// A piece of the contour `thick` pixels thick (two window pixels), from (x1, y1) to (x2, y2): a block
+// of thick × thick pixels at every half pixel along it. Pieces are short (a cell or two), so a few
+// steps each.
+void ContourPiece(const Raster& raster, int thick, double x1, double y1, double x2, double y2) {
   const QRgb rgb = ToQColor(kContourColor).rgb();
   const double dx = x2 - x1, dy = y2 - y1;
   const int steps = std::max(1, RoundToInt32(2 * std::max(std::fabs(dx), std::fabs(dy))));
   for (int i = 0; i <= steps; ++i) {
     const double t = static_cast<double>(i) / steps;
     // The block's top-left pixel is the one whose lower-right corner is nearest the point.
-    const std::int64_t x = RoundToInt32(x1 + t * dx) - 1, y = RoundToInt32(y1 + t * dy) - 1;
-    raster.Span(y, x, x + 1, rgb);
-    raster.Span(y + 1, x, x + 1, rgb);
+    const std::int64_t x = RoundToInt32(x1 + t * dx) - thick / 2, y = RoundToInt32(y1 + t * dy) - thick / 2;
+    for (int row = 0; row < thick; ++row)
+      raster.Span(y + row, x, x + thick - 1, rgb);
   }
 }
 
@@ -223,18 +224,20 @@ void UpdateOutputMap(QImage& image, const OutputMapLayout& layout, const MapSnap
   }
   ComputeOutputGrid(net, layout.cells, grid);
   const int n = grid.cells;
-  PaintGrid(image, layout.out, grid.out.data(), n, n);
+  const QRect out = OnDevice(image, layout.out);
+  PaintGrid(image, out, grid.out.data(), n, n);
   if (!layout.hidden1.isEmpty()) {
-    PaintGrid(image, layout.hidden1, grid.hidden1.data(), n, n);
-    PaintGrid(image, layout.hidden2, grid.hidden2.data(), n, n);
+    PaintGrid(image, OnDevice(image, layout.hidden1), grid.hidden1.data(), n, n);
+    PaintGrid(image, OnDevice(image, layout.hidden2), grid.hidden2.data(), n, n);
   }
 
-  // The decision boundary: the output's 0.5 contour, from cell centres to pixels.
-  const double cell = static_cast<double>(layout.out.width()) / n;
-  const Raster raster(image, layout.out);
+  // The decision boundary: the output's 0.5 contour, from cell centres to image pixels.
+  const double cell = static_cast<double>(out.width()) / n;
+  const int thick = std::max(2, RoundToInt32(2 * image.devicePixelRatio()));
+  const Raster raster(image, out);
   for (const ContourSegment& s : Contour(grid.out.data(), n, n, 0.5f)) {
-    ContourPiece(raster, layout.out.left() + (s.x1 + 0.5) * cell, layout.out.top() + (s.y1 + 0.5) * cell,
-                 layout.out.left() + (s.x2 + 0.5) * cell, layout.out.top() + (s.y2 + 0.5) * cell);
+    ContourPiece(raster, thick, out.left() + (s.x1 + 0.5) * cell, out.top() + (s.y1 + 0.5) * cell,
+                 out.left() + (s.x2 + 0.5) * cell, out.top() + (s.y2 + 0.5) * cell);
   }
 
   QPainter painter(&image);

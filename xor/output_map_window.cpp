@@ -43,7 +43,7 @@ void OutputMapWindow::DrawPicture(QImage* image, bool resized) {
   }
   // Titles and scale bars stay from the last drawing while the size does.
   if (resized) {
-    layout_ = LayoutOutputMap(image->size());
+    layout_ = LayoutOutputMap(image->deviceIndependentSize().toSize());
     DrawOutputMapFrame(*image, layout_);
   }
   UpdateOutputMap(*image, layout_, latest_, grid_);
