@@ -106,12 +106,25 @@ TEST_F(LabReachTest, SpacePlaysAndPausesExceptInANumberField) {
   EXPECT_FALSE(w.ShowTest->isChecked());
   EXPECT_EQ(w.Problem->currentText(), "circle");
 
+  // Typing a blank, and the window then goes with the edited field still holding the keyboard.
   w.Rate->setFocus();
   ASSERT_TRUE(WaitFor([&] { return w.Rate->hasFocus(); }));
   w.Rate->end(false);
   QTest::keyClick(w.Rate, Qt::Key_Space);
   EXPECT_EQ(w.Rate->text(), "0.03 ");
   EXPECT_FALSE(w.Play->isChecked());
+}
+
+// A screen reader presses Play by its toggle action, which sets the button down without a click:
+// the training starts and stops all the same.
+TEST_F(LabReachTest, PlayToggledWithoutAClickTrains) {
+  LabWindow& w = *window_;
+  w.Play->toggle();
+  EXPECT_EQ(w.Play->text(), "Pause");
+  ASSERT_TRUE(WaitFor([&] { return w.Shown()->playing && w.Shown()->epoch > 0; }));
+  w.Play->toggle();
+  EXPECT_EQ(w.Play->text(), "Play");
+  ASSERT_TRUE(WaitFor([&] { return !w.Shown()->playing; }));
 }
 
 // Step and Reset have keys of their own, named in the Run menu, that work from a number field too.

@@ -390,7 +390,8 @@ void LabWindow::Connect() {
     });
   }
 
-  connect(Play, &QPushButton::clicked, this, [this](bool on) { SetPlaying(on); });
+  // Toggled, not clicked: a screen reader's toggle action sets the button down without a click.
+  connect(Play, &QPushButton::toggled, this, [this](bool on) { SetPlaying(on); });
   connect(Step, &QPushButton::clicked, this, [this] {
     SetPlaying(false);
     emit AskStep(++request_);
@@ -473,7 +474,10 @@ void LabWindow::ShowSettings() {
 }
 
 void LabWindow::SetPlaying(bool playing) {
-  Play->setChecked(playing);
+  {
+    const QSignalBlocker quiet(Play);  // this is the toggle's own answer
+    Play->setChecked(playing);
+  }
   Play->setText(playing ? "Pause" : "Play");
   emit AskPlaying(++request_, playing);
 }
@@ -513,6 +517,7 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
                .arg(s->epoch + 1)
                .arg(s->epoch));
   if (!s->playing && Play->isChecked() && s->last_request == request_) {
+    const QSignalBlocker quiet(Play);  // the worker has paused already
     Play->setChecked(false);
     Play->setText("Play");
   }
