@@ -9,18 +9,28 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
+#include "lab/lab_window.h"
 #include "runtime/random.h"
 #include "ui/accessible.h"
+#include "ui/canvas.h"
 #include "ui/color.h"
 #include "ui/program.h"
+#include "ui/test_support.h"
 #include "xor/main_form.h"
 
 namespace bw {
@@ -66,14 +76,31 @@ QStringList EntryNames(QWidget* list) {
 }
 
 // Every control placed on the window (not the inner parts of a list) has a name, and so have the
-// menu bar, the status bar and the area that holds the controls.
-void ExpectEveryControlNamed(Form& window) {
+// menu bar, the status bar and the area that holds the controls. A window laid out in boxes (the
+// Lab) is searched to the bottom: every control there that Tab reaches or that shows something to
+// read (a text, a picture, a group, a scrolling pane) has a name too.
+void ExpectEveryControlNamed(Form& window, bool nested = false) {
   for (QWidget* parent : {static_cast<QWidget*>(&window), window.Area()}) {
     for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (nested && control->metaObject() == &QWidget::staticMetaObject) continue;  // a plain box
       EXPECT_FALSE(Name(control).trimmed().isEmpty())
           << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
     }
   }
+  if (!nested) return;
+  int seen = 0;
+  for (QWidget* control : window.Area()->findChildren<QWidget*>()) {
+    if (control->window() != &window) continue;  // a list's popup
+    const bool tabbed = (control->focusPolicy() & Qt::TabFocus) != 0;
+    const bool read = qobject_cast<QLabel*>(control) || qobject_cast<Canvas*>(control) ||
+                      qobject_cast<QGroupBox*>(control) || control->inherits("QScrollArea");
+    if (!tabbed && !read) continue;
+    ++seen;
+    EXPECT_FALSE(Name(control).trimmed().isEmpty())
+        << control->metaObject()->className() << " " << control->objectName().toStdString() << " in "
+        << control->parentWidget()->metaObject()->className();
+  }
+  EXPECT_GT(seen, 0);
 }
 
 // Records the announcements a screen reader would be sent: the control, its name then, and whether
@@ -327,6 +354,116 @@ TEST_F(EncoderAccessibilityTest, NamesFollowTheBatchesAndTheRestarts) {
 
   form.Command1->Press();
   EXPECT_EQ(Name(form.picNet), "network diagram: 32-10-5 network with new random weights");
+}
+
+class LabAccessibilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    window.Show();
+    ASSERT_TRUE(WaitFor([&] { return window.PicturesCurrent(); }));
+  }
+  void TearDown() override {
+    window.close();
+    SetMessageBoxHandler({});
+  }
+  // The status bar's text, read as a status line.
+  QWidget* StatusLine() {
+    for (QWidget* w : window.StatusBar()->findChildren<QWidget*>()) {
+      if (w->property(kStatusProperty).toBool()) return w;
+    }
+    return nullptr;
+  }
+
+  LabWindow window{LabSettings{}};
+};
+
+TEST_F(LabAccessibilityTest, EveryControlAndPictureIsNamedInWords) {
+  ExpectFrameOfNamedShownControls(window);
+  ExpectEveryControlNamed(window, true);
+  const struct {
+    QWidget* control;
+    QString name;
+  } cases[] = {
+      {window.Problem, "problem"},
+      {window.Points, "number of points"},
+      {window.Noise, "noise in percent"},
+      {window.TrainShare, "training share in percent"},
+      {window.Seed, "seed"},
+      {window.Features[0], "feature x1"},
+      {window.Features[3], "feature x2 squared"},
+      {window.Features[4], "feature x1 times x2"},
+      {window.Features[6], "feature sine of x2"},
+      {window.Hidden, "hidden layers"},
+      {window.Output, "output activation"},
+      {window.Rate, "learning rate"},
+      {window.RegRate, "regularisation rate"},
+      {window.Play, "Play"},
+      {window.Step, "step"},
+      {window.Reset, "reset"},
+      {window.ShowTest, "Show test points"},
+      {window.Diagram, "network diagram"},
+      {window.OutputMap, "output map"},
+      {window.EpochText, "epoch: 0"},
+      {window.LossText, "training loss " + window.LossText->text().mid(14, 6) + ", test loss " +
+                            window.LossText->text().right(6)},
+      {window.Message, "no message"},
+  };
+  for (const auto& c : cases) {
+    // A list box is heard by the item it shows (Qt's way on Linux), and its name by its label.
+    if (qobject_cast<QComboBox*>(c.control)) {
+      EXPECT_EQ(c.control->accessibleName(), c.name);
+      EXPECT_EQ(Name(c.control), static_cast<QComboBox*>(c.control)->currentText());
+    } else {
+      EXPECT_EQ(Name(c.control), c.name);
+    }
+  }
+  EXPECT_TRUE(QRegularExpression("^training loss \\d\\.\\d{4}, test loss \\d\\.\\d{4}$")
+                  .match(Name(window.LossText))
+                  .hasMatch())
+      << Name(window.LossText).toStdString();
+  // What a name does not say is in the description.
+  for (QWidget* c : std::vector<QWidget*>{window.Diagram, window.OutputMap, window.Hidden, window.Play})
+    EXPECT_GE(Heard(c, QAccessible::Description).size(), 10) << Name(c).toStdString();
+  EXPECT_TRUE(Heard(window.Diagram, QAccessible::Description).contains("neuron"));
+  EXPECT_TRUE(Heard(window.OutputMap, QAccessible::Description).contains("contour"));
+  // A refused value is heard as the message says it.
+  window.Points->setText("many");
+  emit window.Points->editingFinished();
+  EXPECT_EQ(Name(window.Message), window.Message->text());
+  EXPECT_TRUE(Name(window.Message).startsWith("Points takes a number"));
+}
+
+// Training sends a new loss many times a second; the loss and the status line are heard at most
+// once a second, and the last always.
+TEST_F(LabAccessibilityTest, TheLossIsAnnouncedAtMostOnceASecondAndTheLastAlways) {
+  QWidget* status = StatusLine();
+  ASSERT_NE(status, nullptr);
+  Announcements heard;
+  QElapsedTimer played;
+  played.start();
+  window.Play->click();
+  ASSERT_TRUE(WaitFor([&] { return window.Shown()->epoch >= 100; }));
+  while (played.elapsed() < 2500)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  window.Play->click();
+  ASSERT_TRUE(WaitFor([&] { return !window.Shown()->playing; }));
+  const std::int64_t epochs = window.Shown()->epoch;
+  const double seconds = static_cast<double>(played.elapsed()) / 1000;
+  for (QWidget* control : std::vector<QWidget*>{window.LossText, window.EpochText, status}) {
+    EXPECT_TRUE(heard.WaitForLast(control)) << Name(control).toStdString();
+    const std::size_t times = heard.Of(control).size();
+    // One at once, then one a second, and the last: far fewer than the epochs.
+    EXPECT_GE(times, 2u) << Name(control).toStdString();
+    EXPECT_LE(static_cast<double>(times), seconds + 2) << Name(control).toStdString();
+    EXPECT_LT(static_cast<std::int64_t>(times) * 20, epochs);
+  }
+  EXPECT_TRUE(Name(status).contains("training loss " + window.LossText->text().mid(14, 6)))
+      << Name(status).toStdString();
+  EXPECT_EQ(Name(window.EpochText), QString("epoch: %1").arg(epochs));
+  // Names that did not change are not announced.
+  EXPECT_TRUE(heard.Of(window.Message).empty());
+  EXPECT_TRUE(heard.Of(window.Diagram).empty());
 }
 
 }  // namespace

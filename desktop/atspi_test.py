@@ -1,7 +1,7 @@
-"""Both windows as a screen reader finds them over AT-SPI, the way Orca reads them.
+"""The windows as a screen reader finds them over AT-SPI, the way Orca reads them.
 
 Run inside desktop/atspi_session.sh (a virtual display, a private session bus and the accessibility
-bus): atspi_test.py XOR_PROGRAM ENCODER_PROGRAM. Each window must be a frame whose showing controls
+bus): atspi_test.py XOR_PROGRAM ENCODER_PROGRAM LAB_PROGRAM. Each window must be a frame whose showing controls
 carry names a listener understands (no control names of the form's design, no hidden controls), and
 five seconds of continuous training may send at most 100 name or description changes.
 """
@@ -16,7 +16,7 @@ import unittest
 import pyatspi
 from gi.repository import GLib
 
-PROGRAMS = {}  # "xor" and "encoder": the programs under test
+PROGRAMS = {}  # "xor", "encoder" and "lab": the programs under test
 
 # Names of the form's design that a listener should never hear.
 RAW_NAME = re.compile(r"\b(lbl\w+|btn\w+|pic\w+|PicError|tmr\w+|Command\d+|Label\d+|List1|TrainData\w*|Timer\d)\b")
@@ -48,7 +48,7 @@ def tree(node):
 def press(node):
     action = node.queryAction()
     for i in range(action.nActions):
-        if action.getName(i) == "Press":
+        if action.getName(i) in ("Press", "Toggle"):  # a button that stays down toggles
             action.doAction(i)
             return
     raise AssertionError("%s cannot be pressed" % node.name)
@@ -176,6 +176,31 @@ class EncoderWindow(Window):
         self.find(r"average output error times ten: \d+(\.\d{1,3})?")
 
 
+class LabWindow(Window):
+    program = "lab"
+
+    def test_names_roles_and_no_flood(self):
+        self.assertTrue(self.frame.name.startswith("Network Lab"), self.frame.name)
+        self.check_tree()
+        # A list box is heard by the item it shows (Qt's way here), a field by its name.
+        for name in ("noise in percent", "feature sine of x1", "hidden layers", "learning rate",
+                     "step", "reset", "epoch: 0", r"training loss \d\.\d{4}, test loss \d\.\d{4}"):
+            self.find(name)
+        for picture in ("network diagram", "output map"):
+            node = self.find(picture)
+            self.assertTrue(node.getState().contains(pyatspi.STATE_FOCUSABLE), picture)
+            self.assertTrue(node.description, picture)
+        # The worker sends up to 60 snapshots a second, each with a new epoch and loss.
+        play = self.find("Play")
+        changes = count_changes(5, lambda: press(play))
+        press(self.find("Pause"))
+        print("Network Lab, 5 s of training: %d name or description changes" % changes)
+        self.assertLessEqual(changes, 100)
+        self.assertGreater(changes, 0)
+        self.check_tree()
+        self.find(r"epoch: [1-9]\d*")
+
+
 if __name__ == "__main__":
-    PROGRAMS["xor"], PROGRAMS["encoder"] = sys.argv[1], sys.argv[2]
+    PROGRAMS["xor"], PROGRAMS["encoder"], PROGRAMS["lab"] = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)

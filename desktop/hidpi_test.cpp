@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -25,6 +29,8 @@
 #include "encoder/code_map_window.h"
 #include "encoder/vesko_form.h"
 #include "engine/network.h"
+#include "lab/lab_help.h"
+#include "lab/lab_window.h"
 #include "runtime/random.h"
 #include "ui/canvas.h"
 #include "ui/help_windows.h"
@@ -372,6 +378,94 @@ TEST_F(EncoderHiDpiTest, TheCodeMapDrawsAtTheScreensResolution) {
   EXPECT_EQ(saved.size(), picture.Image().size());
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
             picture.Image().convertToFormat(QImage::Format_RGB32));
+}
+
+class LabHiDpiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageBoxHandler([](const QString&, const QString&) {});
+    window.Show();
+    ASSERT_TRUE(WaitFor([&] { return window.PicturesCurrent(); }));
+  }
+  void TearDown() override {
+    window.close();
+    SetMessageBoxHandler({});
+  }
+
+  LabWindow window{LabSettings{}};
+};
+
+// Whatever its size, the Lab cuts off no control, text or picture: each keeps at least the room it
+// asks for and the window scrolls to what it cannot show; it opens within the screen.
+TEST_F(LabHiDpiTest, TheLabFitsTheScreenAndCutsNothingOff) {
+  EXPECT_TRUE(FitsFullHd(window)) << window.width() << " x " << window.height();
+  const QSize room = window.screen()->availableGeometry().size();
+  EXPECT_LE(window.width(), room.width());
+  EXPECT_LE(window.height(), room.height());
+  auto* whole = window.Area()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(whole, nullptr);
+  for (const QSize size : {window.size(), QSize(300, 200), QSize(1180, 700)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    const QWidget* body = whole->widget();
+    EXPECT_GE(body->width(), body->minimumSizeHint().width()) << size.width();
+    EXPECT_GE(body->height(), body->minimumSizeHint().height()) << size.height();
+    // The scroll bars reach every part of the body.
+    EXPECT_EQ(whole->horizontalScrollBar()->maximum(),
+              std::max(0, body->width() - whole->viewport()->width()));
+    EXPECT_EQ(whole->verticalScrollBar()->maximum(),
+              std::max(0, body->height() - whole->viewport()->height()));
+    int checked = 0;
+    for (QWidget* control : body->findChildren<QWidget*>()) {
+      const bool text = qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control) ||
+                        qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control);
+      if (!text || control->window() != &window || !control->isVisible()) continue;
+      const auto* label = qobject_cast<QLabel*>(control);
+      if (label && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        continue;
+      }
+      // Texts show whole: a control at least as large as its text asks for.
+      const QSize need = control->minimumSizeHint().expandedTo(label ? label->sizeHint() : QSize());
+      EXPECT_GE(control->width(), need.width())
+          << control->accessibleName().toStdString() << " " << size.width();
+      EXPECT_GE(control->height(), need.height()) << control->accessibleName().toStdString();
+      ++checked;
+    }
+    EXPECT_GT(checked, 30);
+    for (const Canvas* picture : {window.Diagram, window.OutputMap})
+      EXPECT_GE(std::min(picture->width(), picture->height()), 160);
+  }
+  // The pictures stay sharp: one image pixel per window pixel, shown as a block.
+  window.Step->click();
+  ASSERT_TRUE(WaitFor([&] { return window.Shown()->epoch == 1 && window.PicturesCurrent(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(BlurredPixels(*window.Diagram), 0);
+  EXPECT_EQ(BlurredPixels(*window.OutputMap), 0);
+}
+
+// Help's page on the Lab fits the screen and keeps every line of its texts at any width.
+TEST_F(LabHiDpiTest, ReadingTheLabKeepsEveryLineAndFitsTheScreen) {
+  for (QAction* a : window.HelpMenu()->actions()) {
+    if (a->text() == "&Reading the Lab") a->trigger();
+  }
+  auto* help = window.findChild<LabHelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(FitsFullHd(*help)) << help->width() << " x " << help->height();
+  const QList<QLabel*> texts = help->findChildren<QLabel*>();
+  ASSERT_GE(texts.size(), 5);
+  for (int width : {help->width(), 300, 900}) {
+    help->resize(width, help->height());
+    QApplication::processEvents();
+    for (const QLabel* text : texts) {
+      EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+          << width << ": " << text->text().left(40).toStdString();
+      EXPECT_FALSE(text->geometry().intersects(help->shades->geometry())) << width;
+    }
+    EXPECT_EQ(help->scroll->verticalScrollBar()->maximum(),
+              std::max(0, help->scroll->widget()->height() - help->scroll->viewport()->height()));
+  }
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "lab/lab_help.h"
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
+#include "ui/accessible.h"
 #include "ui/canvas.h"
 
 namespace bw {
@@ -64,6 +67,17 @@ int IndexOf(const T (&all)[N], T value) {
   return 0;
 }
 
+// The features as a screen reader says them, in mlp::kFeatureNames' order.
+constexpr const char* kSpokenFeatures[] = {"x1",          "x2",         "x1 squared", "x2 squared",
+                                           "x1 times x2", "sine of x1", "sine of x2"};
+static_assert(std::size(kSpokenFeatures) == mlp::kFeatureNames.size());
+
+// Names a control in words for screen readers, and says what it takes where the name is not enough.
+void Describe(QWidget* control, const QString& name, const QString& description = {}) {
+  control->setAccessibleName(name);
+  if (!description.isEmpty()) control->setAccessibleDescription(description);
+}
+
 QString LossTextOf(float loss) {
   return std::isnan(loss) ? QString("-") : QString::fromStdString(FormatNumber(loss, "0.0000"));
 }
@@ -87,16 +101,47 @@ LabWindow::LabWindow(const LabSettings& settings)
   row->addWidget(MakeControls());
   row->addWidget(MakePictures(), 1);
   MakeMenus();
+  SetTabOrder();
+  // A window smaller than the controls and pictures need (a small screen, a large scale) scrolls
+  // rather than cutting them off; at any larger size the body fills it.
+  auto* whole = new QScrollArea;
+  whole->setAccessibleName("Network Lab");
+  whole->setFocusPolicy(Qt::NoFocus);
+  whole->setFrameShape(QFrame::NoFrame);
+  whole->setWidgetResizable(true);
+  whole->setWidget(body);
   auto* fill = new QVBoxLayout(Area());
   fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(body);
+  fill->addWidget(whole);
+  FitScreen();
   ShowSettings();
   Connect();
   StartWorker();
 }
 
 LabWindow::~LabWindow() {
+  // A number field that has the keyboard as the window goes would take its text while the other
+  // controls are already gone.
+  for (QLineEdit* field : findChildren<QLineEdit*>())
+    field->disconnect(this);
   StopWorker();
+}
+
+void LabWindow::SetTabOrder() {
+  std::vector<QWidget*> order{Problem, Points, Noise, TrainShare, Seed, Regenerate};
+  order.insert(order.end(), Features.begin(), Features.end());
+  order.insert(order.end(), {Hidden, Activation, Output, LossChoice, Rate, Batch, Optimizer, Regularization,
+                             RegRate, Play, Step, Reset, Diagram, OutputMap, ShowTest});
+  for (std::size_t i = 1; i < order.size(); ++i)
+    setTabOrder(order[i - 1], order[i]);
+}
+
+void LabWindow::FitScreen() {
+  // Room for the title bar and the frame, as companions leave it.
+  const QScreen* shown_on = screen();
+  if (!shown_on) return;
+  const QSize room = shown_on->availableGeometry().size() - QSize(16, 48);
+  if (room.isValid()) resize(size().boundedTo(room));
 }
 
 QWidget* LabWindow::MakeControls() {
@@ -142,21 +187,57 @@ QWidget* LabWindow::MakeControls() {
   run->addWidget(Step = new QPushButton("Step"));
   run->addWidget(Reset = new QPushButton("Reset"));
   column->addLayout(run);
-  column->addWidget(EpochText = new QLabel);
-  column->addWidget(LossText = new QLabel);
-  column->addWidget(Message = new QLabel);
+  column->addWidget(EpochText = new SpokenLabel);
+  column->addWidget(LossText = new SpokenLabel);
+  column->addWidget(Message = new SpokenLabel);
   Message->setWordWrap(true);
   QPalette red = Message->palette();
   red.setColor(QPalette::WindowText, Qt::red);
   Message->setPalette(red);
   column->addStretch(1);
+  NameControls();
 
   auto* scroll = new QScrollArea;
+  scroll->setAccessibleName("controls");
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls in it, and it scrolls to them
   scroll->setWidget(panel);
   scroll->setWidgetResizable(true);
   scroll->setMinimumWidth(panel->sizeHint().width() + 20);
   scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   return scroll;
+}
+
+void LabWindow::NameControls() {
+  Describe(Problem, "problem",
+           "the data the network learns: circle, exclusive or, two Gaussians, spiral, "
+           "or the regressions plane and multi-Gaussian");
+  Describe(Points, "number of points", "100 to 10,000");
+  Describe(Noise, "noise in percent", "0 to 50");
+  Describe(TrainShare, "training share in percent", "10 to 90; the other points test the network");
+  Describe(Seed, "seed", "the points and the first weights are made from it");
+  Describe(Regenerate, "regenerate", "new points from the next seed");
+  for (std::size_t i = 0; i < Features.size(); ++i)
+    Describe(Features[i], QString("feature ") + kSpokenFeatures[i], "an input of the network when checked");
+  Describe(Hidden, "hidden layers",
+           "neurons in each hidden layer separated by commas, such as 4, 2; 0 for none");
+  Describe(Activation, "hidden activation");
+  Describe(Output, "output activation", "default: the problem's own");
+  Describe(LossChoice, "loss", "default: the output activation's own");
+  Describe(Rate, "learning rate");
+  Describe(Batch, "batch size", "samples per training step, 1 to 10,000");
+  Describe(Optimizer, "optimiser");
+  Describe(Regularization, "regularisation");
+  Describe(RegRate, "regularisation rate");
+  // Play keeps the name it shows, Play or Pause.
+  Play->setAccessibleDescription("trains until paused, Space");
+  Describe(Step, "step", "trains one epoch, Control T");
+  Describe(Reset, "reset", "new weights from the seed, Control R");
+  // The texts that change with every epoch are heard at most once a second, as the status bar is.
+  for (auto [label, name] : {std::pair{EpochText, "epoch"}, {LossText, "loss"}, {Message, "message"}})
+    label->setAccessibleName(name);  // heard by the spoken names below, never by each change of text
+  SetSpokenName(*EpochText, "epoch: not trained yet");
+  SetSpokenName(*LossText, "loss: not computed yet");
+  SetSpokenName(*Message, "no message");
 }
 
 QWidget* LabWindow::MakePictures() {
@@ -178,6 +259,14 @@ QWidget* LabWindow::MakePictures() {
     if (spot.kind == DiagramSpot::Kind::kNeuron) ShowNeuronInMap(spot.layer, spot.neuron);
     return QString::fromStdString(SpotText(shown_->model, shown_->settings.features, spot));
   });
+  Describe(Diagram, "network diagram",
+           "the layers from left to right, each neuron a square showing its output over the input plane; "
+           "lines are weights, green positive, red negative, as wide as they are large");
+  Describe(OutputMap, "output map",
+           "the network's output over the plane from orange through white to blue, the contour where it "
+           "crosses the middle, and the training points");
+  for (Canvas* c : {Diagram, OutputMap})
+    c->setFocusPolicy(Qt::StrongFocus);  // a screen reader reaches the pictures by Tab
   row->addWidget(Diagram, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(OutputMap, 1);
@@ -194,7 +283,9 @@ void LabWindow::MakeMenus() {
               .stop = [this] { SetPlaying(false); },
               .explain = {},
               .map = {},
-              .session = {"Network Lab session", "bwlab", "recent/lab"}};
+              .session = {"Network Lab session", "bwlab", "recent/lab"},
+              .help_command = "&Reading the Lab",
+              .help = [](QWidget* parent) { return new LabHelpWindow(parent); }};
   // The Lab has no session file yet: its commands are hidden, and a file dropped on the window is
   // refused with a message rather than half taken.
   MakeShell(
@@ -299,7 +390,8 @@ void LabWindow::Connect() {
     });
   }
 
-  connect(Play, &QPushButton::clicked, this, [this](bool on) { SetPlaying(on); });
+  // Toggled, not clicked: a screen reader's toggle action sets the button down without a click.
+  connect(Play, &QPushButton::toggled, this, [this](bool on) { SetPlaying(on); });
   connect(Step, &QPushButton::clicked, this, [this] {
     SetPlaying(false);
     emit AskStep(++request_);
@@ -345,7 +437,7 @@ void LabWindow::Propose(const LabSettings& candidate) {
     ShowSettings();
     return Refuse(QString::fromStdString(error) + " Nothing changed.");
   }
-  Message->clear();
+  Refuse({});
   const bool seed = candidate.seed != settings_.seed;
   settings_ = candidate;
   if (seed) SetSeed(settings_.seed);
@@ -355,6 +447,7 @@ void LabWindow::Propose(const LabSettings& candidate) {
 
 void LabWindow::Refuse(const QString& message) {
   Message->setText(message);
+  SetSpokenName(*Message, message.isEmpty() ? QString("no message") : message);
 }
 
 void LabWindow::ShowSettings() {
@@ -381,7 +474,10 @@ void LabWindow::ShowSettings() {
 }
 
 void LabWindow::SetPlaying(bool playing) {
-  Play->setChecked(playing);
+  {
+    const QSignalBlocker quiet(Play);  // this is the toggle's own answer
+    Play->setChecked(playing);
+  }
   Play->setText(playing ? "Pause" : "Play");
   emit AskPlaying(++request_, playing);
 }
@@ -421,6 +517,7 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
                .arg(s->epoch + 1)
                .arg(s->epoch));
   if (!s->playing && Play->isChecked() && s->last_request == request_) {
+    const QSignalBlocker quiet(Play);  // the worker has paused already
     Play->setChecked(false);
     Play->setText("Play");
   }
@@ -438,8 +535,10 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
 void LabWindow::ShowTexts() {
   if (!shown_) return;
   EpochText->setText(QString("epoch %1").arg(shown_->epoch));
-  LossText->setText(QString("training loss %1 \u00b7 test loss %2")
-                        .arg(LossTextOf(shown_->train_loss), LossTextOf(shown_->test_loss)));
+  SetSpokenName(*EpochText, QString("epoch: %1").arg(shown_->epoch));
+  const QString train = LossTextOf(shown_->train_loss), test = LossTextOf(shown_->test_loss);
+  LossText->setText(QString("training loss %1 \u00b7 test loss %2").arg(train, test));
+  SetSpokenName(*LossText, QString("training loss %1, test loss %2").arg(train, test));
   QPalette palette = LossText->palette();
   const bool bad = shown_->diverged || !std::isfinite(shown_->train_loss);
   palette.setColor(QPalette::WindowText,

@@ -100,8 +100,11 @@ class LabWindow : public Workbench {
   };
 
   QWidget* MakeControls();
+  void NameControls();  // in words, for screen readers
   QWidget* MakePictures();
   void MakeMenus();
+  void SetTabOrder();  // the controls top to bottom, then the pictures
+  void FitScreen();    // no larger than the screen it opens on
   void Connect();
   void StartWorker();
   // A number field's text taken into the settings, or refused with a message and put back.

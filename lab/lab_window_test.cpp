@@ -32,6 +32,7 @@ class LabWindowTest : public ::testing::Test {
   }
   void Open() {
     window_ = std::make_unique<LabWindow>(LabSettings{});
+    window_->resize(1180, 700);  // its full size: the test screen is smaller, and the window fits it
     window_->Show();
     ASSERT_TRUE(WaitFor([&] { return window_->PicturesCurrent(); }));
   }

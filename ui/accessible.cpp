@@ -144,6 +144,7 @@ QAccessibleInterface* MakeInterface(const QString& key, QObject* object) {
     return new AccessibleForm(widget, QAccessible::Pane);
   if (key == QLatin1String("bw::Canvas")) return new AccessibleSpoken(widget, QAccessible::Graphic);
   if (key == QLatin1String("bw::Label")) return new AccessibleSpoken(widget, QAccessible::StaticText);
+  if (key == QLatin1String("bw::SpokenLabel")) return new AccessibleSpoken(widget, QAccessible::StaticText);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QLabel>
 #include <QString>
 
 class QWidget;
@@ -28,6 +29,15 @@ inline constexpr char kStatusProperty[] = "bw_status";
 void SetSpokenName(QWidget& control, const QString& name);
 // The spoken name set for the control; empty when none was set.
 [[nodiscard]] QString SpokenName(const QWidget& control);
+
+// A label read by its spoken name rather than its text, for a text that changes many times a
+// second. Give it an accessible name as well: a label without one announces every change of text.
+class SpokenLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+};
 
 // Tests replace what an announcement does (the events above, sent only while assistive technology
 // listens) with a recorder, which hears every announcement; an empty function restores the events.

@@ -76,7 +76,11 @@ void Workbench::MakeMenus() {
     QAction* map = ViewMenu()->addAction(map_.spec.command, this, [this] { Open(map_); });
     map->setShortcut(map_.spec.key);
   }
-  AddHelpCommands(*this);
+  if (setup_.help) {
+    AddHelpCommands(*this, setup_.help_command, setup_.help);
+  } else {
+    AddHelpCommands(*this);
+  }
 }
 
 // The chart's hover names each column's value, its age and what else its round says; its menu goes

@@ -75,6 +75,10 @@ class Workbench : public Form {
     Companion explain;  // Explain Step
     Companion map;      // what the network computes
     SessionFile::Kind session;
+    // Help's page (F1): its command and its window, whose parent is the workbench; unset: Reading
+    // the Pictures.
+    QString help_command = {};
+    std::function<QWidget*(QWidget* parent)> help = {};
   };
 
   // The run's rounds, changes and curves.
