@@ -13,7 +13,7 @@
 
 #include "app/lab_options.h"
 #include "app/options.h"
-#include "lab/lab_settings.h"
+#include "mlp/lab_settings.h"
 #include "lab/lab_window.h"
 #include "mlp/evaluation.h"
 #include "mlp/problems.h"

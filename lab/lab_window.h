@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "lab/lab_maps.h"
-#include "lab/lab_settings.h"
+#include "mlp/lab_settings.h"
 #include "lab/lab_worker.h"
 #include "ui/run_history.h"
 #include "ui/workbench.h"

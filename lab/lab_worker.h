@@ -15,7 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "lab/lab_settings.h"
+#include "mlp/lab_settings.h"
 #include "mlp/problems.h"
 #include "mlp/trainer.h"
 
