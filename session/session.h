@@ -71,6 +71,7 @@ struct EncoderSession {
 // The names in the files' "format" field, and the one version this program writes and reads.
 inline constexpr char kXorFormat[] = "backprop-workbench-xor";
 inline constexpr char kEncoderFormat[] = "backprop-workbench-encoder";
+inline constexpr char kLabFormat[] = "backprop-workbench-lab";
 inline constexpr int kSessionVersion = 1;
 
 // The most rounds or batches a session holds: more than a run can reach (35 years at 1000 rounds a
