@@ -183,6 +183,9 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
 
 // The checks across options, in the order the usage lists them.
 std::string Across(const LabOptions& o) {
+  // The file holds the settings, the network and the generator: an option beside it would be lost.
+  if (!o.file.empty() && !o.given.empty())
+    return o.given.front() + " cannot be used with a session file: the file holds the Lab's settings and run";
   if (o.Given("--data")) {
     for (const char* name : {"--problem", "--points", "--noise", "--features", "--save-data"}) {
       if (o.Given(name)) return std::string(name) + " cannot be used with --data";
@@ -211,8 +214,19 @@ bool LabOptions::Given(const std::string& name) const {
 
 LabOptions ParseLabOptions(const std::vector<std::string>& args) {
   LabOptions options;
+  bool only_files = false;  // after "--", a name that starts with '-' is a file's too
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (!only_files && arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (only_files || (!arg.empty() && arg.front() != '-')) {
+      if (!options.file.empty())
+        return Failure("only one session file can be opened, not also " + Quote(arg));
+      options.file = arg;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       continue;
@@ -225,7 +239,6 @@ LabOptions ParseLabOptions(const std::vector<std::string>& args) {
     }
     const std::string_view name = arg.substr(0, arg.find('='));
     if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
-      if (!arg.empty() && arg.front() != '-') return Failure("unexpected argument " + Quote(arg));
       return Failure("unknown option " + Quote(arg));
     }
     std::string_view value;
@@ -249,15 +262,16 @@ std::int64_t ReportEvery(std::int64_t epochs) {
 }
 
 std::string LabUsageText(const std::string& name) {
-  return "usage: " + name + " --epochs N [options]\n" + name +
-         " --save-data F [options]\n"
+  return "usage: " + name + " --epochs N [options]\n" + name + " --save-data F [options]\n" + name +
+         " [options]\n" + name +
+         " [--] FILE\n"
          "Trains a network on a built-in problem or a CSV file without a window and reports its loss:\n"
          "one line 'epoch N  training loss X  test loss Y' every max(1, N/10) epochs and after the last\n"
          "(the test loss is '-' without a test set); for classes the line goes on\n"
          "'  training accuracy A%  test accuracy B%'. Without --epochs (or --save-data alone) it opens\n"
          "the Lab's window instead, its controls set by the options (100 to 10000 points, a training\n"
          "share up to 90, at most 8 hidden layers of 64, a rate up to 10; no --data, --open-net or\n"
-         "--save-net there yet).\n"
+         "--save-net there yet). Given a session FILE (.bwlab) alone, the window opens it.\n"
          "Data:\n"
          "  --problem NAME      circle (default), xor, gaussians, spiral; regression: plane, multi-gaussian\n"
          "  --points N          points of the problem, 10 to 1000000 (500)\n"
