@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "mlp/lab_settings.h"
 #include "runtime/parse.h"
 #include "runtime/shown_text.h"
 
@@ -14,21 +15,6 @@ namespace bw {
 namespace {
 
 using mlp::Activation;
-
-constexpr Activation kActivations[] = {Activation::kLogistic,  Activation::kTanh,   Activation::kRelu,
-                                       Activation::kLeakyRelu, Activation::kLinear, Activation::kSoftmax};
-constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
-                                      mlp::Problem::kGaussians, mlp::Problem::kSpiral,
-                                      mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
-
-// The value of a name from a list, by the names Name() gives.
-template <class T, std::size_t N>
-std::optional<T> Named(std::string_view text, const T (&all)[N]) {
-  for (T v : all) {
-    if (mlp::Name(v) == text) return v;
-  }
-  return std::nullopt;
-}
 
 // A whole number of digits only, within [lo, hi].
 std::optional<std::int64_t> Whole(std::string_view text, std::int64_t lo, std::int64_t hi) {
@@ -60,7 +46,7 @@ constexpr std::string_view kValued[] = {
 std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
   const std::string bad = std::string(name) + " ";
   if (name == "--problem") {
-    const auto p = Named(value, kProblems);
+    const auto p = FromName(value, kLabProblems);
     if (!p) return bad + "takes circle, xor, gaussians, spiral, plane or multi-gaussian, not " + Quote(value);
     o.problem = *p;
   } else if (name == "--points") {
@@ -106,21 +92,18 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
       start = comma + 1;
     }
   } else if (name == "--activation" || name == "--output") {
-    const auto f = Named(value, kActivations);
+    const auto f = FromName(value, kLabActivations);
     const bool hidden = name == "--activation";
     if (!f || (hidden && *f == Activation::kSoftmax))
       return bad + "takes logistic, tanh, relu, leaky-relu, linear" + (hidden ? "" : " or softmax") +
              ", not " + Quote(value) + (hidden && f ? " (softmax is for --output only)" : "");
     (hidden ? o.activation : o.output.emplace()) = *f;
   } else if (name == "--loss") {
-    const mlp::Loss all[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabLosses);
     if (!v) return bad + "takes mse or cross-entropy, not " + Quote(value);
     o.loss = *v;
   } else if (name == "--regularization") {
-    const mlp::Regularization all[] = {mlp::Regularization::kNone, mlp::Regularization::kL1,
-                                       mlp::Regularization::kL2};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabRegularizations);
     if (!v) return bad + "takes none, l1 or l2, not " + Quote(value);
     o.regularization = *v;
   } else if (name == "--reg-rate" || name == "--rate") {
@@ -137,8 +120,7 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     if (!v) return bad + "takes a whole number from 1 to 2147483647 or all, not " + Quote(value);
     o.batch = *v;
   } else if (name == "--optimizer") {
-    const mlp::Optimizer all[] = {mlp::Optimizer::kSgd, mlp::Optimizer::kMomentum, mlp::Optimizer::kAdam};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabOptimizers);
     if (!v) return bad + "takes sgd, momentum or adam, not " + Quote(value);
     o.optimizer = *v;
   } else if (name == "--epochs") {
