@@ -285,6 +285,38 @@ TEST_F(LabWindowTest, HoveringTheDiagramNamesWeightsAndShowsANeuronsMap) {
   EXPECT_EQ(window_->OutputMap->Image(), output);
 }
 
+// Show test points adds the test points to the output map and takes them away again; Regenerate
+// draws new points from the next seed, which the seed field shows.
+TEST_F(LabWindowTest, TestPointsShowOnRequestAndRegenerateTakesTheNextSeed) {
+  const QImage without = window_->OutputMap->Image();
+  const std::vector<mlp::Point> points = window_->Shown()->sets->points;
+  window_->ShowTest->click();
+  const QImage with = window_->OutputMap->Image();
+  // Each test point is a disc rimmed in black at its place on the plane.
+  const QRect plane = window_->MapPlane();
+  int black = 0;
+  for (const std::uint32_t i : window_->Shown()->sets->split.test) {
+    const mlp::Point& p = points[i];
+    const int x = plane.left() + static_cast<int>(std::lround((p.x1 + 6) / 12 * plane.width()));
+    const int y = static_cast<int>(std::lround((6 - p.x2) / 12 * plane.height()));
+    for (int dx = -4; dx <= 4; ++dx) {
+      if (with.rect().contains(x + dx, y) && with.pixel(x + dx, y) == qRgb(0, 0, 0)) {
+        ++black;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(black, static_cast<int>(window_->Shown()->sets->split.test.size()) * 9 / 10);
+  window_->ShowTest->click();
+  EXPECT_EQ(window_->OutputMap->Image(), without);
+
+  window_->Regenerate->click();
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings.seed == 2 && window_->PicturesCurrent(); }));
+  EXPECT_EQ(window_->Seed->text(), "2");
+  EXPECT_NE(window_->Shown()->sets->points[0].x1, points[0].x1);
+  EXPECT_NE(window_->OutputMap->Image(), without);
+}
+
 // Going back to an epoch from the curves gives that epoch's network, and training on gives the same
 // future bit for bit; Undo goes forward again.
 TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
@@ -516,14 +548,21 @@ TEST_F(LabWindowTest, BadValuesAreRefusedWithAMessageChangingNothing) {
 
 // Closing the window while the largest network trains stops the worker and waits for it.
 TEST_F(LabWindowTest, ClosingDuringTrainingStopsTheWorker) {
-  Type(window_->Points, "10000");
-  Type(window_->Hidden, "64, 64, 64, 64, 64, 64, 64, 64");
+  // The small network takes the features and points; the large one is made once, last.
   for (std::size_t f = 2; f < window_->Features.size(); ++f)
     window_->Features[f]->click();
+  Type(window_->Points, "10000");
+  Type(window_->Hidden, "64, 64, 64, 64, 64, 64, 64, 64");
   ASSERT_EQ(window_->Message->text(), "");
   window_->Play->click();
-  ASSERT_TRUE(
-      WaitFor([&] { return window_->Shown()->playing && window_->Shown()->model.shape.Inputs() == 7; }));
+  // Longer than WaitFor allows: under the sanitizers the large network's start takes seconds.
+  QElapsedTimer clock;
+  clock.start();
+  while (!(window_->Shown()->playing && window_->Shown()->epoch >= 1 &&
+           window_->Shown()->model.shape.Layers() == 9) &&
+         clock.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(window_->Shown()->playing && window_->Shown()->epoch >= 1);
   EXPECT_TRUE(window_->WorkerRunning());
   window_->close();
   EXPECT_FALSE(window_->WorkerRunning());
