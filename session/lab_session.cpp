@@ -85,7 +85,7 @@ bool ReadDigits(JsonReader& r, const QJsonValue& v, const QString& path, T& out)
   return true;
 }
 
-// A name from one of the Lab's lists; with `none`, null stands for no choice (the default).
+// A name from one of the Lab's lists.
 template <class T, std::size_t N>
 bool ReadName(JsonReader& r, const QJsonValue& v, const QString& path, const T (&all)[N], T& out) {
   QString text;
@@ -101,6 +101,7 @@ bool ReadName(JsonReader& r, const QJsonValue& v, const QString& path, const T (
   return true;
 }
 
+// The same, or null for no choice (the default).
 template <class T, std::size_t N>
 bool ReadOptionalName(JsonReader& r, const QJsonValue& v, const QString& path, const T (&all)[N],
                       std::optional<T>& out) {
