@@ -35,6 +35,10 @@ expect("--points;50" 2
        "^network-lab: the window cannot take these options: The number of points must be 100 to 10000\\.\n$")
 expect("--layers;4,65" 2 "^network-lab: the window cannot take these options: A hidden layer has 1 to 64 neurons\\.\n$")
 expect("--bogus" 2 "^network-lab: unknown option '--bogus'\n$")
+# A session file holds the settings and the run: no option beside it, and one file only.
+expect("--epochs;5;run.bwlab" 2
+       "^network-lab: --epochs cannot be used with a session file: the file holds the Lab's settings and run\n$")
+expect("a.bwlab;b.bwlab" 2 "^network-lab: only one session file can be opened, not also 'b.bwlab'\n$")
 expect("--epochs;5;--rate;0" 2 "^network-lab: --rate takes a number above 0, not '0'\n$")
 expect("--epochs;5;--loss;cross-entropy;--output;tanh" 2
        "^network-lab: cross-entropy needs a logistic or softmax output, not tanh\n$")

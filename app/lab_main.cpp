@@ -9,13 +9,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QString>
 
 #include "app/lab_options.h"
 #include "app/options.h"
-#include "lab/lab_settings.h"
 #include "lab/lab_window.h"
 #include "mlp/evaluation.h"
+#include "mlp/lab_settings.h"
 #include "mlp/problems.h"
 #include "mlp/scaling.h"
 #include "mlp/trainer.h"
@@ -269,6 +270,8 @@ int OpenWindow(const LabOptions& options, char** argv) {
   QApplication app(qt_argc, argv);
   LabWindow window(settings);
   window.Show();
+  // A file that cannot be opened is said so in a message; the window stays, as at any start.
+  if (!options.file.empty()) window.File().Open(QFile::decodeName(QByteArray::fromStdString(options.file)));
   return app.exec();
 }
 

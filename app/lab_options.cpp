@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "mlp/lab_settings.h"
 #include "runtime/parse.h"
 #include "runtime/shown_text.h"
 
@@ -14,21 +15,6 @@ namespace bw {
 namespace {
 
 using mlp::Activation;
-
-constexpr Activation kActivations[] = {Activation::kLogistic,  Activation::kTanh,   Activation::kRelu,
-                                       Activation::kLeakyRelu, Activation::kLinear, Activation::kSoftmax};
-constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
-                                      mlp::Problem::kGaussians, mlp::Problem::kSpiral,
-                                      mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
-
-// The value of a name from a list, by the names Name() gives.
-template <class T, std::size_t N>
-std::optional<T> Named(std::string_view text, const T (&all)[N]) {
-  for (T v : all) {
-    if (mlp::Name(v) == text) return v;
-  }
-  return std::nullopt;
-}
 
 // A whole number of digits only, within [lo, hi].
 std::optional<std::int64_t> Whole(std::string_view text, std::int64_t lo, std::int64_t hi) {
@@ -60,7 +46,7 @@ constexpr std::string_view kValued[] = {
 std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
   const std::string bad = std::string(name) + " ";
   if (name == "--problem") {
-    const auto p = Named(value, kProblems);
+    const auto p = FromName(value, kLabProblems);
     if (!p) return bad + "takes circle, xor, gaussians, spiral, plane or multi-gaussian, not " + Quote(value);
     o.problem = *p;
   } else if (name == "--points") {
@@ -106,21 +92,18 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
       start = comma + 1;
     }
   } else if (name == "--activation" || name == "--output") {
-    const auto f = Named(value, kActivations);
+    const auto f = FromName(value, kLabActivations);
     const bool hidden = name == "--activation";
     if (!f || (hidden && *f == Activation::kSoftmax))
       return bad + "takes logistic, tanh, relu, leaky-relu, linear" + (hidden ? "" : " or softmax") +
              ", not " + Quote(value) + (hidden && f ? " (softmax is for --output only)" : "");
     (hidden ? o.activation : o.output.emplace()) = *f;
   } else if (name == "--loss") {
-    const mlp::Loss all[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabLosses);
     if (!v) return bad + "takes mse or cross-entropy, not " + Quote(value);
     o.loss = *v;
   } else if (name == "--regularization") {
-    const mlp::Regularization all[] = {mlp::Regularization::kNone, mlp::Regularization::kL1,
-                                       mlp::Regularization::kL2};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabRegularizations);
     if (!v) return bad + "takes none, l1 or l2, not " + Quote(value);
     o.regularization = *v;
   } else if (name == "--reg-rate" || name == "--rate") {
@@ -137,8 +120,7 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
     if (!v) return bad + "takes a whole number from 1 to 2147483647 or all, not " + Quote(value);
     o.batch = *v;
   } else if (name == "--optimizer") {
-    const mlp::Optimizer all[] = {mlp::Optimizer::kSgd, mlp::Optimizer::kMomentum, mlp::Optimizer::kAdam};
-    const auto v = Named(value, all);
+    const auto v = FromName(value, kLabOptimizers);
     if (!v) return bad + "takes sgd, momentum or adam, not " + Quote(value);
     o.optimizer = *v;
   } else if (name == "--epochs") {
@@ -183,6 +165,9 @@ std::string Take(LabOptions& o, std::string_view name, std::string_view value) {
 
 // The checks across options, in the order the usage lists them.
 std::string Across(const LabOptions& o) {
+  // The file holds the settings, the network and the generator: an option beside it would be lost.
+  if (!o.file.empty() && !o.given.empty())
+    return o.given.front() + " cannot be used with a session file: the file holds the Lab's settings and run";
   if (o.Given("--data")) {
     for (const char* name : {"--problem", "--points", "--noise", "--features", "--save-data"}) {
       if (o.Given(name)) return std::string(name) + " cannot be used with --data";
@@ -211,8 +196,19 @@ bool LabOptions::Given(const std::string& name) const {
 
 LabOptions ParseLabOptions(const std::vector<std::string>& args) {
   LabOptions options;
+  bool only_files = false;  // after "--", a name that starts with '-' is a file's too
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (!only_files && arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (only_files || (!arg.empty() && arg.front() != '-')) {
+      if (!options.file.empty())
+        return Failure("only one session file can be opened, not also " + Quote(arg));
+      options.file = arg;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       continue;
@@ -225,7 +221,6 @@ LabOptions ParseLabOptions(const std::vector<std::string>& args) {
     }
     const std::string_view name = arg.substr(0, arg.find('='));
     if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
-      if (!arg.empty() && arg.front() != '-') return Failure("unexpected argument " + Quote(arg));
       return Failure("unknown option " + Quote(arg));
     }
     std::string_view value;
@@ -249,15 +244,16 @@ std::int64_t ReportEvery(std::int64_t epochs) {
 }
 
 std::string LabUsageText(const std::string& name) {
-  return "usage: " + name + " --epochs N [options]\n" + name +
-         " --save-data F [options]\n"
+  return "usage: " + name + " --epochs N [options]\n" + name + " --save-data F [options]\n" + name +
+         " [options]\n" + name +
+         " [--] FILE\n"
          "Trains a network on a built-in problem or a CSV file without a window and reports its loss:\n"
          "one line 'epoch N  training loss X  test loss Y' every max(1, N/10) epochs and after the last\n"
          "(the test loss is '-' without a test set); for classes the line goes on\n"
          "'  training accuracy A%  test accuracy B%'. Without --epochs (or --save-data alone) it opens\n"
          "the Lab's window instead, its controls set by the options (100 to 10000 points, a training\n"
          "share up to 90, at most 8 hidden layers of 64, a rate up to 10; no --data, --open-net or\n"
-         "--save-net there yet).\n"
+         "--save-net there yet). Given a session FILE (.bwlab) alone, the window opens it.\n"
          "Data:\n"
          "  --problem NAME      circle (default), xor, gaussians, spiral; regression: plane, multi-gaussian\n"
          "  --points N          points of the problem, 10 to 1000000 (500)\n"

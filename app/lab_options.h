@@ -42,6 +42,7 @@ struct LabOptions {
   std::string data;                 // --data F: train on this CSV file instead of a problem
   std::string target;               // --target COLUMN: the column of --data the network learns
   std::vector<std::string> inputs;  // --inputs LIST: the columns of --data it learns from; empty for all
+  std::string file;                 // FILE: a session to open in the window; empty for none
 
   std::vector<std::string> given;  // the options given, by name ("--layers"), for the checks across them
   std::string error;  // not empty when the command line cannot be used: one line naming the fault

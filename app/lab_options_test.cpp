@@ -95,13 +95,35 @@ TEST(LabOptionsTest, EveryOptionIsReadInBothForms) {
   EXPECT_EQ(inputs.inputs, (std::vector<std::string>{"sepal_length", "petal length", "x"}));
 }
 
+// A session file opens in the window; after "--" even a name that starts with '-'.
+TEST(LabOptionsTest, ASessionFileIsTheOneArgumentThatIsNoOption) {
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{}, ""},
+      {{"/home/me/run 1.bwlab"}, "/home/me/run 1.bwlab"},
+      {{"--", "-odd.bwlab"}, "-odd.bwlab"},
+      {{"--", "--"}, "--"},
+  };
+  for (const auto& c : cases) {
+    const LabOptions options = ParseLabOptions(c.args);
+    EXPECT_EQ(options.error, "") << c.file;
+    EXPECT_EQ(options.file, c.file);
+  }
+}
+
 TEST(LabOptionsTest, FaultsAreNamedOnOneLine) {
   const struct {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"file.csv"}, "unexpected argument 'file.csv'"},
+      {{"a.bwlab", "b.bwlab"}, "only one session file can be opened, not also 'b.bwlab'"},
+      {{"--seed", "3", "run.bwlab"},
+       "--seed cannot be used with a session file: the file holds the Lab's settings and run"},
+      {{"run.bwlab", "--epochs", "5"},
+       "--epochs cannot be used with a session file: the file holds the Lab's settings and run"},
       {{"--epochs"}, "--epochs needs a value"},
       {{"--epochs", "5", "--epochs=6"}, "--epochs is given twice"},
       {{"--quiet", "--quiet"}, "--quiet is given twice"},

@@ -92,6 +92,7 @@ LabWindow::LabWindow(const LabSettings& settings)
                              [](const LabRound&) { return std::optional<float>(); }}) {
   qRegisterMetaType<LabSnapshotPtr>();
   qRegisterMetaType<LabSettings>();
+  qRegisterMetaType<LabSession>();
   setWindowTitle("Network Lab");
   redraw_.setSingleShot(true);
   connect(&redraw_, &QTimer::timeout, this, &LabWindow::DrawLatest);
@@ -286,17 +287,9 @@ void LabWindow::MakeMenus() {
               .session = {"Network Lab session", "bwlab", "recent/lab"},
               .help_command = "&Reading the Lab",
               .help = [](QWidget* parent) { return new LabHelpWindow(parent); }};
-  // The Lab has no session file yet: its commands are hidden, and a file dropped on the window is
-  // refused with a message rather than half taken.
-  MakeShell(
-      std::move(setup), history_,
-      [](const QString&, const QByteArray&) { return QString("The Network Lab cannot open sessions yet."); },
-      [] { return QByteArray(); });
-  for (QAction* a :
-       {File().OpenAction, File().SaveAction, File().SaveAsAction, File().RecentMenu->menuAction()}) {
-    a->setVisible(false);
-    a->setEnabled(false);  // nor by their shortcuts
-  }
+  MakeShell(std::move(setup), history_,
+            SessionReader(ReadLabSession, [this](const LabSession& session) { TakeSession(session); }),
+            [this] { return WriteLabSession(CaptureSession()); });
   SetSeed(settings_.seed);
   QMenu* run = CommandMenu();
   QAction* play = run->addAction("&Play/Pause", this, [this] { SetPlaying(!Play->isChecked()); });
@@ -414,6 +407,7 @@ void LabWindow::StartWorker() {
   connect(this, &LabWindow::AskPlaying, worker_, &LabWorker::SetPlaying);
   connect(this, &LabWindow::AskStep, worker_, &LabWorker::Step);
   connect(this, &LabWindow::AskGoTo, worker_, &LabWorker::GoTo);
+  connect(this, &LabWindow::AskOpen, worker_, &LabWorker::Open);
   connect(worker_, &LabWorker::Snapshot, this, &LabWindow::TakeSnapshot);
   thread_.start();
   emit AskConfigure(++request_, settings_);
@@ -499,14 +493,22 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
   if (!s || s->last_request < jump_ || !thread_.isRunning()) return;  // of the line before going back
   for (std::size_t i = 0; i < s->before_start; ++i)
     Count(s->epochs[i]);
+  bool opened = false;
   if (s->starts != starts_) {
     starts_ = s->starts;
-    history_.Restart(s->start_epoch, {});
-    StartRun(s->start_how);
+    if (opening_ && s->last_request >= opening_->request) {
+      ShowOpenedCurves(*opening_);
+      opening_.reset();
+      opened = true;
+    } else {
+      history_.Restart(s->start_epoch, {});
+      StartRun(s->start_how);
+    }
   }
   for (std::size_t i = s->before_start; i < s->epochs.size(); ++i)
     Count(s->epochs[i]);
   RoundsEnded();
+  if (opened) File().ClearModified();  // the file's own epochs, not a change to it
   const bool model_changed = !shown_ || shown_->model != s->model || shown_->sets != s->sets;
   shown_ = s;
   ++taken_;
@@ -530,6 +532,54 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
     drawn_ = taken_;
   }
   ShowTexts();
+}
+
+void LabWindow::TakeSession(const LabSession& session) {
+  settings_ = session.settings;
+  ShowSettings();
+  SetSeed(settings_.seed);
+  Play->setChecked(false);
+  Play->setText("Play");
+  // Snapshots of the run left behind are no longer shown; the worker's first of the opened run
+  // brings its curves in.
+  jump_ = ++request_;
+  opening_ = Opening{jump_, session.curves_start, session.curves};
+  emit AskOpen(jump_, session);
+}
+
+void LabWindow::ShowOpenedCurves(const Opening& opening) {
+  SessionTaken(opening.curves_start, {});
+  for (const LabCurvePoint& p : opening.curves) {
+    history_.CountRound();
+    history_.AddPoint(p.train_loss, p.rate, p.test_loss);
+  }
+  // The file holds no checkpoints: the opened epoch is the first the run can go back to.
+  history_.KeepRound();
+}
+
+LabSession LabWindow::CaptureSession() const {
+  std::optional<mlp::Trainer> made;
+  if (!shown_ || !shown_->trainer) {
+    // Saved before the worker's first snapshot: the run it starts with.
+    std::string error;
+    made = MakeLabRun(settings_, error).trainer;
+    if (!made) return {};
+  }
+  const mlp::Trainer& trainer = made ? *made : *shown_->trainer;
+  const LabSettings& settings = made ? settings_ : shown_->settings;
+  std::vector<LabCurvePoint> points;
+  std::int64_t start = trainer.epoch();
+  const auto& runs = LearningCurvesData().Runs();
+  if (!runs.empty() && !runs.back().errors.empty() && runs.back().LastRound() == trainer.epoch() &&
+      runs.back().first_round >= 1) {
+    const Curves::Run& run = runs.back();
+    start = run.first_round - 1;
+    for (std::size_t i = 0; i < run.errors.size(); ++i)
+      points.push_back({run.errors[i],
+                        run.second.empty() ? std::numeric_limits<float>::quiet_NaN() : run.second[i],
+                        static_cast<float>(run.learn_rates[i])});
+  }
+  return CaptureLabSession(settings, trainer, start, std::move(points));
 }
 
 void LabWindow::ShowTexts() {

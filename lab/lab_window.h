@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +12,8 @@
 #include <QTimer>
 
 #include "lab/lab_maps.h"
-#include "lab/lab_settings.h"
 #include "lab/lab_worker.h"
+#include "mlp/lab_settings.h"
 #include "ui/run_history.h"
 #include "ui/workbench.h"
 
@@ -87,6 +88,7 @@ class LabWindow : public Workbench {
   void AskPlaying(std::uint64_t request, bool playing);
   void AskStep(std::uint64_t request);
   void AskGoTo(std::uint64_t request, std::int64_t epoch);
+  void AskOpen(std::uint64_t request, const bw::LabSession& session);
 
  protected:
   void Unload() override;
@@ -97,6 +99,13 @@ class LabWindow : public Workbench {
   // worker can always make again from its checkpoints.
   struct LabRound {
     std::int64_t epoch = 0;
+  };
+
+  // A session file being opened: its curves wait for the worker's first snapshot of its run.
+  struct Opening {
+    std::uint64_t request = 0;
+    std::int64_t curves_start = 0;
+    std::vector<LabCurvePoint> curves;
   };
 
   QWidget* MakeControls();
@@ -123,6 +132,11 @@ class LabWindow : public Workbench {
   void ShowNeuronInMap(int layer, int neuron);  // layer −1: the output again
   void DrawLatest();                            // the maps of the shown snapshot's network, then the pictures
   void ShowTexts();
+  // Opening a session: the controls as it says, then its run sent to the worker.
+  void TakeSession(const LabSession& session);
+  void ShowOpenedCurves(const Opening& opening);
+  // The session of the shown snapshot's run and the curves' current run.
+  [[nodiscard]] LabSession CaptureSession() const;
   [[nodiscard]] QString StatusLine() const;
 
   LabSettings settings_;
@@ -133,6 +147,7 @@ class LabWindow : public Workbench {
   std::uint64_t jump_ = 0;       // the latest going back or forward: snapshots before it are of a line left
   std::uint64_t starts_ = 0;     // the worker's runs taken into the history
   LabSnapshotPtr shown_;
+  std::optional<Opening> opening_;  // a session sent to the worker, its snapshot not yet taken
   LabMaps maps_;
   std::vector<NeuronBox> boxes_;
   mlp::Workspace ws_;         // the maps' forward pass

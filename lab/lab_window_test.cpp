@@ -10,15 +10,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "mlp/reference.h"
 #include "runtime/number_text.h"
 #include "ui/canvas.h"
 #include "ui/program.h"
+#include "ui/session_file.h"
 #include "ui/test_support.h"
 
 namespace bw {
@@ -104,10 +107,10 @@ TEST_F(LabWindowTest, OpensOnThePlaygroundsDefaultsAtEpochZero) {
   EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 1}));
   EXPECT_EQ(window_->DiagramBoxes().size(), 3u);
   EXPECT_EQ(window_->Hidden->text(), "0");
-  // No session file yet: nothing offers to write one.
-  EXPECT_FALSE(window_->File().SaveAction->isEnabled());
-  EXPECT_FALSE(window_->File().SaveAction->isVisible());
-  EXPECT_FALSE(window_->File().OpenAction->isVisible());
+  // The session commands are offered, as in the workbenches.
+  EXPECT_TRUE(window_->File().SaveAction->isEnabled());
+  EXPECT_TRUE(window_->File().OpenAction->isEnabled());
+  EXPECT_EQ(window_->File().SaveAction->shortcut(), QKeySequence("Ctrl+S"));
 }
 
 // Built with the controls, stepped and played, the window's run is the headless program's run for
@@ -346,6 +349,94 @@ TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(replayed.errors[i]), std::bit_cast<std::uint32_t>(errors[37 + i]));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(replayed.second[i]), std::bit_cast<std::uint32_t>(tests[37 + i]));
   }
+}
+
+// A session saved after N epochs and opened in a fresh window trains the next M epochs as the saved
+// window trains them: the same losses and network bit for bit, the optimiser's moments and the
+// shuffles going on from the file. The opened window shows the file's settings and its curves.
+TEST_F(LabWindowTest, AnOpenedSessionGoesOnBitForBit) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("spiral.bwlab");
+  SessionFile::SetSaveDialog([&](QWidget*, const QString&) { return path; });
+  Pick(window_->Problem, "spiral");
+  Pick(window_->Optimizer, "adam");
+  Type(window_->Hidden, "5, 3");
+  Type(window_->Batch, "7");
+  Steps(30);
+  ASSERT_TRUE(window_->File().SaveAs());
+  SessionFile::SetSaveDialog({});
+  EXPECT_FALSE(window_->File().Modified());
+
+  LabWindow opened(LabSettings{});
+  opened.Show();
+  ASSERT_TRUE(WaitFor([&] { return opened.PicturesCurrent(); }));
+  ASSERT_TRUE(opened.File().Open(path));
+  ASSERT_TRUE(WaitFor([&] { return opened.Shown()->epoch == 30 && opened.History().Round() == 30; }));
+  EXPECT_EQ(opened.Problem->currentText(), "spiral");
+  EXPECT_EQ(opened.Optimizer->currentText(), "adam");
+  EXPECT_EQ(opened.Hidden->text(), "5, 3");
+  EXPECT_EQ(opened.Batch->text(), "7");
+  EXPECT_TRUE(opened.Shown()->model == window_->Shown()->model);
+  EXPECT_FALSE(opened.File().Modified());
+  EXPECT_EQ(opened.File().StatusText(), "spiral.bwlab");
+
+  Steps(20);
+  for (int i = 0; i < 20; ++i)
+    opened.Step->click();
+  ASSERT_TRUE(WaitFor([&] {
+    return opened.Shown()->epoch == 50 && opened.History().Round() == 50 && opened.PicturesCurrent();
+  }));
+  EXPECT_TRUE(opened.Shown()->model == window_->Shown()->model);
+  EXPECT_EQ(SingleText(opened.Shown()->train_loss), SingleText(window_->Shown()->train_loss));
+  // Both curves hold epochs 1 to 50: the file's 30, then the 20 trained since, each loss bit for bit.
+  const Curves::Run& saved = CurrentRun();
+  const Curves::Run& went_on = opened.LearningCurvesData().Runs().back();
+  ASSERT_EQ(went_on.first_round, 1);
+  ASSERT_EQ(went_on.errors.size(), 50u);
+  ASSERT_EQ(saved.errors.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(went_on.errors[i]), std::bit_cast<std::uint32_t>(saved.errors[i]))
+        << i;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(went_on.second[i]), std::bit_cast<std::uint32_t>(saved.second[i]))
+        << i;
+  }
+  EXPECT_TRUE(opened.File().Modified());
+  // The file holds no checkpoints: going back reaches the epochs since it opened, not before.
+  EXPECT_TRUE(opened.CanGoBackTo(40));
+  EXPECT_FALSE(opened.CanGoBackTo(29));
+}
+
+// A file the Lab cannot take is refused with one message naming the file and the problem, and the
+// window goes on as it was.
+TEST_F(LabWindowTest, AFileItCannotTakeChangesNothing) {
+  QStringList messages;
+  SetMessageBoxHandler([&](const QString& text, const QString&) { messages.append(text); });
+  Steps(3);
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"xor.bwlab", "{\"format\": \"backprop-workbench-xor\", \"version\": 1}",
+       "open it in the XOR workbench"},
+      {"cut.bwlab", "{\"format\": \"backprop-workbench-lab\", ", "the file ends before its JSON does"},
+  };
+  for (const Case& c : cases) {
+    QFile file(dir.filePath(c.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    messages.clear();
+    EXPECT_FALSE(window_->File().Open(file.fileName())) << c.name;
+    ASSERT_EQ(messages.size(), 1) << c.name;
+    EXPECT_TRUE(messages[0].contains(c.name)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(c.says)) << messages[0].toStdString();
+  }
+  Steps(1);
+  EXPECT_EQ(window_->Shown()->epoch, 4);
+  EXPECT_EQ(window_->Problem->currentText(), "circle");
 }
 
 // New learning settings go on with the network as it stands, in a new run of the curves; going back

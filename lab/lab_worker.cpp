@@ -111,6 +111,23 @@ void LabWorker::GoTo(std::uint64_t request, std::int64_t epoch) {
   Send();
 }
 
+void LabWorker::Open(std::uint64_t request, const LabSession& session) {
+  Took(request);
+  LabRun run = ResumeLabRun(session, error_);
+  if (!run.trainer) return Send();
+  pending_.clear();
+  before_start_ = 0;
+  playing_ = false;
+  settings_ = session.settings;
+  sets_ = std::make_shared<const mlp::ProblemSets>(std::move(run.sets));
+  trainer_ = std::move(run.trainer);
+  diverged_ = false;
+  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
+  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  Start("load");
+  Send();
+}
+
 void LabWorker::Work() {
   work_queued_ = false;
   if (!playing_ || abort_) return;
@@ -166,6 +183,7 @@ void LabWorker::SendNow() {
   before_start_ = 0;
   if (trainer_) {
     s->model = trainer_->model();
+    s->trainer = std::make_shared<const mlp::Trainer>(*trainer_);
     s->epoch = trainer_->epoch();
   }
   s->settings = settings_;

@@ -15,9 +15,10 @@
 #include <QObject>
 #include <QTimer>
 
-#include "lab/lab_settings.h"
+#include "mlp/lab_settings.h"
 #include "mlp/problems.h"
 #include "mlp/trainer.h"
+#include "session/lab_session.h"
 
 namespace bw {
 
@@ -38,7 +39,8 @@ struct LabSnapshot {
   std::vector<LabEpoch> epochs;    // the epochs trained since the last snapshot, oldest first
   std::size_t before_start = 0;    // how many of them came before the latest start
   mlp::Model model;                // the network as it stands (the last finite one)
-  LabSettings settings;            // what made the network and its data, and how it learns
+  std::shared_ptr<const mlp::Trainer> trainer;   // the whole run as it stands, for a session file
+  LabSettings settings;                          // what made the network and its data, and how it learns
   std::shared_ptr<const mlp::ProblemSets> sets;  // its points, their split and the two sets
   std::int64_t epoch = 0;
   float train_loss = 0;
@@ -74,6 +76,9 @@ class LabWorker : public QObject {
   // Puts the run back (or forward) to an epoch of its line since its latest start: from the nearest
   // checkpoint, replayed, so the network and everything after comes out bit for bit as before.
   void GoTo(std::uint64_t request, std::int64_t epoch);
+  // Goes on from a session file's run: its data made again from its seed, its trainer where the
+  // file left it; the line to go back on starts there. Paused.
+  void Open(std::uint64_t request, const bw::LabSession& session);
 
  signals:
   void Snapshot(bw::LabSnapshotPtr snapshot);
@@ -111,3 +116,4 @@ class LabWorker : public QObject {
 
 Q_DECLARE_METATYPE(bw::LabSnapshotPtr)
 Q_DECLARE_METATYPE(bw::LabSettings)
+Q_DECLARE_METATYPE(bw::LabSession)

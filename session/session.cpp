@@ -10,13 +10,14 @@
 
 #include "runtime/shown_text.h"
 #include "session/json_reader.h"
+#include "session/session_parts.h"
 
 namespace bw {
 namespace {
 
-constexpr qsizetype kMaxChartSize = 10000;                 // columns, values and pixels in a column
-constexpr qsizetype kMaxCaption = 1000;                    // a label's or a list entry's caption
-constexpr qsizetype kMaxCell = 32767;                      // a training cell, as a text box holds
+constexpr qsizetype kMaxChartSize = 10000;  // columns, values and pixels in a column
+constexpr qsizetype kMaxCaption = 1000;     // a label's or a list entry's caption
+constexpr qsizetype kMaxCell = 32767;       // a training cell, as a text box holds
 
 // ---- writing ----
 
@@ -55,12 +56,6 @@ QString Hex64(std::uint64_t v) {
   return QString("%1").arg(v, 16, 16, QChar('0'));
 }
 
-QJsonObject RandomJson(const Random::State& r) {
-  return QJsonObject{
-      {"state", Hex64(r.state)},
-      {"replay_tick", r.replay_tick ? QJsonValue(QString::number(*r.replay_tick)) : QJsonValue()}};
-}
-
 // A column as runs of one colour, top to bottom: "c0c0c0*40 404040*17".
 QString ColumnText(const std::vector<ChartState::Run>& runs) {
   QString text;
@@ -90,11 +85,6 @@ QJsonArray Texts(const QStringList& texts) {
   for (const QString& t : texts)
     a.append(t);
   return a;
-}
-
-QJsonObject Header(const char* format) {
-  // The timeline of snapshots has its place here; this version keeps none.
-  return QJsonObject{{"format", format}, {"version", kSessionVersion}, {"timeline", QJsonArray()}};
 }
 
 // ---- reading ----
@@ -223,64 +213,6 @@ bool ReadChart(JsonReader& r, const QJsonValue& v, const QString& path, ChartSta
   return r.ok();
 }
 
-bool ReadRandom(JsonReader& r, const QJsonValue& v, const QString& path, Random::State& s) {
-  QJsonObject o;
-  QString state;
-  if (!r.Object(v, path, {"state", "replay_tick"}, o) ||
-      !r.String(o["state"], JsonReader::Member(path, "state"), 16, state))
-    return false;
-  const std::string hex = state.toStdString();
-  const auto read = std::from_chars(hex.data(), hex.data() + hex.size(), s.state, 16);
-  if (hex.size() != 16 || read.ec != std::errc() || read.ptr != hex.data() + hex.size())
-    return r.Fail(QString("\"%1\" should be 16 hexadecimal digits").arg(JsonReader::Member(path, "state")));
-  const QJsonValue tick = o["replay_tick"];
-  s.replay_tick.reset();
-  if (tick.isNull()) return true;
-  QString digits;
-  const QString where = JsonReader::Member(path, "replay_tick");
-  if (!r.String(tick, where, 20, digits)) return false;
-  const std::string d = digits.toStdString();
-  std::uint64_t value = 0;
-  const auto parsed = std::from_chars(d.data(), d.data() + d.size(), value);
-  if (d.empty() || d[0] < '0' || d[0] > '9' || parsed.ec != std::errc() || parsed.ptr != d.data() + d.size())
-    return r.Fail(QString("\"%1\" should be null or a whole number written as a text").arg(where));
-  s.replay_tick = value;
-  return true;
-}
-
-// The document's object after its format and version have been checked; version gives the version.
-bool ReadHeader(JsonReader& r, const QByteArray& data, const char* format, QJsonObject& top,
-                std::int64_t& v) {
-  if (!r.Parse(data, top)) return false;
-  const QJsonValue name = top["format"];
-  if (!name.isString())
-    return r.Fail("the file is not a Backprop Workbench session: it has no \"format\" text");
-  if (name.toString() != QLatin1String(format)) {
-    if (name.toString() == QLatin1String(kXorFormat))
-      return r.Fail("it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
-    if (name.toString() == QLatin1String(kEncoderFormat))
-      return r.Fail(
-          "it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)");
-    return r.Fail(QString("its format is \"%1\", not a Backprop Workbench session")
-                      .arg(QString::fromStdString(ShownText(name.toString().toStdString()))));
-  }
-  const QJsonValue version = top["version"];
-  if (version.isDouble() && version.toDouble() > kSessionVersion)
-    return r.Fail(
-        QString("it was made by a newer version of this program (session version %1; this one reads "
-                "version %2)")
-            .arg(version.toDouble())
-            .arg(kSessionVersion));
-  if (!r.Integer(version, "version", 1, kSessionVersion, v)) return false;
-  QJsonArray timeline;
-  return r.Array(top["timeline"], "timeline", 0, 0, timeline);
-}
-
-// Equal values of the same sign (so -0 is not 0), or both NaN.
-bool SameFloat(double a, double b) {
-  return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
-}
-
 bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameFloat);
 }
@@ -310,6 +242,75 @@ bool SameEngine(const EngineState& a, const EngineState& b) {
 
 }  // namespace
 
+QJsonObject SessionHeader(const char* format, int version) {
+  // The timeline of snapshots has its place here; this version keeps none.
+  return QJsonObject{{"format", format}, {"version", version}, {"timeline", QJsonArray()}};
+}
+
+QJsonObject RandomJson(const Random::State& r) {
+  return QJsonObject{
+      {"state", Hex64(r.state)},
+      {"replay_tick", r.replay_tick ? QJsonValue(QString::number(*r.replay_tick)) : QJsonValue()}};
+}
+
+bool ReadRandom(JsonReader& r, const QJsonValue& v, const QString& path, Random::State& s) {
+  QJsonObject o;
+  QString state;
+  if (!r.Object(v, path, {"state", "replay_tick"}, o) ||
+      !r.String(o["state"], JsonReader::Member(path, "state"), 16, state))
+    return false;
+  const std::string hex = state.toStdString();
+  const auto read = std::from_chars(hex.data(), hex.data() + hex.size(), s.state, 16);
+  if (hex.size() != 16 || read.ec != std::errc() || read.ptr != hex.data() + hex.size())
+    return r.Fail(QString("\"%1\" should be 16 hexadecimal digits").arg(JsonReader::Member(path, "state")));
+  const QJsonValue tick = o["replay_tick"];
+  s.replay_tick.reset();
+  if (tick.isNull()) return true;
+  QString digits;
+  const QString where = JsonReader::Member(path, "replay_tick");
+  if (!r.String(tick, where, 20, digits)) return false;
+  const std::string d = digits.toStdString();
+  std::uint64_t value = 0;
+  const auto parsed = std::from_chars(d.data(), d.data() + d.size(), value);
+  if (d.empty() || d[0] < '0' || d[0] > '9' || parsed.ec != std::errc() || parsed.ptr != d.data() + d.size())
+    return r.Fail(QString("\"%1\" should be null or a whole number written as a text").arg(where));
+  s.replay_tick = value;
+  return true;
+}
+
+bool ReadSessionHeader(JsonReader& r, const QByteArray& data, const char* format, int newest, QJsonObject& top,
+                       std::int64_t& v) {
+  if (!r.Parse(data, top)) return false;
+  const QJsonValue name = top["format"];
+  if (!name.isString())
+    return r.Fail("the file is not a Backprop Workbench session: it has no \"format\" text");
+  if (name.toString() != QLatin1String(format)) {
+    if (name.toString() == QLatin1String(kXorFormat))
+      return r.Fail("it is an XOR workbench session: open it in the XOR workbench (xor-workbench)");
+    if (name.toString() == QLatin1String(kEncoderFormat))
+      return r.Fail(
+          "it is an encoder workbench session: open it in the encoder workbench (encoder-workbench)");
+    if (name.toString() == QLatin1String(kLabFormat))
+      return r.Fail("it is a Network Lab session: open it in the Network Lab (network-lab)");
+    return r.Fail(QString("its format is \"%1\", not a Backprop Workbench session")
+                      .arg(QString::fromStdString(ShownText(name.toString().toStdString()))));
+  }
+  const QJsonValue version = top["version"];
+  if (version.isDouble() && version.toDouble() > newest)
+    return r.Fail(
+        QString("it was made by a newer version of this program (session version %1; this one reads "
+                "version %2)")
+            .arg(version.toDouble())
+            .arg(newest));
+  if (!r.Integer(version, "version", 1, newest, v)) return false;
+  QJsonArray timeline;
+  return r.Array(top["timeline"], "timeline", 0, 0, timeline);
+}
+
+bool SameFloat(double a, double b) {
+  return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
+}
+
 bool SameSession(const XorSession& a, const XorSession& b) {
   return std::equal(a.xor_net.begin(), a.xor_net.end(), b.xor_net.begin(), SameNeuron) &&
          SameEngine(a.engine, b.engine) && SameFloat(a.learn_rate, b.learn_rate) && a.cells == b.cells &&
@@ -328,7 +329,7 @@ bool SameSession(const EncoderSession& a, const EncoderSession& b) {
 }
 
 QByteArray WriteXorSession(const XorSession& s) {
-  QJsonObject o = Header(kXorFormat);
+  QJsonObject o = SessionHeader(kXorFormat, kSessionVersion);
   o["network"] =
       QJsonObject{{"hidden", LayerJson({s.xor_net[0], s.xor_net[1]})}, {"output", NeuronJson(s.xor_net[2])}};
   o["engine"] = EngineJson(s.engine);
@@ -349,7 +350,7 @@ QByteArray WriteXorSession(const XorSession& s) {
 }
 
 QByteArray WriteEncoderSession(const EncoderSession& s) {
-  QJsonObject o = Header(kEncoderFormat);
+  QJsonObject o = SessionHeader(kEncoderFormat, kSessionVersion);
   o["engine"] = EngineJson(s.engine);
   o["learn_rate"] = DoubleJson(s.learn_rate);
   o["shown"] = QJsonObject{{"list", Texts(s.list)}, {"average_error", s.average_shown}};
@@ -370,7 +371,7 @@ std::optional<XorSession> ReadXorSession(const QByteArray& data, QString& error)
   QJsonObject top, network, shown;
   QJsonArray hidden, table;
   std::int64_t version = 0;
-  if (ReadHeader(r, data, kXorFormat, top, version) &&
+  if (ReadSessionHeader(r, data, kXorFormat, kSessionVersion, top, version) &&
       (version == 1 ? r.Object(top, "",
                                {"format", "version", "timeline", "network", "engine", "learn_rate", "table",
                                 "shown", "rounds", "chart", "random"},
@@ -430,7 +431,7 @@ std::optional<EncoderSession> ReadEncoderSession(const QByteArray& data, QString
   EncoderSession s;
   QJsonObject top, shown, run;
   std::int64_t version = 0;
-  if (ReadHeader(r, data, kEncoderFormat, top, version) &&
+  if (ReadSessionHeader(r, data, kEncoderFormat, kSessionVersion, top, version) &&
       (version == 1 ? r.Object(top, "",
                                {"format", "version", "timeline", "engine", "learn_rate", "shown", "batches",
                                 "chart", "random"},

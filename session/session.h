@@ -77,7 +77,9 @@ struct EncoderSession {
 // too, whose files hold no run settings: they open with the adaptive rate, running at speed 1.
 inline constexpr char kXorFormat[] = "backprop-workbench-xor";
 inline constexpr char kEncoderFormat[] = "backprop-workbench-encoder";
-inline constexpr int kSessionVersion = 2;
+inline constexpr char kLabFormat[] = "backprop-workbench-lab";
+inline constexpr int kSessionVersion = 2;     // the workbenches' files
+inline constexpr int kLabSessionVersion = 1;  // the Network Lab's files
 // The fixed learning rates a window takes.
 inline constexpr double kMinFixedLearnRate = 0.001;
 inline constexpr double kMaxFixedLearnRate = 100;

@@ -4,6 +4,7 @@
 // tests build a run the same way the headless command line does.
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,28 @@ struct LabSettings {
 
 inline constexpr int kLabMaxHiddenLayers = 8;
 inline constexpr int kLabMaxWidth = 64;
+
+// Every value of each choice the Lab offers.
+inline constexpr mlp::Problem kLabProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
+                                                mlp::Problem::kGaussians, mlp::Problem::kSpiral,
+                                                mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
+inline constexpr mlp::Activation kLabActivations[] = {mlp::Activation::kLogistic, mlp::Activation::kTanh,
+                                                      mlp::Activation::kRelu,     mlp::Activation::kLeakyRelu,
+                                                      mlp::Activation::kLinear,   mlp::Activation::kSoftmax};
+inline constexpr mlp::Loss kLabLosses[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
+inline constexpr mlp::Regularization kLabRegularizations[] = {
+    mlp::Regularization::kNone, mlp::Regularization::kL1, mlp::Regularization::kL2};
+inline constexpr mlp::Optimizer kLabOptimizers[] = {mlp::Optimizer::kSgd, mlp::Optimizer::kMomentum,
+                                                    mlp::Optimizer::kAdam};
+
+// The value of one of these lists whose name (mlp::Name) is text; nothing when none is.
+template <class T, std::size_t N>
+[[nodiscard]] std::optional<T> FromName(std::string_view text, const T (&all)[N]) {
+  for (const T v : all) {
+    if (mlp::Name(v) == text) return v;
+  }
+  return std::nullopt;
+}
 
 // Whether two settings make the same data and network at the start: when only the learning
 // settings (rate, batch, optimiser, regularisation) differ, a run can go on with the new ones.

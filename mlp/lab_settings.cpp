@@ -1,4 +1,4 @@
-#include "lab/lab_settings.h"
+#include "mlp/lab_settings.h"
 
 #include <algorithm>
 #include <memory>
