@@ -34,18 +34,6 @@ namespace {
 
 constexpr std::size_t kEpochsKept = std::size_t{1} << 20;  // 8 MB of epochs to go back to at most
 
-constexpr mlp::Problem kProblems[] = {mlp::Problem::kCircle,    mlp::Problem::kXor,
-                                      mlp::Problem::kGaussians, mlp::Problem::kSpiral,
-                                      mlp::Problem::kPlane,     mlp::Problem::kMultiGaussian};
-constexpr mlp::Activation kActivations[] = {mlp::Activation::kLogistic, mlp::Activation::kTanh,
-                                            mlp::Activation::kRelu,     mlp::Activation::kLeakyRelu,
-                                            mlp::Activation::kLinear,   mlp::Activation::kSoftmax};
-constexpr mlp::Loss kLosses[] = {mlp::Loss::kMse, mlp::Loss::kCrossEntropy};
-constexpr mlp::Regularization kRegularizations[] = {mlp::Regularization::kNone, mlp::Regularization::kL1,
-                                                    mlp::Regularization::kL2};
-constexpr mlp::Optimizer kOptimizers[] = {mlp::Optimizer::kSgd, mlp::Optimizer::kMomentum,
-                                          mlp::Optimizer::kAdam};
-
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -151,7 +139,7 @@ QWidget* LabWindow::MakeControls() {
 
   auto* data_box = new QGroupBox("Data");
   auto* data_form = new QFormLayout(data_box);
-  data_form->addRow("&Problem", Problem = Choice(kProblems));
+  data_form->addRow("&Problem", Problem = Choice(kLabProblems));
   data_form->addRow("P&oints", Points = new QLineEdit);
   data_form->addRow("&Noise (%)", Noise = new QLineEdit);
   data_form->addRow("&Training share (%)", TrainShare = new QLineEdit);
@@ -172,13 +160,13 @@ QWidget* LabWindow::MakeControls() {
   auto* net_form = new QFormLayout(network);
   net_form->addRow("&Hidden layers", Hidden = new QLineEdit);
   Hidden->setToolTip("neurons in each hidden layer, such as 4, 2; 0 for none");
-  net_form->addRow("&Activation", Activation = Choice(kActivations, std::size(kActivations) - 1));
-  net_form->addRow("O&utput", Output = Choice(kActivations, std::size(kActivations), "default"));
-  net_form->addRow("&Loss", LossChoice = Choice(kLosses, std::size(kLosses), "default"));
+  net_form->addRow("&Activation", Activation = Choice(kLabActivations, std::size(kLabActivations) - 1));
+  net_form->addRow("O&utput", Output = Choice(kLabActivations, std::size(kLabActivations), "default"));
+  net_form->addRow("&Loss", LossChoice = Choice(kLabLosses, std::size(kLabLosses), "default"));
   net_form->addRow("Learning &rate", Rate = new QLineEdit);
   net_form->addRow("&Batch size", Batch = new QLineEdit);
-  net_form->addRow("Opt&imiser", Optimizer = Choice(kOptimizers));
-  net_form->addRow("Re&gularisation", Regularization = Choice(kRegularizations));
+  net_form->addRow("Opt&imiser", Optimizer = Choice(kLabOptimizers));
+  net_form->addRow("Re&gularisation", Regularization = Choice(kLabRegularizations));
   net_form->addRow("Regularisation ra&te", RegRate = new QLineEdit);
   column->addWidget(network);
 
@@ -365,16 +353,16 @@ void LabWindow::Connect() {
       Propose(candidate);
     });
   };
-  combo(Problem, [](int i, LabSettings& s) { s.problem = kProblems[i]; });
-  combo(Activation, [](int i, LabSettings& s) { s.activation = kActivations[i]; });
+  combo(Problem, [](int i, LabSettings& s) { s.problem = kLabProblems[i]; });
+  combo(Activation, [](int i, LabSettings& s) { s.activation = kLabActivations[i]; });
   combo(Output, [](int i, LabSettings& s) {
-    s.output = i == 0 ? std::nullopt : std::optional<mlp::Activation>(kActivations[i - 1]);
+    s.output = i == 0 ? std::nullopt : std::optional<mlp::Activation>(kLabActivations[i - 1]);
   });
   combo(LossChoice, [](int i, LabSettings& s) {
-    s.loss = i == 0 ? std::nullopt : std::optional<mlp::Loss>(kLosses[i - 1]);
+    s.loss = i == 0 ? std::nullopt : std::optional<mlp::Loss>(kLabLosses[i - 1]);
   });
-  combo(Regularization, [](int i, LabSettings& s) { s.regularization = kRegularizations[i]; });
-  combo(Optimizer, [](int i, LabSettings& s) { s.optimizer = kOptimizers[i]; });
+  combo(Regularization, [](int i, LabSettings& s) { s.regularization = kLabRegularizations[i]; });
+  combo(Optimizer, [](int i, LabSettings& s) { s.optimizer = kLabOptimizers[i]; });
   for (std::size_t bit = 0; bit < Features.size(); ++bit) {
     connect(Features[bit], &QCheckBox::clicked, this, [this, bit](bool on) {
       LabSettings candidate = settings_;
@@ -449,7 +437,7 @@ void LabWindow::ShowSettings() {
   const QSignalBlocker blocks[] = {QSignalBlocker(Problem),        QSignalBlocker(Activation),
                                    QSignalBlocker(Output),         QSignalBlocker(LossChoice),
                                    QSignalBlocker(Regularization), QSignalBlocker(Optimizer)};
-  Problem->setCurrentIndex(IndexOf(kProblems, s.problem));
+  Problem->setCurrentIndex(IndexOf(kLabProblems, s.problem));
   Points->setText(QString::number(s.points));
   Noise->setText(QString::number(s.noise));
   TrainShare->setText(QString::number(s.train_share));
@@ -457,13 +445,13 @@ void LabWindow::ShowSettings() {
   for (std::size_t bit = 0; bit < Features.size(); ++bit)
     Features[bit]->setChecked(s.features & (1u << bit));
   Hidden->setText(QString::fromStdString(HiddenText(s.hidden)));
-  Activation->setCurrentIndex(IndexOf(kActivations, s.activation));
-  Output->setCurrentIndex(s.output ? IndexOf(kActivations, *s.output) + 1 : 0);
-  LossChoice->setCurrentIndex(s.loss ? IndexOf(kLosses, *s.loss) + 1 : 0);
+  Activation->setCurrentIndex(IndexOf(kLabActivations, s.activation));
+  Output->setCurrentIndex(s.output ? IndexOf(kLabActivations, *s.output) + 1 : 0);
+  LossChoice->setCurrentIndex(s.loss ? IndexOf(kLabLosses, *s.loss) + 1 : 0);
   Rate->setText(QString::fromStdString(SingleText(s.rate)));
   Batch->setText(QString::number(s.batch));
-  Optimizer->setCurrentIndex(IndexOf(kOptimizers, s.optimizer));
-  Regularization->setCurrentIndex(IndexOf(kRegularizations, s.regularization));
+  Optimizer->setCurrentIndex(IndexOf(kLabOptimizers, s.optimizer));
+  Regularization->setCurrentIndex(IndexOf(kLabRegularizations, s.regularization));
   RegRate->setText(QString::fromStdString(SingleText(s.reg_rate)));
 }
 
