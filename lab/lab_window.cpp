@@ -25,6 +25,7 @@
 #include "lab/lab_help.h"
 #include "runtime/number_text.h"
 #include "runtime/parse.h"
+#include "session/fann.h"
 #include "ui/accessible.h"
 #include "ui/canvas.h"
 
@@ -279,6 +280,22 @@ void LabWindow::MakeMenus() {
             SessionReader(ReadLabSession, [this](const LabSession& session) { TakeSession(session); }),
             [this] { return WriteLabSession(CaptureSession()); });
   SetSeed(settings_.seed);
+  // The network and the points the window shows, as the headless program writes them.
+  AddNetworkExport("network.net", [this](const QString&, QString& error) -> std::optional<QByteArray> {
+    if (!shown_) {
+      error = "the network is not made yet";
+      return std::nullopt;
+    }
+    return WriteFannModel(shown_->model, error);
+  });
+  File().AddExport(QString::fromUtf8("&Data as CSV\u2026"), "points.csv", "Comma-separated values (*.csv)",
+                   [this](const QString&, QString& error) -> std::optional<QByteArray> {
+                     if (!shown_ || !shown_->sets) {
+                       error = "the points are not made yet";
+                       return std::nullopt;
+                     }
+                     return QByteArray::fromStdString(mlp::PointsCsv(shown_->sets->points, shown_->sets->split));
+                   });
   QMenu* run = CommandMenu();
   QAction* play = run->addAction("&Play/Pause", this, [this] { SetPlaying(!Play->isChecked()); });
   play->setShortcut(Qt::Key_Space);

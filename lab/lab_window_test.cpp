@@ -1,5 +1,6 @@
 #include "lab/lab_window.h"
 
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 
 #include "mlp/reference.h"
 #include "runtime/number_text.h"
+#include "session/fann.h"
 #include "ui/canvas.h"
 #include "ui/program.h"
 #include "ui/session_file.h"
@@ -437,6 +440,106 @@ TEST_F(LabWindowTest, AFileItCannotTakeChangesNothing) {
   Steps(1);
   EXPECT_EQ(window_->Shown()->epoch, 4);
   EXPECT_EQ(window_->Problem->currentText(), "circle");
+}
+
+// File ▸ Export's command of this text.
+QAction* ExportCommand(LabWindow& window, const QString& text) {
+  for (QAction* action : window.File().ExportMenu->actions()) {
+    if (action->text() == text) return action;
+  }
+  ADD_FAILURE() << "no export command " << text.toStdString();
+  return nullptr;
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The shown network goes out as a FANN file that reads back as the same network, bit for bit; one
+// with a layer FANN lacks is refused, naming the layer, and nothing is written.
+TEST_F(LabWindowTest, ExportsTheShownNetworkForFann) {
+  QStringList messages;
+  SetMessageBoxHandler([&](const QString& text, const QString&) { messages.append(text); });
+  QTemporaryDir dir;
+  QString save_as;
+  SessionFile::SetSaveDialog([&](QWidget*, const QString&) { return save_as; });
+  QAction* command = ExportCommand(*window_, QString::fromUtf8("&Network for FANN (.net)\u2026"));
+  ASSERT_TRUE(command);
+
+  Pick(window_->Activation, "logistic");
+  Type(window_->Hidden, "3, 5");
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.widths == std::vector<int>{2, 3, 5, 1}; }));
+  Steps(7);
+  save_as = dir.filePath("lab.net");
+  command->trigger();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+  QString error;
+  const std::optional<mlp::Model> read = ReadFannModel(Contents(save_as), error);
+  ASSERT_TRUE(read) << error.toStdString();
+  EXPECT_EQ(read->shape.widths, (std::vector<int>{2, 3, 5, 1}));
+  EXPECT_EQ(read->shape.activations, (std::vector<mlp::Activation>{mlp::Activation::kLogistic,
+                                                                   mlp::Activation::kLogistic,
+                                                                   mlp::Activation::kTanh}));
+  const mlp::Model& shown = window_->Shown()->model;
+  ASSERT_EQ(read->params.size(), shown.params.size());
+  for (std::size_t i = 0; i < shown.params.size(); ++i)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(read->params[i]), std::bit_cast<std::uint32_t>(shown.params[i]))
+        << i;
+
+  Pick(window_->Activation, "relu");
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.activations[0] == mlp::Activation::kRelu; }));
+  save_as = dir.filePath("relu.net");
+  command->trigger();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Cannot export to " + QDir::toNativeSeparators(save_as) +
+                             ": hidden layer 1 uses relu, which FANN 2.2 does not have; a FANN file takes "
+                             "logistic, tanh and linear layers.");
+  EXPECT_FALSE(QFile::exists(save_as));
+  SessionFile::SetSaveDialog({});
+}
+
+// The points go out as CSV exactly as the headless program's --save-data writes them for the same
+// settings.
+TEST_F(LabWindowTest, ExportsThePointsAsTheHeadlessProgramWritesThem) {
+  QTemporaryDir dir;
+  QString save_as;
+  SessionFile::SetSaveDialog([&](QWidget*, const QString&) { return save_as; });
+  QAction* command = ExportCommand(*window_, QString::fromUtf8("&Data as CSV\u2026"));
+  ASSERT_TRUE(command);
+  struct Case {
+    const char* name;
+    std::function<void(LabWindow&)> controls;
+    QStringList args;
+  };
+  const Case cases[] = {
+      {"defaults", [](LabWindow&) {}, {}},
+      {"spiral, noisy, 200 points, 70 % training",
+       [](LabWindow& w) {
+         Pick(w.Problem, "spiral");
+         Type(w.Noise, "15");
+         Type(w.Points, "200");
+         Type(w.TrainShare, "70");
+         Type(w.Seed, "9");
+       },
+       {"--problem", "spiral", "--noise", "15", "--points", "200", "--train-share", "70", "--seed", "9"}},
+  };
+  for (const Case& c : cases) {
+    c.controls(*window_);
+    const LabSettings wanted = window_->Settings();
+    ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings == wanted; })) << c.name;
+    save_as = dir.filePath("window.csv");
+    command->trigger();
+    const QString headless = dir.filePath("headless.csv");
+    QProcess lab;
+    lab.start(BW_NETWORK_LAB, QStringList(c.args) << "--save-data" << headless);
+    ASSERT_TRUE(lab.waitForFinished(60000)) << c.name;
+    ASSERT_EQ(lab.exitCode(), 0) << lab.readAllStandardError().toStdString();
+    const QByteArray expected = Contents(headless);
+    EXPECT_TRUE(expected.startsWith("x1,x2,label\n")) << c.name;
+    EXPECT_EQ(Contents(save_as), expected) << c.name;
+  }
+  SessionFile::SetSaveDialog({});
 }
 
 // New learning settings go on with the network as it stands, in a new run of the curves; going back

@@ -311,9 +311,13 @@ void Workbench::AddNetworkCommands(
       });
 }
 
-void Workbench::AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read) {
+void Workbench::AddNetworkExport(const QString& file_name, SessionFile::Maker write) {
   file_->AddExport(QString::fromUtf8("&Network for FANN (.net)\u2026"), file_name, "FANN networks (*.net)",
                    std::move(write));
+}
+
+void Workbench::AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read) {
+  AddNetworkExport(file_name, std::move(write));
   file_->AddImport(QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
                    [this, read = std::move(read)](const QString&, const QByteArray& bytes) {
                      QString error;

@@ -136,6 +136,8 @@ class Workbench : public Form {
   // takes back (or none and the reason, the window left as it was).
   using NetworkReader = std::function<std::function<void()>(const QByteArray& bytes, QString& error)>;
   void AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read);
+  // File ▸ Export ▸ Network for FANN alone, for a window that cannot take a network in.
+  void AddNetworkExport(const QString& file_name, SessionFile::Maker write);
 
   // A round: begin one with a RoundScope (false when one runs already, or the program has ended);
   // CountRound when its training is done, ChartRound when it adds its chart column, EndRound when
