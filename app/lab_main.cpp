@@ -178,11 +178,9 @@ int Run(const LabOptions& o) {
   mlp::Model model;
   if (opened) {
     model = *opened;
-    if (model.shape.Inputs() != sets.train->inputs || model.shape.Outputs() != sets.train->outputs)
-      Fail(1, Shown(o.open_net) + " holds a network of " + std::to_string(model.shape.Inputs()) +
-                  " inputs and " + std::to_string(model.shape.Outputs()) + " outputs; the data have " +
-                  std::to_string(sets.train->inputs) + " inputs and " + std::to_string(sets.train->outputs) +
-                  " targets");
+    if (const std::string misfit = mlp::FitError(model.shape, sets.train->inputs, sets.train->outputs);
+        !misfit.empty())
+      Fail(1, Shown(o.open_net) + " holds " + misfit);
     // The file's network takes raw values; the run's inputs are standardised.
     if (sets.scaling) {
       std::string error;

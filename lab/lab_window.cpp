@@ -288,6 +288,7 @@ void LabWindow::MakeMenus() {
     }
     return WriteFannModel(shown_->model, error);
   });
+  AddNetworkImport([this](const QString&, const QByteArray& bytes) { return ImportNetwork(bytes); });
   File().AddExport(QString::fromUtf8("&Data as CSV\u2026"), "points.csv", "Comma-separated values (*.csv)",
                    [this](const QString&, QString& error) -> std::optional<QByteArray> {
                      if (!shown_ || !shown_->sets) {
@@ -413,6 +414,7 @@ void LabWindow::StartWorker() {
   connect(this, &LabWindow::AskStep, worker_, &LabWorker::Step);
   connect(this, &LabWindow::AskGoTo, worker_, &LabWorker::GoTo);
   connect(this, &LabWindow::AskOpen, worker_, &LabWorker::Open);
+  connect(this, &LabWindow::AskImport, worker_, &LabWorker::Import);
   connect(worker_, &LabWorker::Snapshot, this, &LabWindow::TakeSnapshot);
   thread_.start();
   emit AskConfigure(++request_, settings_);
@@ -550,6 +552,58 @@ void LabWindow::TakeSession(const LabSession& session) {
   jump_ = ++request_;
   opening_ = Opening{jump_, session.curves_start, session.curves};
   emit AskOpen(jump_, session);
+}
+
+QString LabWindow::ImportNetwork(const QByteArray& bytes) {
+  QString error;
+  std::optional<mlp::Model> model = ReadFannModel(bytes, error);
+  if (!model) return error;
+  const mlp::Shape& shape = model->shape;
+  LabSettings candidate = settings_;
+  // Its inputs are the ticked features, or x1 and x2 for a network of two (the workbenches' own).
+  if (shape.Inputs() != mlp::FeatureCount(candidate.features)) {
+    if (shape.Inputs() != 2)
+      return QString("it holds a network of %1 inputs; the ticked features give %2, and 2 are x1 and x2")
+          .arg(shape.Inputs())
+          .arg(mlp::FeatureCount(candidate.features));
+    candidate.features = mlp::kX1 | mlp::kX2;
+  }
+  const std::size_t layers = shape.activations.size();
+  candidate.hidden.assign(shape.widths.begin() + 1, shape.widths.end() - 1);
+  const mlp::Activation hidden = layers > 1 ? shape.activations[0] : candidate.activation;
+  for (std::size_t l = 0; l + 1 < layers; ++l) {
+    if (shape.activations[l] != hidden)
+      return QString("its hidden layers use %1 and %2; the Lab's hidden layers share one activation")
+          .arg(Text(mlp::Name(hidden)), Text(mlp::Name(shape.activations[l])));
+  }
+  candidate.activation = hidden;
+  candidate.output = shape.activations.back();
+  // The loss chosen stays when it suits the file's output, else the output's own.
+  if (!CheckLabSettings(candidate).empty()) candidate.loss.reset();
+  std::string problem = CheckLabSettings(candidate);
+  std::string made_error;
+  const LabRun run = problem.empty() ? MakeLabRun(candidate, made_error) : LabRun{};
+  if (problem.empty() && !run.trainer) problem = made_error;
+  if (problem.empty()) problem = mlp::FitError(shape, run.sets.train->inputs, run.sets.train->outputs);
+  if (!problem.empty()) {
+    if (problem.back() == '.') problem.pop_back();
+    return "the Lab cannot take it: " + QString::fromStdString(problem);
+  }
+  LabSession session = CaptureLabSession(candidate, *run.trainer, 0, {});
+  session.model = *std::move(model);
+  WhenIdle([this, candidate, session] {
+    settings_ = candidate;
+    ShowSettings();
+    SetSeed(settings_.seed);
+    Refuse({});
+    Play->setChecked(false);
+    Play->setText("Play");
+    // Snapshots of the run left behind are no longer shown; the worker's first of the new one
+    // starts its run in the curves.
+    jump_ = ++request_;
+    emit AskImport(jump_, session);
+  });
+  return {};
 }
 
 void LabWindow::ShowOpenedCurves(const Opening& opening) {

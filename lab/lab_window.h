@@ -89,6 +89,7 @@ class LabWindow : public Workbench {
   void AskStep(std::uint64_t request);
   void AskGoTo(std::uint64_t request, std::int64_t epoch);
   void AskOpen(std::uint64_t request, const bw::LabSession& session);
+  void AskImport(std::uint64_t request, const bw::LabSession& session);
 
  protected:
   void Unload() override;
@@ -134,6 +135,9 @@ class LabWindow : public Workbench {
   void ShowTexts();
   // Opening a session: the controls as it says, then its run sent to the worker.
   void TakeSession(const LabSession& session);
+  // A FANN network file taken in: the controls take its shape and activations, the worker its weights
+  // as a new run. Empty, or why the Lab cannot take it (nothing changed).
+  QString ImportNetwork(const QByteArray& bytes);
   void ShowOpenedCurves(const Opening& opening);
   // The session of the shown snapshot's run and the curves' current run.
   [[nodiscard]] LabSession CaptureSession() const;

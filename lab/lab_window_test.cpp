@@ -1,5 +1,6 @@
 #include "lab/lab_window.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -497,6 +498,147 @@ TEST_F(LabWindowTest, ExportsTheShownNetworkForFann) {
                              "logistic, tanh and linear layers.");
   EXPECT_FALSE(QFile::exists(save_as));
   SessionFile::SetSaveDialog({});
+}
+
+// File ▸ Import's FANN command, with the open dialog answering path.
+void ImportNetwork(LabWindow& window, const QString& path) {
+  SessionFile::SetOpenDialog([path](QWidget*, const QString&) { return path; });
+  const QList<QAction*> imports = window.File().ImportMenu->actions();
+  const auto command = std::find_if(imports.begin(), imports.end(), [](QAction* a) {
+    return a->text() == QString::fromUtf8("&Network from FANN (.net)\u2026");
+  });
+  ASSERT_NE(command, imports.end());
+  (*command)->trigger();
+  SessionFile::SetOpenDialog({});
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+std::vector<std::uint32_t> Bits(const mlp::Floats& values) {
+  std::vector<std::uint32_t> bits;
+  for (const float v : values)
+    bits.push_back(std::bit_cast<std::uint32_t>(v));
+  return bits;
+}
+
+// A FANN network comes in as a new run: the controls take its shape and activations, the diagram
+// its weights bit for bit, and training goes on from them. The window's own export and the XOR
+// workbench's both open.
+TEST_F(LabWindowTest, ImportsAFannNetworkAsANewRun) {
+  QStringList messages;
+  SetMessageBoxHandler([&](const QString& text, const QString&) { messages.append(text); });
+  QTemporaryDir dir;
+  QString save_as = dir.filePath("lab.net");
+  SessionFile::SetSaveDialog([&](QWidget*, const QString&) { return save_as; });
+  Type(window_->Hidden, "3, 5");
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings == window_->Settings(); }));
+  Steps(6);
+  const mlp::Model exported = window_->Shown()->model;
+  ExportCommand(*window_, QString::fromUtf8("&Network for FANN (.net)\u2026"))->trigger();
+  SessionFile::SetSaveDialog({});
+  Type(window_->Hidden, "7");
+  Pick(window_->Activation, "relu");
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings == window_->Settings(); }));
+  Steps(2);
+
+  ImportNetwork(*window_, save_as);
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model == exported && window_->PicturesCurrent(); }));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_EQ(Bits(window_->Shown()->model.params), Bits(exported.params));
+  EXPECT_EQ(window_->Hidden->text(), "3, 5");
+  EXPECT_EQ(window_->Activation->currentText(), "tanh");
+  EXPECT_EQ(window_->EpochText->text(), "epoch 0");
+  EXPECT_EQ(CurrentRun().start, "imported network");
+  EXPECT_TRUE(window_->File().Modified());
+  Steps(3);
+  EXPECT_EQ(window_->Shown()->epoch, 3);
+  EXPECT_NE(window_->Shown()->model, exported);
+
+  // The XOR workbench's 2-2-1 logistic network, with x1² ticked as well: x1 and x2 it takes.
+  window_->Features[2]->click();
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.Inputs() == 3; }));
+  const std::vector<Neuron> hidden{{0.5f, {1.25f, -2.0f}}, {-0.75f, {3.0f, 0.125f}}};
+  const std::vector<Neuron> output{{0.25f, {-1.5f, 2.5f}}};
+  WriteBytes(dir.filePath("xor.net"), WriteFannNetwork(hidden, output));
+  ImportNetwork(*window_, dir.filePath("xor.net"));
+  ASSERT_TRUE(WaitFor([&] {
+    return window_->Shown()->model.shape.widths == std::vector<int>{2, 2, 1} && window_->PicturesCurrent();
+  }));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_EQ(window_->Hidden->text(), "2");
+  EXPECT_EQ(window_->Activation->currentText(), "logistic");
+  EXPECT_EQ(window_->Output->currentText(), "logistic");
+  EXPECT_TRUE(window_->Features[0]->isChecked());
+  EXPECT_TRUE(window_->Features[1]->isChecked());
+  EXPECT_FALSE(window_->Features[2]->isChecked());
+  const mlp::Model& m = window_->Shown()->model;
+  EXPECT_EQ(m.Weight(1, 0, 0), 1.25f);
+  EXPECT_EQ(m.Weight(1, 1, 0), -2.0f);
+  EXPECT_EQ(m.Weight(1, 0, 1), 3.0f);
+  EXPECT_EQ(m.Bias(1, 1), -0.75f);
+  EXPECT_EQ(m.Weight(2, 1, 0), 2.5f);
+  EXPECT_EQ(m.Bias(2, 0), 0.25f);
+}
+
+// A network the Lab cannot build is refused with one message saying why, and the window goes on as
+// it was: the same controls, the same network, the same epoch.
+TEST_F(LabWindowTest, AFannNetworkItCannotBuildChangesNothing) {
+  QStringList messages;
+  SetMessageBoxHandler([&](const QString& text, const QString&) { messages.append(text); });
+  QTemporaryDir dir;
+  Steps(4);
+  const mlp::Model before = window_->Shown()->model;
+  using mlp::Activation;
+  auto model = [](int inputs, std::vector<int> hidden, std::vector<Activation> activations) {
+    mlp::Shape shape = mlp::LayeredShape(inputs, hidden, activations[0], 1, Activation::kTanh);
+    for (std::size_t l = 0; l < activations.size(); ++l)
+      shape.activations[l] = activations[l];
+    QString error;
+    const std::optional<QByteArray> bytes = WriteFannModel(mlp::ZeroModel(shape), error);
+    EXPECT_TRUE(bytes) << error.toStdString();
+    return bytes.value_or(QByteArray());
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString says;
+  };
+  const Case cases[] = {
+      {"three-inputs.net", model(3, {4}, {Activation::kTanh}),
+       "it holds a network of 3 inputs; the ticked features give 2, and 2 are x1 and x2."},
+      {"mixed.net", model(2, {4, 4}, {Activation::kTanh, Activation::kLogistic}),
+       "its hidden layers use tanh and logistic; the Lab's hidden layers share one activation."},
+      {"wide.net", model(2, {65}, {Activation::kTanh}),
+       "the Lab cannot take it: A hidden layer has 1 to 64 neurons."},
+      {"two-outputs.net",
+       [] {
+         QString error;
+         return *WriteFannModel(mlp::ZeroModel(mlp::LayeredShape(2, {3}, mlp::Activation::kTanh, 2,
+                                                                 mlp::Activation::kTanh)),
+                                error);
+       }(),
+       "the Lab cannot take it: a network of 2 inputs and 2 outputs; the data have 2 inputs and 1 targets."},
+      {"not-fann.net", "hello", "FANN"},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    WriteBytes(dir.filePath(c.name), c.bytes);
+    ImportNetwork(*window_, dir.filePath(c.name));
+    ASSERT_EQ(messages.size(), 1) << c.name;
+    EXPECT_TRUE(messages[0].startsWith("Cannot open " + QDir::toNativeSeparators(dir.filePath(c.name))))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(c.says) || messages[0].contains(c.says)) << messages[0].toStdString();
+  }
+  Steps(1);
+  EXPECT_EQ(window_->Shown()->epoch, 5);
+  EXPECT_EQ(window_->Hidden->text(), "4, 2");
+  EXPECT_EQ(window_->Activation->currentText(), "tanh");
+  EXPECT_EQ(window_->Shown()->model.shape, before.shape);
+  EXPECT_EQ(window_->LearningCurvesData().Runs().size(), 1u);
 }
 
 // The points go out as CSV exactly as the headless program's --save-data writes them for the same

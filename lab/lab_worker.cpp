@@ -112,6 +112,14 @@ void LabWorker::GoTo(std::uint64_t request, std::int64_t epoch) {
 }
 
 void LabWorker::Open(std::uint64_t request, const LabSession& session) {
+  Resume(request, session, "load");
+}
+
+void LabWorker::Import(std::uint64_t request, const LabSession& session) {
+  Resume(request, session, "imported network");
+}
+
+void LabWorker::Resume(std::uint64_t request, const LabSession& session, const std::string& how) {
   Took(request);
   LabRun run = ResumeLabRun(session, error_);
   if (!run.trainer) return Send();
@@ -124,7 +132,7 @@ void LabWorker::Open(std::uint64_t request, const LabSession& session) {
   diverged_ = false;
   train_loss_ = static_cast<float>(trainer_->TrainingLoss());
   test_loss_ = static_cast<float>(trainer_->TestLoss());
-  Start("load");
+  Start(how);
   Send();
 }
 

@@ -79,12 +79,15 @@ class LabWorker : public QObject {
   // Goes on from a session file's run: its data made again from its seed, its trainer where the
   // file left it; the line to go back on starts there. Paused.
   void Open(std::uint64_t request, const bw::LabSession& session);
+  // The same for a network taken in from a file: a new run from its weights, named so in the curves.
+  void Import(std::uint64_t request, const bw::LabSession& session);
 
  signals:
   void Snapshot(bw::LabSnapshotPtr snapshot);
 
  private:
   void Took(std::uint64_t request);
+  void Resume(std::uint64_t request, const LabSession& session, const std::string& how);
   void Start(const std::string& how);
   void Work();
   // One epoch and its losses; false when it diverged (the trainer stands as before it).

@@ -64,6 +64,13 @@ Shape LayeredShape(int inputs, const std::vector<int>& hidden, Activation activa
   return shape;
 }
 
+std::string FitError(const Shape& shape, int inputs, int outputs) {
+  if (shape.Inputs() == inputs && shape.Outputs() == outputs) return {};
+  return "a network of " + std::to_string(shape.Inputs()) + " inputs and " + std::to_string(shape.Outputs()) +
+         " outputs; the data have " + std::to_string(inputs) + " inputs and " + std::to_string(outputs) +
+         " targets";
+}
+
 std::string CheckShape(const Shape& shape) {
   const std::size_t layers = shape.activations.size();
   if (layers < 1 || layers > kMaxHiddenLayers + 1)

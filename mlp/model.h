@@ -77,6 +77,10 @@ struct Shape {
 // sentence saying what is wrong.
 [[nodiscard]] std::string CheckShape(const Shape& shape);
 
+// Empty when a network of this shape takes `inputs` values and gives `outputs`; else what it holds
+// against what the data need: "a network of 3 inputs and 1 outputs; the data have 2 inputs and 1 targets".
+[[nodiscard]] std::string FitError(const Shape& shape, int inputs, int outputs);
+
 // A network: its shape and every parameter, in single precision.
 //
 // Parameter layout, layer by layer from 1 to L: the weights W(l), an n(l−1) × n(l) matrix stored row

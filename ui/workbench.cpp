@@ -318,13 +318,17 @@ void Workbench::AddNetworkExport(const QString& file_name, SessionFile::Maker wr
 
 void Workbench::AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read) {
   AddNetworkExport(file_name, std::move(write));
+  AddNetworkImport([this, read = std::move(read)](const QString&, const QByteArray& bytes) {
+    QString error;
+    if (std::function<void()> change = read(bytes, error))
+      Change("Import", "imported network", "undoing an import", std::move(change));
+    return error;
+  });
+}
+
+void Workbench::AddNetworkImport(SessionFile::Applier apply) {
   file_->AddImport(QString::fromUtf8("&Network from FANN (.net)\u2026"), "FANN networks (*.net);;All files (*)",
-                   [this, read = std::move(read)](const QString&, const QByteArray& bytes) {
-                     QString error;
-                     if (std::function<void()> change = read(bytes, error))
-                       Change("Import", "imported network", "undoing an import", std::move(change));
-                     return error;
-                   });
+                   std::move(apply));
 }
 
 }  // namespace bw

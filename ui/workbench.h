@@ -136,8 +136,11 @@ class Workbench : public Form {
   // takes back (or none and the reason, the window left as it was).
   using NetworkReader = std::function<std::function<void()>(const QByteArray& bytes, QString& error)>;
   void AddNetworkCommands(const QString& file_name, SessionFile::Maker write, NetworkReader read);
-  // File ▸ Export ▸ Network for FANN alone, for a window that cannot take a network in.
+  // The two commands on their own: the export, and an import whose apply takes the file's bytes and
+  // gives the reason it cannot (a window whose import starts a new run, as opening a session does,
+  // which Undo does not take back).
   void AddNetworkExport(const QString& file_name, SessionFile::Maker write);
+  void AddNetworkImport(SessionFile::Applier apply);
 
   // A round: begin one with a RoundScope (false when one runs already, or the program has ended);
   // CountRound when its training is done, ChartRound when it adds its chart column, EndRound when
