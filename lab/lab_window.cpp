@@ -245,9 +245,9 @@ QWidget* LabWindow::MakePictures() {
   }
   Diagram->SetHoverText([this](int x, int y) {
     if (!shown_ || !PicturesCurrent()) return QString();
-    const DiagramSpot spot = DiagramSpotAt(shown_->model.shape, boxes_, x, y);
+    const DiagramSpot spot = DiagramSpotAt(shown_->model().shape, boxes_, x, y);
     if (spot.kind == DiagramSpot::Kind::kNeuron) ShowNeuronInMap(spot.layer, spot.neuron);
-    return QString::fromStdString(SpotText(shown_->model, shown_->settings.features, spot));
+    return QString::fromStdString(SpotText(shown_->model(), shown_->settings.features, spot));
   });
   Describe(Diagram, "network diagram",
            "the layers from left to right, each neuron a square showing its output over the input plane; "
@@ -286,7 +286,7 @@ void LabWindow::MakeMenus() {
       error = "the network is not made yet";
       return std::nullopt;
     }
-    return WriteFannModel(shown_->model, error);
+    return WriteFannModel(shown_->model(), error);
   });
   AddNetworkImport([this](const QString&, const QByteArray& bytes) { return ImportNetwork(bytes); });
   File().AddExport(QString::fromUtf8("&Data as CSV\u2026"), "points.csv", "Comma-separated values (*.csv)",
@@ -516,7 +516,7 @@ void LabWindow::TakeSnapshot(const LabSnapshotPtr& s) {
     Count(s->epochs[i]);
   RoundsEnded();
   if (opened) File().ClearModified();  // the file's own epochs, not a change to it
-  const bool model_changed = !shown_ || shown_->model != s->model || shown_->sets != s->sets;
+  const bool model_changed = !shown_ || shown_->model() != s->model() || shown_->sets != s->sets;
   shown_ = s;
   ++taken_;
   if (!s->error.empty()) Refuse(QString::fromStdString(s->error));
@@ -665,7 +665,7 @@ void LabWindow::DrawLatest() {
   if (!shown_) return;
   QElapsedTimer cost;
   cost.start();
-  maps_ = ComputeMaps(shown_->model, shown_->settings.features, kMapCells, ws_);
+  maps_ = ComputeMaps(shown_->model(), shown_->settings.features, kMapCells, ws_);
   drawn_ = taken_;
   DrawPictures();
   draw_ms_ = static_cast<double>(cost.nsecsElapsed()) / 1e6;
@@ -675,7 +675,7 @@ void LabWindow::DrawLatest() {
 void LabWindow::DrawPictures() {
   if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
   const int dw = static_cast<int>(Diagram->ScaleWidth()), dh = static_cast<int>(Diagram->ScaleHeight());
-  Diagram->PaintPicture(DrawDiagram(shown_->model, maps_, shown_->settings.features, dw, dh, boxes_), 0, 0);
+  Diagram->PaintPicture(DrawDiagram(shown_->model(), maps_, shown_->settings.features, dw, dh, boxes_), 0, 0);
   ShowOutputMap();
 }
 
@@ -683,10 +683,10 @@ void LabWindow::ShowOutputMap() {
   if (!shown_ || drawn_ == 0 || maps_.layers.empty()) return;
   if (hover_layer_ >= static_cast<int>(maps_.layers.size()) ||
       (hover_layer_ >= 0 &&
-       hover_neuron_ >= shown_->model.shape.widths[static_cast<std::size_t>(hover_layer_)]))
+       hover_neuron_ >= shown_->model().shape.widths[static_cast<std::size_t>(hover_layer_)]))
     hover_layer_ = -1;  // a neuron of a network no longer shown
   const OutputPicture picture{
-      &shown_->model,        &maps_,       shown_->sets.get(), mlp::IsRegression(shown_->settings.problem),
+      &shown_->model(),        &maps_,       shown_->sets.get(), mlp::IsRegression(shown_->settings.problem),
       ShowTest->isChecked(), hover_layer_, hover_neuron_};
   OutputMap->PaintPicture(DrawOutputPicture(picture, static_cast<int>(OutputMap->ScaleWidth()),
                                             static_cast<int>(OutputMap->ScaleHeight()), plane_),

@@ -103,12 +103,12 @@ TEST_F(LabWindowTest, OpensOnThePlaygroundsDefaultsAtEpochZero) {
   EXPECT_EQ(window_->EpochText->text(), "epoch 0");
   // 2 inputs, 4 and 2 hidden, 1 output: a square for each in the diagram.
   EXPECT_EQ(window_->DiagramBoxes().size(), 9u);
-  EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 4, 2, 1}));
+  EXPECT_EQ(window_->Shown()->model().shape.widths, (std::vector<int>{2, 4, 2, 1}));
   // No hidden layer at all: inputs straight to the output.
   Type(window_->Hidden, "0");
   ASSERT_TRUE(
-      WaitFor([&] { return window_->Shown()->model.shape.Layers() == 1 && window_->PicturesCurrent(); }));
-  EXPECT_EQ(window_->Shown()->model.shape.widths, (std::vector<int>{2, 1}));
+      WaitFor([&] { return window_->Shown()->model().shape.Layers() == 1 && window_->PicturesCurrent(); }));
+  EXPECT_EQ(window_->Shown()->model().shape.widths, (std::vector<int>{2, 1}));
   EXPECT_EQ(window_->DiagramBoxes().size(), 3u);
   EXPECT_EQ(window_->Hidden->text(), "0");
   // The session commands are offered, as in the workbenches.
@@ -195,9 +195,9 @@ TEST_F(LabWindowTest, MapsAreTheForwardPassAtCellCentres) {
   const LabSnapshot& s = *window_->Shown();
   const LabMaps& maps = window_->Maps();
   ASSERT_EQ(maps.cells, kMapCells);
-  const mlp::Shape& shape = s.model.shape;
+  const mlp::Shape& shape = s.model().shape;
   ASSERT_EQ(shape.widths, (std::vector<int>{3, 3, 3, 1}));
-  const std::vector<double> p(s.model.params.begin(), s.model.params.end());
+  const std::vector<double> p(s.model().params.begin(), s.model().params.end());
   const QImage& picture = window_->OutputMap->Image();
   const QRect plane = window_->MapPlane();
   const int side = plane.width();
@@ -244,7 +244,7 @@ TEST_F(LabWindowTest, HoveringTheDiagramNamesWeightsAndShowsANeuronsMap) {
   Pick(window_->Problem, "xor");
   Steps(30);
   MakeActive(*window_);
-  const mlp::Model& model = window_->Shown()->model;
+  const mlp::Model& model = window_->Shown()->model();
   const std::vector<NeuronBox>& boxes = window_->DiagramBoxes();
   ASSERT_EQ(boxes.size(), 9u);                           // x1 x2 | 1.1 … 1.4 | 2.1 2.2 | output
   const QRect from = boxes[0].rect, to = boxes[3].rect;  // x1 → hidden 1.2
@@ -328,7 +328,7 @@ TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
   Pick(window_->Problem, "spiral");
   Pick(window_->Optimizer, "adam");
   Steps(150);
-  const mlp::Model at150 = window_->Shown()->model;
+  const mlp::Model at150 = window_->Shown()->model();
   const std::vector<float> errors = CurrentRun().errors, tests = CurrentRun().second;
   ASSERT_EQ(errors.size(), 150u);
   // The checkpoints are sparse by then: going back to 37 replays from one before it.
@@ -340,12 +340,12 @@ TEST_F(LabWindowTest, GoingBackReplaysTheSameFuture) {
 
   window_->Undo();
   ASSERT_TRUE(WaitFor([&] { return window_->Shown()->epoch == 150; }));
-  EXPECT_TRUE(window_->Shown()->model == at150);
+  EXPECT_TRUE(window_->Shown()->model() == at150);
 
   window_->GoBackTo(37);
   ASSERT_TRUE(WaitFor([&] { return window_->Shown()->epoch == 37; }));
   Steps(113);
-  EXPECT_TRUE(window_->Shown()->model == at150);
+  EXPECT_TRUE(window_->Shown()->model() == at150);
   const Curves::Run& replayed = CurrentRun();
   ASSERT_EQ(replayed.first_round, 38);
   ASSERT_EQ(replayed.errors.size(), 113u);
@@ -380,7 +380,7 @@ TEST_F(LabWindowTest, AnOpenedSessionGoesOnBitForBit) {
   EXPECT_EQ(opened.Optimizer->currentText(), "adam");
   EXPECT_EQ(opened.Hidden->text(), "5, 3");
   EXPECT_EQ(opened.Batch->text(), "7");
-  EXPECT_TRUE(opened.Shown()->model == window_->Shown()->model);
+  EXPECT_TRUE(opened.Shown()->model() == window_->Shown()->model());
   EXPECT_FALSE(opened.File().Modified());
   EXPECT_EQ(opened.File().StatusText(), "spiral.bwlab");
 
@@ -390,7 +390,7 @@ TEST_F(LabWindowTest, AnOpenedSessionGoesOnBitForBit) {
   ASSERT_TRUE(WaitFor([&] {
     return opened.Shown()->epoch == 50 && opened.History().Round() == 50 && opened.PicturesCurrent();
   }));
-  EXPECT_TRUE(opened.Shown()->model == window_->Shown()->model);
+  EXPECT_TRUE(opened.Shown()->model() == window_->Shown()->model());
   EXPECT_EQ(SingleText(opened.Shown()->train_loss), SingleText(window_->Shown()->train_loss));
   // Both curves hold epochs 1 to 50: the file's 30, then the 20 trained since, each loss bit for bit.
   const Curves::Run& saved = CurrentRun();
@@ -470,7 +470,7 @@ TEST_F(LabWindowTest, ExportsTheShownNetworkForFann) {
 
   Pick(window_->Activation, "logistic");
   Type(window_->Hidden, "3, 5");
-  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.widths == std::vector<int>{2, 3, 5, 1}; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model().shape.widths == std::vector<int>{2, 3, 5, 1}; }));
   Steps(7);
   save_as = dir.filePath("lab.net");
   command->trigger();
@@ -482,14 +482,14 @@ TEST_F(LabWindowTest, ExportsTheShownNetworkForFann) {
   EXPECT_EQ(read->shape.activations, (std::vector<mlp::Activation>{mlp::Activation::kLogistic,
                                                                    mlp::Activation::kLogistic,
                                                                    mlp::Activation::kTanh}));
-  const mlp::Model& shown = window_->Shown()->model;
+  const mlp::Model& shown = window_->Shown()->model();
   ASSERT_EQ(read->params.size(), shown.params.size());
   for (std::size_t i = 0; i < shown.params.size(); ++i)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(read->params[i]), std::bit_cast<std::uint32_t>(shown.params[i]))
         << i;
 
   Pick(window_->Activation, "relu");
-  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.activations[0] == mlp::Activation::kRelu; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model().shape.activations[0] == mlp::Activation::kRelu; }));
   save_as = dir.filePath("relu.net");
   command->trigger();
   ASSERT_EQ(messages.size(), 1);
@@ -537,7 +537,7 @@ TEST_F(LabWindowTest, ImportsAFannNetworkAsANewRun) {
   Type(window_->Hidden, "3, 5");
   ASSERT_TRUE(WaitFor([&] { return window_->Shown()->settings == window_->Settings(); }));
   Steps(6);
-  const mlp::Model exported = window_->Shown()->model;
+  const mlp::Model exported = window_->Shown()->model();
   ExportCommand(*window_, QString::fromUtf8("&Network for FANN (.net)\u2026"))->trigger();
   SessionFile::SetSaveDialog({});
   Type(window_->Hidden, "7");
@@ -546,9 +546,9 @@ TEST_F(LabWindowTest, ImportsAFannNetworkAsANewRun) {
   Steps(2);
 
   ImportNetwork(*window_, save_as);
-  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model == exported && window_->PicturesCurrent(); }));
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model() == exported && window_->PicturesCurrent(); }));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-  EXPECT_EQ(Bits(window_->Shown()->model.params), Bits(exported.params));
+  EXPECT_EQ(Bits(window_->Shown()->model().params), Bits(exported.params));
   EXPECT_EQ(window_->Hidden->text(), "3, 5");
   EXPECT_EQ(window_->Activation->currentText(), "tanh");
   EXPECT_EQ(window_->EpochText->text(), "epoch 0");
@@ -556,17 +556,17 @@ TEST_F(LabWindowTest, ImportsAFannNetworkAsANewRun) {
   EXPECT_TRUE(window_->File().Modified());
   Steps(3);
   EXPECT_EQ(window_->Shown()->epoch, 3);
-  EXPECT_NE(window_->Shown()->model, exported);
+  EXPECT_NE(window_->Shown()->model(), exported);
 
   // The XOR workbench's 2-2-1 logistic network, with x1² ticked as well: x1 and x2 it takes.
   window_->Features[2]->click();
-  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model.shape.Inputs() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return window_->Shown()->model().shape.Inputs() == 3; }));
   const std::vector<Neuron> hidden{{0.5f, {1.25f, -2.0f}}, {-0.75f, {3.0f, 0.125f}}};
   const std::vector<Neuron> output{{0.25f, {-1.5f, 2.5f}}};
   WriteBytes(dir.filePath("xor.net"), WriteFannNetwork(hidden, output));
   ImportNetwork(*window_, dir.filePath("xor.net"));
   ASSERT_TRUE(WaitFor([&] {
-    return window_->Shown()->model.shape.widths == std::vector<int>{2, 2, 1} && window_->PicturesCurrent();
+    return window_->Shown()->model().shape.widths == std::vector<int>{2, 2, 1} && window_->PicturesCurrent();
   }));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
   EXPECT_EQ(window_->Hidden->text(), "2");
@@ -575,7 +575,7 @@ TEST_F(LabWindowTest, ImportsAFannNetworkAsANewRun) {
   EXPECT_TRUE(window_->Features[0]->isChecked());
   EXPECT_TRUE(window_->Features[1]->isChecked());
   EXPECT_FALSE(window_->Features[2]->isChecked());
-  const mlp::Model& m = window_->Shown()->model;
+  const mlp::Model& m = window_->Shown()->model();
   EXPECT_EQ(m.Weight(1, 0, 0), 1.25f);
   EXPECT_EQ(m.Weight(1, 1, 0), -2.0f);
   EXPECT_EQ(m.Weight(1, 0, 1), 3.0f);
@@ -591,7 +591,7 @@ TEST_F(LabWindowTest, AFannNetworkItCannotBuildChangesNothing) {
   SetMessageBoxHandler([&](const QString& text, const QString&) { messages.append(text); });
   QTemporaryDir dir;
   Steps(4);
-  const mlp::Model before = window_->Shown()->model;
+  const mlp::Model before = window_->Shown()->model();
   using mlp::Activation;
   auto model = [](int inputs, std::vector<int> hidden, std::vector<Activation> activations) {
     mlp::Shape shape = mlp::LayeredShape(inputs, hidden, activations[0], 1, Activation::kTanh);
@@ -637,7 +637,7 @@ TEST_F(LabWindowTest, AFannNetworkItCannotBuildChangesNothing) {
   EXPECT_EQ(window_->Shown()->epoch, 5);
   EXPECT_EQ(window_->Hidden->text(), "4, 2");
   EXPECT_EQ(window_->Activation->currentText(), "tanh");
-  EXPECT_EQ(window_->Shown()->model.shape, before.shape);
+  EXPECT_EQ(window_->Shown()->model().shape, before.shape);
   EXPECT_EQ(window_->LearningCurvesData().Runs().size(), 1u);
 }
 
@@ -724,7 +724,7 @@ TEST_F(LabWindowTest, DivergenceShowsAndPausesTheRun) {
   EXPECT_FALSE(window_->Play->isChecked());
   EXPECT_EQ(window_->LossText->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_TRUE(window_->Message->text().contains("diverged")) << window_->Message->text().toStdString();
-  for (const float v : window_->Shown()->model.params)
+  for (const float v : window_->Shown()->model().params)
     ASSERT_TRUE(std::isfinite(v));
   for (const mlp::Floats& layer : window_->Maps().layers) {
     for (const float v : layer)
@@ -805,7 +805,7 @@ TEST_F(LabWindowTest, ClosingDuringTrainingStopsTheWorker) {
   QElapsedTimer clock;
   clock.start();
   while (!(window_->Shown()->playing && window_->Shown()->epoch >= 1 &&
-           window_->Shown()->model.shape.Layers() == 9) &&
+           window_->Shown()->model().shape.Layers() == 9) &&
          clock.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(window_->Shown()->playing && window_->Shown()->epoch >= 1);

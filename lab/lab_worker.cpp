@@ -52,8 +52,7 @@ void LabWorker::Configure(std::uint64_t request, const LabSettings& settings) {
   sets_ = std::make_shared<const mlp::ProblemSets>(std::move(run.sets));
   trainer_ = std::move(run.trainer);
   diverged_ = false;
-  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
-  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  MeasureLosses();
   Start(first ? "start" : "new settings");
   Send();
 }
@@ -66,8 +65,7 @@ void LabWorker::Reset(std::uint64_t request) {
   sets_ = std::make_shared<const mlp::ProblemSets>(std::move(run.sets));
   trainer_ = std::move(run.trainer);
   diverged_ = false;
-  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
-  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  MeasureLosses();
   Start("Reset");
   Send();
 }
@@ -106,8 +104,7 @@ void LabWorker::GoTo(std::uint64_t request, std::int64_t epoch) {
     Checkpoint();
   }
   diverged_ = false;
-  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
-  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  MeasureLosses();
   Send();
 }
 
@@ -130,8 +127,7 @@ void LabWorker::Resume(std::uint64_t request, const LabSession& session, const s
   sets_ = std::make_shared<const mlp::ProblemSets>(std::move(run.sets));
   trainer_ = std::move(run.trainer);
   diverged_ = false;
-  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
-  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  MeasureLosses();
   Start(how);
   Send();
 }
@@ -156,11 +152,15 @@ void LabWorker::Work() {
 
 bool LabWorker::TrainOne() {
   if (trainer_->TrainEpoch().diverged) return false;
-  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
-  test_loss_ = static_cast<float>(trainer_->TestLoss());
+  MeasureLosses();
   pending_.push_back({trainer_->epoch(), train_loss_, test_loss_, trainer_->settings().rate});
   Checkpoint();
   return true;
+}
+
+void LabWorker::MeasureLosses() {
+  train_loss_ = static_cast<float>(trainer_->TrainingLoss());
+  test_loss_ = static_cast<float>(trainer_->TestLoss());
 }
 
 void LabWorker::Checkpoint() {
@@ -190,7 +190,6 @@ void LabWorker::SendNow() {
   s->before_start = std::min(before_start_, s->epochs.size());
   before_start_ = 0;
   if (trainer_) {
-    s->model = trainer_->model();
     s->trainer = std::make_shared<const mlp::Trainer>(*trainer_);
     s->epoch = trainer_->epoch();
   }

@@ -38,8 +38,7 @@ struct LabSnapshot {
   std::int64_t start_epoch = 0;    // the epoch it started at
   std::vector<LabEpoch> epochs;    // the epochs trained since the last snapshot, oldest first
   std::size_t before_start = 0;    // how many of them came before the latest start
-  mlp::Model model;                // the network as it stands (the last finite one)
-  std::shared_ptr<const mlp::Trainer> trainer;   // the whole run as it stands, for a session file
+  std::shared_ptr<const mlp::Trainer> trainer;  // the whole run as it stands (none before the first)
   LabSettings settings;                          // what made the network and its data, and how it learns
   std::shared_ptr<const mlp::ProblemSets> sets;  // its points, their split and the two sets
   std::int64_t epoch = 0;
@@ -49,6 +48,12 @@ struct LabSnapshot {
   bool diverged = false;  // the last epoch tried gave a loss or weight that is not finite: it was
                           // undone and the run paused
   std::string error;      // the settings refused, and why; the run before them goes on
+
+  // The network as it stands (the last finite one); an empty one before the first run.
+  [[nodiscard]] const mlp::Model& model() const {
+    static const mlp::Model kNone;
+    return trainer ? trainer->model() : kNone;
+  }
 };
 using LabSnapshotPtr = std::shared_ptr<const LabSnapshot>;
 
@@ -92,6 +97,8 @@ class LabWorker : public QObject {
   void Work();
   // One epoch and its losses; false when it diverged (the trainer stands as before it).
   bool TrainOne();
+  // The losses over the whole training and test sets, as the trainer stands.
+  void MeasureLosses();
   void Checkpoint();
   // Sends a snapshot now, or as soon as a sixtieth of a second has passed since the last.
   void Send();
